@@ -1,0 +1,214 @@
+#include "core/Conversions.h"
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+std::atomic<char> decimalSeparator{','};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Checks the number syntax we accept: sign, digits with at most one point, exponent.
+// The text has its separators already turned into '.' and no surrounding blanks.
+bool hasNumberSyntax(std::string_view s) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (isDigit(s[i])) {
+            ++digits;
+        } else if (s[i] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i == s.size())
+        return true;
+    if (s[i] != 'e' && s[i] != 'E')
+        return false;
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    size_t expDigits = 0;
+    for (; i < s.size() && isDigit(s[i]); ++i)
+        ++expDigits;
+    return expDigits > 0 && i == s.size();
+}
+
+} // namespace
+
+void SetDecimalSeparator(char separator) { decimalSeparator.store(separator, std::memory_order_relaxed); }
+
+char DecimalSeparator() { return decimalSeparator.load(std::memory_order_relaxed); }
+
+int32_t ParseChannelNumber(std::string_view text, bool& ok) {
+    ok = false;
+    if (text.empty())
+        return 0;
+    int64_t value = 0;
+    for (char c : text) {
+        if (!isDigit(c))
+            return 0;
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int32_t>::max())
+            return 0;
+    }
+    ok = true;
+    return static_cast<int32_t>(value);
+}
+
+double TextToFloat(std::string_view text, bool& ok) {
+    ok = false;
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && isBlank(text[first]))
+        ++first;
+    while (last > first && isBlank(text[last - 1]))
+        --last;
+    // Longer texts cannot be a number we accept in practice, but stay correct: the
+    // buffer covers every command payload (at most 255 characters).
+    constexpr size_t kMax = 512;
+    const size_t length = last - first;
+    if (length == 0 || length > kMax)
+        return 0.0;
+    char buffer[kMax];
+    for (size_t i = 0; i < length; ++i) {
+        char c = text[first + i];
+        buffer[i] = (c == ',') ? '.' : c;
+    }
+    std::string_view number(buffer, length);
+    if (!hasNumberSyntax(number))
+        return 0.0;
+    const char* begin = buffer;
+    if (*begin == '+')
+        ++begin;
+    double value = 0.0;
+    auto [end, error] = std::from_chars(begin, buffer + length, value, std::chars_format::general);
+    if (error != std::errc() || end != buffer + length)
+        return 0.0;
+    ok = true;
+    return value;
+}
+
+std::string FloatToText(double value, bool& ok) {
+    ok = true;
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "Inf" : "-Inf";
+    char buffer[64];
+    int n = std::snprintf(buffer, sizeof buffer, "%.15G", value);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) {
+        ok = false;
+        return {};
+    }
+    std::string_view raw(buffer, static_cast<size_t>(n));
+    std::string result;
+    const size_t e = raw.find('E');
+    std::string_view mantissa = raw.substr(0, e);
+    for (char c : mantissa)
+        result += (c == '.' || c == ',') ? DecimalSeparator() : c;
+    if (e == std::string_view::npos)
+        return result;
+    // The exponent without "+" and without leading zeros: 1,5E20 and 1E-7.
+    result += 'E';
+    std::string_view exponent = raw.substr(e + 1);
+    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
+        if (exponent[0] == '-')
+            result += '-';
+        exponent.remove_prefix(1);
+    }
+    while (exponent.size() > 1 && exponent[0] == '0')
+        exponent.remove_prefix(1);
+    result += exponent;
+    return result;
+}
+
+int32_t TextToInt(std::string_view text, bool& ok) {
+    ok = false;
+    if (text.empty())
+        return 0;
+    if (text[0] == '$') {
+        std::string_view digits = text.substr(1);
+        if (digits.empty() || digits.size() > 8)
+            return 0;
+        uint32_t value = 0;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+        if (error != std::errc() || end != digits.data() + digits.size())
+            return 0;
+        ok = true;
+        return static_cast<int32_t>(value);
+    }
+    bool negative = false;
+    size_t i = 0;
+    if (text[0] == '+' || text[0] == '-') {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    if (i == text.size())
+        return 0;
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (!isDigit(text[i]))
+            return 0;
+        value = value * 10 + (text[i] - '0');
+        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1)
+            return 0;
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<int32_t>::max())
+        return 0;
+    ok = true;
+    return static_cast<int32_t>(value);
+}
+
+bool TextToBool(std::string_view text, bool& ok) {
+    ok = true;
+    if (text.starts_with("true"))
+        return true;
+    if (text.starts_with("false"))
+        return false;
+    ok = false;
+    return false;
+}
+
+std::string BoolToText(bool value) { return value ? "true" : "false"; }
+
+std::string ColorToText(TColor color) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "$%08X", static_cast<unsigned>(color));
+    return buffer;
+}
+
+std::string FormatDecimals(std::string_view text, int32_t decimals, bool fixed) {
+    std::string result(text);
+    const size_t point = result.find_first_of(",.");
+    if (point == std::string::npos) {
+        if (fixed && decimals > 0) {
+            result += DecimalSeparator();
+            result.append(static_cast<size_t>(decimals), '0');
+        }
+        return result;
+    }
+    const int64_t have = static_cast<int64_t>(result.size() - point - 1);
+    if (have > decimals) {
+        const int64_t keep = decimals > 0 ? decimals : 0;
+        result.resize(point + (keep > 0 ? 1 + static_cast<size_t>(keep) : 0));
+        return result;
+    }
+    if (fixed)
+        result.append(static_cast<size_t>(decimals - have), '0');
+    return result;
+}

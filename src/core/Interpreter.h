@@ -27,6 +27,8 @@ public:
     double Interpret(const TRpn& rpn);
 
 private:
+    double interpretSteps(const TRpn& rpn);
+
     TUPNStack& FStack;
     const TKanal* FChannels;
 };

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // A growable list of 32-bit integers; created with a starting count of zero items.
 class TIntList {
 public:
-    explicit TIntList(int32_t count = 0) : FItems(static_cast<size_t>(count), 0) {}
+    explicit TIntList(int32_t count = 0) : FItems(static_cast<std::size_t>(count), 0) {}
 
     int32_t Add(int32_t value) {
         FItems.push_back(value);
@@ -14,8 +15,8 @@ public:
     }
     void Clear() { FItems.clear(); }
     int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
-    int32_t operator[](int32_t index) const { return FItems[static_cast<size_t>(index)]; }
-    int32_t& operator[](int32_t index) { return FItems[static_cast<size_t>(index)]; }
+    int32_t operator[](int32_t index) const { return FItems[static_cast<std::size_t>(index)]; }
+    int32_t& operator[](int32_t index) { return FItems[static_cast<std::size_t>(index)]; }
     bool Contains(int32_t value) const {
         for (int32_t item : FItems)
             if (item == value)
@@ -39,7 +40,7 @@ public:
     }
     void Clear() { FItems.clear(); }
     int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
-    T* operator[](int32_t index) const { return FItems[static_cast<size_t>(index)]; }
+    T* operator[](int32_t index) const { return FItems[static_cast<std::size_t>(index)]; }
     bool Contains(const T* item) const {
         for (T* p : FItems)
             if (p == item)

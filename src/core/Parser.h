@@ -3,6 +3,9 @@
 #include "core/Rpn.h"
 #include "core/Token.h"
 
+#include <cstddef>
+#include <string_view>
+
 // Turns a formula's tokens into reverse Polish order (recursive descent with precedence
 // climbing over the operator priorities). Checks and reorders only; computes nothing.
 class TParser {
@@ -17,7 +20,7 @@ private:
     void parseFunctionCall();
     void parseUnaryMinus();
     TToken* fetch();
-    void report(const char* message);
+    void report(std::string_view message);
 
     TTokenList* FTokens = nullptr;
     TRpn* FRpn = nullptr;

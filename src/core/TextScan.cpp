@@ -86,3 +86,16 @@ bool MatchAt(std::string_view text, std::string_view word, int32_t pos) {
         return false;
     return text.substr(static_cast<size_t>(pos - 1), word.size()) == word;
 }
+
+std::string CutToChars(std::string_view text, size_t maxChars) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) == 0x80)
+            continue; // continuation byte of the character already counted
+        if (chars == maxChars)
+            return std::string(text.substr(0, i));
+        ++chars;
+    }
+    return std::string(text);
+}

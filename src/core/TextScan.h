@@ -31,3 +31,6 @@ std::string CopyFrom(std::string_view text, int32_t from);
 
 // Whether word stands at pos, entirely inside text.
 bool MatchAt(std::string_view text, std::string_view word, int32_t pos);
+
+// The text cut to at most maxChars characters, never splitting a UTF-8 sequence.
+std::string CutToChars(std::string_view text, size_t maxChars);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/Conversions.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+inline constexpr TColor kStatusYellow = 0x00FFFF; // 255, 255, 0
+inline constexpr TColor kStatusGreen = 0x00FF00;  // 0, 255, 0
+inline constexpr TColor kStatusSilver = 0xC0C0C0; // 192, 192, 192
+inline constexpr TColor kAliveWhite = 0xFFFFFF;
+inline constexpr TColor kAliveBlack = 0x000000;
+
+// What the channel table needs of the configured ports as a whole.
+class TPortControl {
+public:
+    virtual ~TPortControl() = default;
+    // Connects every port in order; all or none.
+    virtual bool ConnectAll() = 0;
+    virtual void DisconnectAll() = 0;
+    virtual void StartAll() = 0;
+    virtual bool AnyLost() = 0;
+    virtual void SendAll(std::string_view command) = 0;
+};
+
+// A message box the user closes; `closed` runs on the user-interface thread afterwards.
+using TMessageClosed = std::function<void()>;
+
+// What the engine needs of the main window: the connection indicators, the timers that
+// drive the tick and the connection pass, the monitor views and message boxes.
+class TConnectionView {
+public:
+    virtual ~TConnectionView() = default;
+    // The shape behind the status text and the text itself.
+    virtual void ShowStatus(TColor color, const std::string& text) = 0;
+    virtual void ShowAlive(bool visible) = 0;
+    virtual void SetAliveColor(TColor color) = 0;
+    // Lets the window repaint once before a connect that may take a while.
+    virtual void ProcessEvents() = 0;
+    // Starts or stops the 400 ms timer that calls Tick.
+    virtual void SetTickTimer(bool running) = 0;
+    // Starts or stops the 10 ms timer that calls ConnectionPass.
+    virtual void SetConnectionPass(bool running) = 0;
+    // Recolours the frames of the terminal and console check boxes.
+    virtual void UpdateFrames() = 0;
+    // Shows the terminal's page if it changed.
+    virtual void RefreshTerminal() = 0;
+    // Shows a message box; may be called from any thread and returns at once.
+    virtual void ShowMessage(const std::string& text, TMessageClosed closed) = 0;
+};

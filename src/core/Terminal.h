@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/Channel.h"
+#include "core/Connection.h"
+#include "core/Formula.h"
+#include "core/Interpreter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+class TCons;
+class TTerm;
+class TSGElementBase;
+
+// The channel table: the last number and text of every channel, the command decoder that
+// fills it, the way out to the ports, and the connection of all ports with its tick.
+class TTerminal {
+public:
+    static constexpr size_t kMaxCommandLength = 255;
+
+    TTerminal();
+    TTerminal(const TTerminal&) = delete;
+    TTerminal& operator=(const TTerminal&) = delete;
+
+    void SetConsole(TCons* console) { FConsole = console; }
+    void SetTerm(TTerm* term) { FTerm = term; }
+    void SetPortList(TPortControl* ports) { FPorts = ports; }
+    void SetView(TConnectionView* view) { FView = view; }
+    void SetInstrumentLists(const TInstrumentList* instruments, const TInstrumentList* tickList) {
+        FInstruments = instruments;
+        FTickList = tickList;
+    }
+
+    // The decoder lock: waits (spinning) until free, then takes it for `owner`.
+    void LockDecoder(const void* owner);
+    void UnlockDecoder();
+    const void* DecoderOwner() const { return FDecoderOwner.load(std::memory_order_acquire); }
+
+    // Decodes one command into the table; the caller holds the decoder lock. `processed`
+    // tells whether the command reached a receiver (the console or a subscribed instrument).
+    void Decoder(std::string_view instruction, bool& processed);
+
+    // Hands a complete command to every port while connected; otherwise does nothing.
+    void Send(std::string_view command);
+
+    void Subscribe(int32_t channel, TSGElementBase* instrument);
+    void ClearSubscriptions();
+    // Takes an instrument out of every subscriber list, so that no decode can reach it.
+    void Unsubscribe(const TSGElementBase* instrument);
+    void ResetChannels();
+
+    // Connects all ports, all or none; on success starts receiving, the tick and the
+    // connection pass. Does nothing while connected.
+    void Connect();
+    // Disconnects all ports, stops the tick and streams, and shows the last values once.
+    void Disconnect();
+    // Every 10 ms while connected: shows the terminal page, ends the connection when a
+    // port was lost.
+    void ConnectionPass();
+    // Every 400 ms while connected: redraws the instruments and blinks the indicator.
+    void Tick();
+    void StartStream();
+    void StopStream();
+
+    TKanal& Channel(int32_t number) { return Channels[static_cast<size_t>(number)]; }
+    const TKanal& Channel(int32_t number) const { return Channels[static_cast<size_t>(number)]; }
+    TInterpreter& Interpreter() { return FInterpreter; }
+
+    bool IsConnected() const { return Connected.load(std::memory_order_acquire); }
+
+    std::vector<TKanal> Channels;
+    std::atomic<bool> Connected{false};
+    bool AliveOn = false;
+
+private:
+    std::atomic<const void*> FDecoderOwner{nullptr};
+    TCons* FConsole = nullptr;
+    TPortControl* FPorts = nullptr;
+    TConnectionView* FView = nullptr;
+    const TInstrumentList* FInstruments = nullptr;
+    const TInstrumentList* FTickList = nullptr;
+    TTerm* FTerm = nullptr;
+    TUPNStack FStack;
+    TInterpreter FInterpreter;
+};
+
+// Holds the decoder lock for one scope, whatever happens inside.
+class TDecoderLock {
+public:
+    TDecoderLock(TTerminal& terminal, const void* owner) : FTerminal(terminal) { FTerminal.LockDecoder(owner); }
+    ~TDecoderLock() { FTerminal.UnlockDecoder(); }
+    TDecoderLock(const TDecoderLock&) = delete;
+    TDecoderLock& operator=(const TDecoderLock&) = delete;
+
+private:
+    TTerminal& FTerminal;
+};
+
+// The lock owner that stands for the user-interface thread.
+extern const char kUserInterfaceOwner;

@@ -1,0 +1,87 @@
+#include "ports/PortList.h"
+
+#include "ports/ComPort.h"
+#include "ports/UdpPort.h"
+
+TPortList::~TPortList() { RemoveAll(); }
+
+template <class Port>
+Port* TPortList::add() {
+    auto port = std::make_unique<Port>(FContext);
+    Port* result = port.get();
+    result->FileSet = FFileSets[static_cast<size_t>(result->Kind())];
+    FPorts.push_back(std::move(port));
+    if (FBoxFactory)
+        result->Box = FBoxFactory(*result);
+    return result;
+}
+
+TComPort* TPortList::AddComPort() { return add<TComPort>(); }
+TUDPRecv* TPortList::AddUDPRecv() { return add<TUDPRecv>(); }
+TUDPSend* TPortList::AddUDPSend() { return add<TUDPSend>(); }
+
+void TPortList::Remove(TSGPort* port) {
+    const int32_t index = IndexOf(port);
+    if (index < 0)
+        return;
+    port->Disconnect();
+    port->Box.reset();
+    FPorts.erase(FPorts.begin() + index);
+}
+
+void TPortList::RemoveAll() {
+    while (!FPorts.empty())
+        Remove(FPorts.back().get());
+}
+
+bool TPortList::ConnectAll() {
+    bool result = true;
+    for (auto& port : FPorts) {
+        port->Connect();
+        result = result && port->IsConnected();
+        if (!result)
+            break; // the ports after a failed one are not tried
+    }
+    if (!result)
+        DisconnectAll();
+    return result;
+}
+
+void TPortList::DisconnectAll() {
+    for (auto& port : FPorts)
+        port->Disconnect();
+}
+
+void TPortList::StartAll() {
+    for (auto& port : FPorts)
+        port->StartReceiving();
+}
+
+bool TPortList::AnyLost() {
+    for (auto& port : FPorts)
+        if (port->IsLost())
+            return true;
+    return false;
+}
+
+void TPortList::SendAll(std::string_view command) {
+    for (auto& port : FPorts)
+        port->Send(command);
+}
+
+void TPortList::SetTerminalSource(int32_t index) {
+    for (int32_t i = 0; i < Count(); ++i)
+        FPorts[static_cast<size_t>(i)]->IsTerminalSource.store(i + 1 == index, std::memory_order_release);
+}
+
+int32_t TPortList::IndexOf(const TSGPort* port) const {
+    for (int32_t i = 0; i < Count(); ++i)
+        if (FPorts[static_cast<size_t>(i)].get() == port)
+            return i;
+    return -1;
+}
+
+void TPortList::SetFileSet(int32_t kind, const TFLSet* set) {
+    if (kind >= 0 && kind < static_cast<int32_t>(FFileSets.size()))
+        FFileSets[static_cast<size_t>(kind)] = set;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/Connection.h"
+#include "ports/Port.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TComPort;
+class TUDPRecv;
+class TUDPSend;
+
+// All configured ports in creation order, which is also the order of connecting, of the boxes
+// on the interface sheet and of the sections in project files. Connected all or none.
+class TPortList final : public TPortControl {
+public:
+    // Makes the port's box on the interface sheet; set by the main window.
+    using TBoxFactory = std::function<std::unique_ptr<TPortBoxLink>(TSGPort&)>;
+
+    explicit TPortList(const TPortContext& context) : FContext(context) {}
+    ~TPortList() override;
+    TPortList(const TPortList&) = delete;
+    TPortList& operator=(const TPortList&) = delete;
+
+    // Factories: a port of the kind with its defaults, appended, with its box.
+    TComPort* AddComPort();
+    TUDPRecv* AddUDPRecv();
+    TUDPSend* AddUDPSend();
+
+    // Disconnects the port (its receive thread has ended before it goes) and frees it.
+    void Remove(TSGPort* port);
+    // Frees every port, the last first.
+    void RemoveAll();
+
+    bool ConnectAll() override;
+    void DisconnectAll() override;
+    void StartAll() override;
+    bool AnyLost() override;
+    void SendAll(std::string_view command) override;
+    // Makes the port at 1-based position `index` the terminal source and clears the others;
+    // 0 clears all.
+    void SetTerminalSource(int32_t index);
+
+    int32_t Count() const { return static_cast<int32_t>(FPorts.size()); }
+    TSGPort* operator[](int32_t index) const { return FPorts[static_cast<size_t>(index)].get(); }
+    int32_t IndexOf(const TSGPort* port) const;
+
+    void SetBoxFactory(TBoxFactory factory) { FBoxFactory = std::move(factory); }
+    // The project-file section of each kind, given to every port made afterwards.
+    void SetFileSet(int32_t kind, const TFLSet* set);
+
+private:
+    template <class Port>
+    Port* add();
+
+    TPortContext FContext;
+    std::vector<std::unique_ptr<TSGPort>> FPorts;
+    TBoxFactory FBoxFactory;
+    std::array<const TFLSet*, 4> FFileSets{};
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+// A receive thread: made stopped, started once, asked to stop and joined. The work runs in
+// Execute, which must check StopRequested at least once per read time-out.
+class TReceiveThread {
+public:
+    TReceiveThread() = default;
+    virtual ~TReceiveThread();
+    TReceiveThread(const TReceiveThread&) = delete;
+    TReceiveThread& operator=(const TReceiveThread&) = delete;
+
+    void Start();
+    void RequestStop() { FStop.store(true, std::memory_order_release); }
+    // Asks the thread to stop and waits until it has ended; safe when it never started.
+    void StopAndJoin();
+    bool StopRequested() const { return FStop.load(std::memory_order_acquire); }
+    bool Started() const { return FThread.joinable(); }
+
+protected:
+    virtual void Execute() = 0;
+
+private:
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ports/Port.h"
+#include "ports/ReceiveThread.h"
+#include "ports/UdpSocket.h"
+
+#include <memory>
+#include <string>
+
+class TUDPRecv;
+
+// Waits for datagrams and decodes the one command each may carry.
+class TUDPRecvThread final : public TReceiveThread {
+public:
+    static constexpr int kReceiveTimeoutMs = 100;
+
+    explicit TUDPRecvThread(TUDPRecv& port) : Port(port) {}
+    ~TUDPRecvThread() override { StopAndJoin(); }
+
+    TUDPRecv& Port;
+    std::unique_ptr<TUdpSocket> Socket;
+
+protected:
+    void Execute() override;
+
+private:
+    void handleDatagram(std::string_view datagram);
+};
+
+// A UDP port that listens on a local address and port.
+class TUDPRecv final : public TSGPort {
+public:
+    explicit TUDPRecv(const TPortContext& context) : TSGPort(context) {}
+    ~TUDPRecv() override;
+
+    int32_t Kind() const override { return kPortUdpRecv; }
+    void Connect() override;
+    void Disconnect() override;
+    void StartReceiving() override;
+
+    void GetIP(std::string& value) const { value = IP; }
+    void SetIP(const std::string& value) { IP = value; }
+    void GetPort(std::string& value) const { value = Port; }
+    void SetPort(const std::string& value) { Port = value; }
+
+    TTerminal* Terminal() const { return FContext.Terminal; }
+    TTerm* Term() const { return FContext.Term; }
+    // The receive buffer the system granted while connected, in bytes.
+    int ReceiveBufferSize() const;
+
+    std::unique_ptr<TUDPRecvThread> Thread;
+    std::string IP = "192.168.2.8";
+    std::string Port = "15005";
+};
+
+// A UDP port that sends every outgoing command as one datagram to a remote address.
+class TUDPSend final : public TSGPort {
+public:
+    explicit TUDPSend(const TPortContext& context) : TSGPort(context) {}
+    ~TUDPSend() override;
+
+    int32_t Kind() const override { return kPortUdpSend; }
+    void Connect() override;
+    void Disconnect() override;
+    void Send(std::string_view text) override;
+
+    void GetIP(std::string& value) const { value = IP; }
+    void SetIP(const std::string& value) { IP = value; }
+    void GetPort(std::string& value) const { value = Port; }
+    void SetPort(const std::string& value) { Port = value; }
+
+    std::string IP = "192.168.2.7";
+    std::string Port = "15005";
+    std::unique_ptr<TUdpSocket> Socket;
+};

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "core/Settings.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// Section names and keys are at most this long; longer ones are cut when stored.
+inline constexpr std::size_t kFileKeyLength = 16;
+
+// One setting of a class as one line of its project-file section: the key, and how the value is
+// written, read back and copied between two objects of the class.
+class TFLEintrag {
+public:
+    explicit TFLEintrag(std::string name);
+    virtual ~TFLEintrag() = default;
+    TFLEintrag(const TFLEintrag&) = delete;
+    TFLEintrag& operator=(const TFLEintrag&) = delete;
+
+    const std::string& Name() const { return FName; }
+
+    // The value text of the line (the part after the key and its blank).
+    virtual std::string WriteValue(const TConfigurable& object) const = 0;
+    // Applies the value when the text parses; otherwise the object keeps its setting. Returns
+    // whether the setter was called.
+    virtual bool ReadValue(TConfigurable& object, std::string_view valueText) const = 0;
+    virtual void ValueCopy(const TConfigurable& source, TConfigurable& dest) const = 0;
+
+private:
+    std::string FName;
+};
+
+// An entry whose value is reached through one accessor pair of type T.
+template <class T> class TFLEValue : public TFLEintrag {
+public:
+    TFLEValue(std::string name, std::unique_ptr<TAccessor<T>> accessor)
+        : TFLEintrag(std::move(name)), FAccessor(std::move(accessor)) {}
+
+    template <class C>
+    TFLEValue(std::string name, void (C::*getter)(T&) const, void (C::*setter)(const T&))
+        : TFLEValue(std::move(name), MakeAccessor(getter, setter)) {}
+
+    void ValueCopy(const TConfigurable& source, TConfigurable& dest) const override {
+        T value{};
+        if (FAccessor && FAccessor->Get(source, value))
+            FAccessor->Set(dest, value);
+    }
+
+protected:
+    // A fresh value filled by the getter (left at its default for an object of another class).
+    T Get(const TConfigurable& object) const {
+        T value{};
+        if (FAccessor)
+            FAccessor->Get(object, value);
+        return value;
+    }
+    bool Set(TConfigurable& object, const T& value) const {
+        return FAccessor && FAccessor->Set(object, value);
+    }
+
+private:
+    std::unique_ptr<TAccessor<T>> FAccessor;
+};
+
+// A text, written between double quotes.
+class TFLEString final : public TFLEValue<std::string> {
+public:
+    using TFLEValue::TFLEValue;
+    std::string WriteValue(const TConfigurable& object) const override;
+    bool ReadValue(TConfigurable& object, std::string_view valueText) const override;
+};
+
+// A 32-bit integer; only plain digits are read back.
+class TFLEInteger final : public TFLEValue<int32_t> {
+public:
+    using TFLEValue::TFLEValue;
+    std::string WriteValue(const TConfigurable& object) const override;
+    bool ReadValue(TConfigurable& object, std::string_view valueText) const override;
+};
+
+// A real number, written with the shown decimal separator and read with either.
+class TFLEReal final : public TFLEValue<double> {
+public:
+    using TFLEValue::TFLEValue;
+    std::string WriteValue(const TConfigurable& object) const override;
+    bool ReadValue(TConfigurable& object, std::string_view valueText) const override;
+};
+
+// A flag written as "true" or "false".
+class TFLEBool final : public TFLEValue<bool> {
+public:
+    using TFLEValue::TFLEValue;
+    std::string WriteValue(const TConfigurable& object) const override;
+    bool ReadValue(TConfigurable& object, std::string_view valueText) const override;
+};
+
+// A colour, written as "$" and eight hexadecimal digits.
+class TFLEColor final : public TFLEValue<TColor> {
+public:
+    using TFLEValue::TFLEValue;
+    std::string WriteValue(const TConfigurable& object) const override;
+    bool ReadValue(TConfigurable& object, std::string_view valueText) const override;
+};
+
+// A font: face name, size, colour and style in one line.
+class TFLEFont final : public TFLEValue<TFontData> {
+public:
+    using TFLEValue::TFLEValue;
+    std::string WriteValue(const TConfigurable& object) const override;
+    bool ReadValue(TConfigurable& object, std::string_view valueText) const override;
+};
+
+// Two integers (a position or a size) in one line, each with its own accessor pair.
+class TFLEIntXY final : public TFLEintrag {
+public:
+    TFLEIntXY(std::string name, std::unique_ptr<TAccessor<int32_t>> x, std::unique_ptr<TAccessor<int32_t>> y);
+
+    template <class CX, class CY>
+    TFLEIntXY(std::string name, void (CX::*getterX)(int32_t&) const, void (CX::*setterX)(const int32_t&),
+              void (CY::*getterY)(int32_t&) const, void (CY::*setterY)(const int32_t&))
+        : TFLEIntXY(std::move(name), MakeAccessor(getterX, setterX), MakeAccessor(getterY, setterY)) {}
+
+    std::string WriteValue(const TConfigurable& object) const override;
+    bool ReadValue(TConfigurable& object, std::string_view valueText) const override;
+    void ValueCopy(const TConfigurable& source, TConfigurable& dest) const override;
+
+private:
+    std::unique_ptr<TAccessor<int32_t>> FX;
+    std::unique_ptr<TAccessor<int32_t>> FY;
+};

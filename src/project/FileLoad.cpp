@@ -1,0 +1,381 @@
+#include "project/FileLoad.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kFlushSize = 64 * 1024;
+constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr int kTempAttempts = 100;
+
+bool isControlOrBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+std::string randomSuffix() {
+    static constexpr std::string_view kChars =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, kChars.size() - 1);
+    std::string suffix(6, ' ');
+    for (char& c : suffix)
+        c = kChars[pick(generator)];
+    return suffix;
+}
+
+// Reads the whole file; false on a read error or when the path is a folder.
+bool readAll(int fd, std::string& content) {
+    content.clear();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
+        return false;
+    if (S_ISREG(info.st_mode) && info.st_size > 0)
+        content.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    for (;;) {
+        const std::size_t used = content.size();
+        content.resize(used + kReadChunk);
+        const ssize_t count = ::read(fd, content.data() + used, kReadChunk);
+        if (count < 0) {
+            content.resize(used);
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        content.resize(used + static_cast<std::size_t>(count));
+        if (count == 0)
+            return true;
+    }
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t count = ::write(fd, data.data(), data.size());
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+// Makes the rename itself durable; a failure here leaves a complete file either way.
+void syncFolderOf(const std::string& fileName) {
+    std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+    if (folder.empty())
+        folder = ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+TFLSet::TFLSet(std::string name, TCreateObject createObject)
+    : FName(std::move(name)), FCreateObject(std::move(createObject)) {
+    if (FName.size() > kFileKeyLength)
+        FName.resize(kFileKeyLength);
+}
+
+TFLSet& TFLSet::Add(std::unique_ptr<TFLEintrag> entry) {
+    if (entry)
+        FEntries.push_back(std::move(entry));
+    return *this;
+}
+
+const TFLEintrag* TFLSet::FindEntry(std::string_view key) const {
+    for (const auto& entry : FEntries)
+        if (entry->Name() == key)
+            return entry.get();
+    return nullptr;
+}
+
+void TFLSet::SaveSet(TFileLoad& writer, const TConfigurable& object) const {
+    writer.WriteLine(FName);
+    std::string line;
+    for (const auto& entry : FEntries) {
+        line = entry->Name();
+        line += ' ';
+        line += entry->WriteValue(object);
+        writer.WriteLine(line);
+    }
+}
+
+TConfigurable* TFLSet::LoadSet(TFileLoad& reader) const {
+    TConfigurable* object = FCreateObject ? FCreateObject() : nullptr;
+    std::string line;
+    bool more = true;
+    for (;;) {
+        reader.ReadLine(line, more);
+        if (!more)
+            break;
+        if (line.empty())
+            continue;
+        if (line.front() == 'S') {
+            reader.UnreadLine(std::move(line));
+            break;
+        }
+        if (!object)
+            continue;
+        const std::string_view text = line;
+        const std::size_t blank = text.find(' ');
+        const std::string_view key = text.substr(0, blank);
+        const std::string_view value =
+            blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
+        if (const TFLEintrag* entry = FindEntry(key))
+            entry->ReadValue(*object, value);
+    }
+    return object;
+}
+
+void TFLSet::ValueCopy(TConfigurable& dest, const TConfigurable& source) const {
+    for (const auto& entry : FEntries)
+        entry->ValueCopy(source, dest);
+}
+
+TFileLoad::~TFileLoad() {
+    abandon();
+}
+
+TFLSet& TFileLoad::AddSet(std::string name, TFLSet::TCreateObject createObject) {
+    FSetList.push_back(std::make_unique<TFLSet>(std::move(name), std::move(createObject)));
+    return *FSetList.back();
+}
+
+const TFLSet* TFileLoad::FindSet(std::string_view header) const {
+    for (const auto& set : FSetList)
+        if (header.starts_with(set->Name()))
+            return set.get();
+    return nullptr;
+}
+
+void TFileLoad::SaveFile(bool& ok) {
+    OpenForWrite(ok);
+    if (!ok)
+        return;
+    writeProject();
+    ok = CloseFile();
+}
+
+void TFileLoad::LoadFile(bool& ok) {
+    if (FBeforeLoad)
+        FBeforeLoad();
+    OpenForRead(ok);
+    if (!ok)
+        return;
+    readSections();
+    CloseFile();
+}
+
+std::string TFileLoad::SaveToText() {
+    abandon();
+    FMode = TMode::WritingText;
+    resetWriteState();
+    writeProject();
+    std::string text = std::move(FWriteBuffer);
+    abandon();
+    return text;
+}
+
+void TFileLoad::LoadFromText(std::string text) {
+    if (FBeforeLoad)
+        FBeforeLoad();
+    OpenText(std::move(text));
+    readSections();
+    CloseFile();
+}
+
+void TFileLoad::OpenForWrite(bool& ok) {
+    ok = false;
+    abandon();
+    if (FFileName.empty())
+        return;
+    struct stat target {};
+    const bool exists = ::stat(FFileName.c_str(), &target) == 0;
+    // A write-protected project stays as it is, as it would if we opened it for writing.
+    if (exists && ::access(FFileName.c_str(), W_OK) != 0)
+        return;
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        std::string tempName = FFileName + ".tmp-" + randomSuffix();
+        const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return;
+        }
+        // The replacement keeps the access rights the old file had.
+        if (exists && S_ISREG(target.st_mode))
+            ::fchmod(fd, target.st_mode & 07777);
+        FFile = fd;
+        FTempName = std::move(tempName);
+        FMode = TMode::WritingFile;
+        resetWriteState();
+        ok = true;
+        return;
+    }
+}
+
+void TFileLoad::OpenForRead(bool& ok) {
+    ok = false;
+    abandon();
+    if (FFileName.empty())
+        return;
+    const int fd = ::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const bool read = readAll(fd, FContent);
+    ::close(fd);
+    if (!read) {
+        FContent = std::string();
+        return;
+    }
+    FReadPos = 0;
+    FMode = TMode::Reading;
+    ok = true;
+}
+
+void TFileLoad::OpenText(std::string text) {
+    abandon();
+    FContent = std::move(text);
+    FReadPos = 0;
+    FMode = TMode::Reading;
+}
+
+bool TFileLoad::CloseFile() {
+    if (FMode == TMode::WritingFile)
+        return commitFile();
+    const bool ok = !(FMode == TMode::WritingText && FWriteFailed);
+    abandon();
+    return ok;
+}
+
+void TFileLoad::WriteLine(std::string_view text) {
+    if (FMode != TMode::WritingFile && FMode != TMode::WritingText)
+        return;
+    if (FFailAfterLines && FLinesWritten >= *FFailAfterLines)
+        FWriteFailed = true;
+    ++FLinesWritten;
+    if (FWriteFailed)
+        return;
+    while (!text.empty() && isControlOrBlank(text.back()))
+        text.remove_suffix(1);
+    FWriteBuffer.append(text);
+    FWriteBuffer += "\r\n";
+    if (FMode == TMode::WritingFile && FWriteBuffer.size() >= kFlushSize)
+        flushBuffer();
+}
+
+void TFileLoad::ReadLine(std::string& line, bool& more) {
+    if (FPendingLine) {
+        line = std::move(*FPendingLine);
+        FPendingLine.reset();
+        more = true;
+        return;
+    }
+    line.clear();
+    more = false;
+    if (FMode != TMode::Reading || FReadPos >= FContent.size())
+        return;
+    more = true;
+    const std::size_t end = FContent.find_first_of("\r\n", FReadPos);
+    if (end == std::string::npos) {
+        line.assign(FContent, FReadPos);
+        FReadPos = FContent.size();
+        return;
+    }
+    line.assign(FContent, FReadPos, end - FReadPos);
+    FReadPos = end + 1;
+    if (FContent[end] == '\r' && FReadPos < FContent.size() && FContent[FReadPos] == '\n')
+        ++FReadPos;
+}
+
+void TFileLoad::UnreadLine(std::string line) {
+    FPendingLine = std::move(line);
+}
+
+void TFileLoad::writeProject() {
+    if (!FProjectObjects)
+        return;
+    const std::vector<TProjectItem> items = FProjectObjects();
+    for (const TProjectItem& item : items) {
+        if (!item.Object || item.IsSubElement)
+            continue;
+        if (!item.FileSet) {
+            if (FMessage)
+                FMessage("SGFileLoadSet not assigned in Unit uInit!");
+            continue;
+        }
+        item.FileSet->SaveSet(*this, *item.Object);
+    }
+}
+
+void TFileLoad::readSections() {
+    std::string line;
+    bool more = true;
+    for (;;) {
+        ReadLine(line, more);
+        if (!more)
+            return;
+        if (line.empty() || line.front() != 'S')
+            continue;
+        // An unknown header is passed over; its lines do not begin with "S" and are skipped here.
+        if (const TFLSet* set = FindSet(line))
+            set->LoadSet(*this);
+    }
+}
+
+bool TFileLoad::flushBuffer() {
+    if (!FWriteFailed && !writeAll(FFile, FWriteBuffer))
+        FWriteFailed = true;
+    FWriteBuffer.clear();
+    return !FWriteFailed;
+}
+
+bool TFileLoad::commitFile() {
+    bool ok = flushBuffer();
+    if (ok && ::fsync(FFile) != 0)
+        ok = false;
+    if (::close(FFile) != 0)
+        ok = false;
+    FFile = -1;
+    if (ok && ::rename(FTempName.c_str(), FFileName.c_str()) != 0)
+        ok = false;
+    if (ok) {
+        FTempName.clear();
+        syncFolderOf(FFileName);
+    }
+    abandon();
+    return ok;
+}
+
+void TFileLoad::abandon() {
+    if (FFile >= 0) {
+        ::close(FFile);
+        FFile = -1;
+    }
+    if (!FTempName.empty()) {
+        std::remove(FTempName.c_str());
+        FTempName.clear();
+    }
+    FWriteBuffer = std::string();
+    FContent = std::string();
+    FReadPos = 0;
+    FPendingLine.reset();
+    FMode = TMode::Closed;
+}
+
+void TFileLoad::resetWriteState() {
+    FWriteBuffer.clear();
+    FWriteFailed = false;
+    FLinesWritten = 0;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "project/FileEntries.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class TFileLoad;
+
+// Describes one class's project-file section: its header, how to make a fresh object of the
+// class, and its settings in line order.
+class TFLSet {
+public:
+    // Makes an object with default settings, already placed in its list (nullptr: none made).
+    using TCreateObject = std::function<TConfigurable*()>;
+
+    TFLSet(std::string name, TCreateObject createObject);
+    TFLSet(const TFLSet&) = delete;
+    TFLSet& operator=(const TFLSet&) = delete;
+
+    const std::string& Name() const { return FName; }
+    const std::vector<std::unique_ptr<TFLEintrag>>& Entries() const { return FEntries; }
+
+    // Appends an entry, e.g. Add<TFLEString>("denom", &TSGLed::GetDenom, &TSGLed::SetDenom).
+    template <class Entry, class... Args> TFLSet& Add(std::string key, Args&&... args) {
+        return Add(std::make_unique<Entry>(std::move(key), std::forward<Args>(args)...));
+    }
+    TFLSet& Add(std::unique_ptr<TFLEintrag> entry);
+
+    // The first entry whose key is exactly `key`.
+    const TFLEintrag* FindEntry(std::string_view key) const;
+
+    // Writes the header and one line per entry.
+    void SaveSet(TFileLoad& writer, const TConfigurable& object) const;
+    // Creates an object and reads the section's lines into it, up to the next header line,
+    // which is pushed back for the caller. Returns the object made.
+    TConfigurable* LoadSet(TFileLoad& reader) const;
+    // Copies every setting, entry by entry, from one object of the class to another.
+    void ValueCopy(TConfigurable& dest, const TConfigurable& source) const;
+
+private:
+    std::string FName;
+    TCreateObject FCreateObject;
+    std::vector<std::unique_ptr<TFLEintrag>> FEntries;
+};
+
+// One object to save: the object, its class's descriptor (nullptr when the class registered
+// none) and whether it is a hidden companion that gets no section of its own.
+struct TProjectItem {
+    const TConfigurable* Object = nullptr;
+    const TFLSet* FileSet = nullptr;
+    bool IsSubElement = false;
+};
+
+// Reads and writes project files through the registered section descriptors.
+class TFileLoad {
+public:
+    using TProjectObjects = std::function<std::vector<TProjectItem>()>;
+    using TMessage = std::function<void(const std::string&)>;
+    using TBeforeLoad = std::function<void()>;
+
+    TFileLoad() = default;
+    ~TFileLoad();
+    TFileLoad(const TFileLoad&) = delete;
+    TFileLoad& operator=(const TFileLoad&) = delete;
+
+    // Registers a section; the caller then adds its entries to the set returned.
+    TFLSet& AddSet(std::string name, TFLSet::TCreateObject createObject);
+    const std::vector<std::unique_ptr<TFLSet>>& SetList() const { return FSetList; }
+    // The first registered set whose name the header line begins with.
+    const TFLSet* FindSet(std::string_view header) const;
+
+    void SetFileName(std::string fileName) { FFileName = std::move(fileName); }
+    const std::string& FileName() const { return FFileName; }
+
+    // Ports first, then instruments, each in its list's order.
+    void SetProjectObjects(TProjectObjects projectObjects) { FProjectObjects = std::move(projectObjects); }
+    // Shows a message box to the user.
+    void SetMessageHandler(TMessage message) { FMessage = std::move(message); }
+    // Called at the start of every load (the property panel lets go of its object there).
+    void SetBeforeLoad(TBeforeLoad beforeLoad) { FBeforeLoad = std::move(beforeLoad); }
+
+    // Writes the whole project to FileName. The old file stays untouched until the new one is
+    // complete on disk; ok is false when it could not be written.
+    void SaveFile(bool& ok);
+    // Reads FileName and creates the objects it describes, added to those that exist.
+    void LoadFile(bool& ok);
+    // The same two on a text in memory (copy and paste, fuzzing).
+    std::string SaveToText();
+    void LoadFromText(std::string text);
+
+    // Line primitives. Writing goes to a fresh file beside FileName that CloseFile puts in
+    // its place; it returns false (and leaves the old file) when anything failed.
+    void OpenForWrite(bool& ok);
+    void OpenForRead(bool& ok);
+    void OpenText(std::string text);
+    bool CloseFile();
+    // Right-trims (codes 0..32) and writes the line with CR LF.
+    void WriteLine(std::string_view text);
+    // The pushed-back line if there is one, else the next line (ended by CR LF, LF or CR, or
+    // by the end of the text); more is false when no line is left.
+    void ReadLine(std::string& line, bool& more);
+    // Only one line can be pushed back.
+    void UnreadLine(std::string line);
+
+    // Test hook: makes every write after the given number of lines fail (nullopt: never).
+    void FailWritesAfter(std::optional<std::size_t> lines) { FFailAfterLines = lines; }
+
+private:
+    enum class TMode { Closed, Reading, WritingFile, WritingText };
+
+    void writeProject();
+    void readSections();
+    bool flushBuffer();
+    bool commitFile();
+    void abandon();
+    void resetWriteState();
+
+    std::vector<std::unique_ptr<TFLSet>> FSetList;
+    std::string FFileName;
+    TProjectObjects FProjectObjects;
+    TMessage FMessage;
+    TBeforeLoad FBeforeLoad;
+
+    TMode FMode = TMode::Closed;
+    std::string FContent; // the whole file while reading
+    std::size_t FReadPos = 0;
+    std::optional<std::string> FPendingLine;
+
+    int FFile = -1; // descriptor of the file being written
+    std::string FTempName;
+    std::string FWriteBuffer;
+    bool FWriteFailed = false;
+    std::size_t FLinesWritten = 0;
+    std::optional<std::size_t> FFailAfterLines;
+};

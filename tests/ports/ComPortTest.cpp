@@ -1,0 +1,303 @@
+#include "ports/ComPort.h"
+
+#include "core/Connection.h"
+#include "core/Formula.h"
+#include "core/Term.h"
+#include "core/Terminal.h"
+#include "core/TestInstrument.h"
+#include "ports/Pty.h"
+#include "ports/SerialLine.h"
+
+#include <gtest/gtest.h>
+
+#include <termios.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A main window stand-in that records message boxes from any thread and keeps them open.
+class TMessageView : public TConnectionView {
+public:
+    void ShowStatus(TColor, const std::string&) override {}
+    void ShowAlive(bool) override {}
+    void SetAliveColor(TColor) override {}
+    void ProcessEvents() override {}
+    void SetTickTimer(bool) override {}
+    void SetConnectionPass(bool) override {}
+    void UpdateFrames() override {}
+    void RefreshTerminal() override {}
+    void ShowMessage(const std::string& text, TMessageClosed closed) override {
+        std::lock_guard lock(FLock);
+        FMessages.push_back(text);
+        FClosed.push_back(std::move(closed));
+    }
+
+    std::vector<std::string> Messages() const {
+        std::lock_guard lock(FLock);
+        return FMessages;
+    }
+    // Closes every open box, as the user would.
+    void CloseAll() {
+        std::vector<TMessageClosed> closed;
+        {
+            std::lock_guard lock(FLock);
+            closed.swap(FClosed);
+        }
+        for (auto& callback : closed)
+            callback();
+    }
+
+private:
+    mutable std::mutex FLock;
+    std::vector<std::string> FMessages;
+    std::vector<TMessageClosed> FClosed;
+};
+
+// The page text without the line breaks that the 80-column page inserts.
+std::string pageText(TTerm& term) {
+    std::string text;
+    term.Refresh(text);
+    std::erase(text, '\n');
+    return text;
+}
+
+// The command list with its running numbers, as the terminal shows it after Clear.
+std::vector<TCommandRow> numbered(const std::vector<TCommandRow>& rows) {
+    std::vector<TCommandRow> result;
+    for (size_t i = 0; i < rows.size(); ++i)
+        result.push_back({std::to_string(i + 1) + " | " + rows[i].Command, rows[i].Mark});
+    return result;
+}
+
+// Every frame test ends with this command, so that the test knows the bytes before it are done.
+constexpr const char* kSentinel = "#7F0;";
+
+class ComPortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.ok()) << "no pseudo-terminal available";
+        instruments.Add(&channel5);
+        instruments.Add(&channel7);
+        CompileAll(terminal, instruments, tickList);
+        port.PortName = pty.path;
+        port.SettleTimeMs = 0;
+    }
+
+    void connectAndReceive(bool terminalSource = true) {
+        port.IsTerminalSource = terminalSource;
+        port.Connect();
+        ASSERT_TRUE(port.IsConnected()) << "LastError " << port.Thread->Serial->LastError();
+        port.StartReceiving();
+    }
+
+    // Writes the bytes and then the sentinel, and waits until the sentinel was decoded.
+    void feedAndSettle(const std::string& bytes) {
+        const int before = channel7.SetValueCalls.load();
+        ASSERT_TRUE(pty.writeMaster(bytes + kSentinel));
+        ASSERT_TRUE(WaitUntil([&] { return channel7.SetValueCalls.load() > before; }));
+    }
+
+    TTerminal terminal;
+    TTerm term;
+    TMessageView view;
+    TTestInstrument channel5{"#5"};
+    TTestInstrument channel7{"#7"};
+    TInstrumentList instruments;
+    TInstrumentList tickList;
+    PtyPair pty;
+    TComPort port{TPortContext{&terminal, &term, &view}};
+};
+
+struct FrameCase {
+    const char* name;
+    std::string input;
+    std::vector<TCommandRow> rows; // without running numbers
+    std::string page;              // what the terminal page shows of the input
+    int decodes;                   // values handed to the channel-5 instrument
+    double value;                  // its last value when decodes > 0
+};
+
+TEST_F(ComPortTest, FramesCommandsFromTheByteStream) {
+    const std::string run254(254, 'a');
+    const std::string run253(253, 'a');
+    const std::string run300(300, 'a');
+    const FrameCase cases[] = {
+        {"text around a command", "xx#5F1;yy", {{"'#5F1;'", "x"}}, "xx#5F1;yy", 1, 1.0},
+        {"CR and LF become blanks", "#5F2\r\n;", {{"'#5F2  ;'", "x"}}, "#5F2  ;", 1, 2.0},
+        {"a hash inside a frame does not restart it", "#12#5F3;", {{"'#12#5F3;'", ""}}, "#12#5F3;", 0, 0.0},
+        {"frames back to back", "#5F4;#5F5;", {{"'#5F4;'", "x"}, {"'#5F5;'", "x"}}, "#5F4;#5F5;", 2, 5.0},
+        {"a full frame without ';' is dropped and the next hash starts a frame",
+         "#" + run254 + "#5F6;",
+         {{"'#5F6;'", "x"}},
+         "#" + run254 + "#5F6;",
+         1,
+         6.0},
+        {"a hash among the first 255 characters belongs to the dropped frame",
+         "#" + run253 + "#5F7;",
+         {},
+         "#" + run253 + "#5F7;",
+         0,
+         0.0},
+        {"after a dropped frame the search goes on past the rest",
+         "#" + run300 + "#5F8;",
+         {{"'#5F8;'", "x"}},
+         "#" + run300 + "#5F8;",
+         1,
+         8.0},
+        {"bytes from 127 up pass unchanged", "\xe4#5F9;\x7f", {{"'#5F9;'", "x"}}, "\xe4#5F9;\x7f", 1, 9.0},
+    };
+    connectAndReceive();
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        term.Clear();
+        const int before = channel5.SetValueCalls.load();
+        feedAndSettle(c.input);
+        std::vector<TCommandRow> expected = c.rows;
+        expected.push_back({std::string("'") + kSentinel + "'", "x"});
+        EXPECT_EQ(term.CommandRows(), numbered(expected));
+        EXPECT_EQ(pageText(term), c.page + kSentinel);
+        EXPECT_EQ(channel5.SetValueCalls.load() - before, c.decodes);
+        if (c.decodes > 0) {
+            EXPECT_EQ(channel5.Value(), c.value);
+        }
+    }
+}
+
+TEST_F(ComPortTest, BytesSplitAcrossPausedWritesStillFormOneFrame) {
+    connectAndReceive();
+    const std::vector<std::string> pieces = {"x#", "5F", "4", "2\r", ";"};
+    std::string written;
+    for (const std::string& piece : pieces) {
+        ASSERT_TRUE(pty.writeMaster(piece));
+        written += piece;
+        // The reader has taken the piece; the pause makes it run into read time-outs mid-frame.
+        ASSERT_TRUE(WaitUntil([&] { return pageText(term).size() >= written.size(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * TComThread::kReadTimeoutMs));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return channel5.SetValueCalls.load() == 1; }));
+    EXPECT_EQ(channel5.Value(), 42.0);
+    EXPECT_EQ(term.CommandRows(), numbered({{"'#5F42 ;'", "x"}}));
+}
+
+TEST_F(ComPortTest, OnlyTheTerminalSourceFeedsTheTerminal) {
+    connectAndReceive(false);
+    feedAndSettle("ab#5F1;");
+    EXPECT_EQ(channel5.SetValueCalls.load(), 1) << "a port decodes whether it feeds the terminal or not";
+    EXPECT_EQ(pageText(term), "");
+    EXPECT_TRUE(term.CommandRows().empty());
+
+    port.IsTerminalSource = true;
+    feedAndSettle("cd");
+    EXPECT_EQ(pageText(term), std::string("cd") + kSentinel);
+    EXPECT_EQ(term.CommandRows(), numbered({{std::string("'") + kSentinel + "'", "x"}}));
+}
+
+TEST_F(ComPortTest, SentTextsArriveWholeAndInOrderWhileCommandsStreamIn) {
+    connectAndReceive(false);
+    constexpr int kIncoming = 20000;
+    constexpr int kTexts = 200;
+    std::string stream;
+    for (int i = 0; i < kIncoming; ++i)
+        stream += "#5F" + std::to_string(i % 10) + ";";
+    std::string expectedOut;
+    std::vector<std::string> texts;
+    for (int i = 0; i < kTexts; ++i) {
+        texts.push_back("#25S" + std::string(40, static_cast<char>('A' + i % 26)) + std::to_string(i) + ";");
+        expectedOut += texts.back();
+    }
+
+    std::atomic<bool> written{false};
+    std::thread device([&] { written = pty.writeMaster(stream); });
+    std::string received;
+    std::thread reader([&] { received = pty.readMaster(expectedOut.size(), 10000); });
+    ASSERT_TRUE(WaitUntil([&] { return channel5.SetValueCalls.load() > 0; }));
+    for (const std::string& text : texts)
+        port.Send(text);
+    reader.join();
+    device.join();
+
+    EXPECT_TRUE(written);
+    EXPECT_EQ(received, expectedOut);
+    EXPECT_TRUE(WaitUntil([&] { return channel5.SetValueCalls.load() == kIncoming; }))
+        << "decoded " << channel5.SetValueCalls.load() << " of " << kIncoming;
+}
+
+TEST_F(ComPortTest, SendWhileDisconnectedWritesNothing) {
+    port.Send("#1F1;");
+    connectAndReceive();
+    port.Disconnect();
+    port.Send("#2F2;");
+    connectAndReceive();
+    port.Send("#3F3;");
+    EXPECT_EQ(pty.readMaster(5, 2000), "#3F3;");
+    EXPECT_EQ(pty.readMaster(1, 20), "");
+}
+
+TEST_F(ComPortTest, ConnectWithTheDefaultSettleTimeOpensARawLineAndReceives) {
+    port.SettleTimeMs = TComPort(TPortContext{}).SettleTimeMs;
+    ASSERT_GT(port.SettleTimeMs, 0);
+    connectAndReceive();
+    const TComThread* thread = port.Thread.get();
+    port.Connect();
+    EXPECT_EQ(port.Thread.get(), thread) << "connecting a connected port changes nothing";
+    EXPECT_EQ(pty.slaveSettings().c_lflag & ICANON, 0u) << "the line runs raw";
+    const termios settings = pty.slaveSettings();
+    EXPECT_EQ(cfgetospeed(&settings), speed_t{B115200});
+
+    feedAndSettle("#5F3;");
+    EXPECT_EQ(channel5.Value(), 3.0);
+}
+
+TEST_F(ComPortTest, AFailedConnectKeepsTheThreadUntilDisconnectAndReleasesTheLine) {
+    struct FailCase {
+        const char* name;
+        std::string device;
+        int32_t dataBits;
+    };
+    const FailCase cases[] = {
+        {"missing device", "/dev/signalo-no-such-line", 8},
+        {"data bits the line cannot do", pty.path, 9},
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        port.PortName = c.device;
+        port.DataBits = c.dataBits;
+        port.Connect();
+        EXPECT_FALSE(port.IsConnected());
+        EXPECT_NE(port.Thread, nullptr);
+        port.StartReceiving();
+        EXPECT_FALSE(port.Thread->Started()) << "a port that did not connect never receives";
+        port.Send("#1F1;");
+        EXPECT_EQ(pty.readMaster(1, 20), "") << "a port that did not connect sends nothing";
+        port.Disconnect();
+        EXPECT_EQ(port.Thread, nullptr);
+        TSerialLine again;
+        EXPECT_TRUE(again.Open(pty.path)) << "the line was left locked";
+    }
+}
+
+TEST_F(ComPortTest, AReadErrorShowsItsNumberAndDisconnectDoesNotWaitForTheBox) {
+    connectAndReceive();
+    pty.closeMaster();
+    ASSERT_TRUE(WaitUntil([&] { return !view.Messages().empty(); }));
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{"LastError:5"});
+
+    auto disconnected = std::async(std::launch::async, [this] { port.Disconnect(); });
+    if (disconnected.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+        ADD_FAILURE() << "Disconnect waits for the message box to be closed";
+        view.CloseAll(); // lets the thread go so that the test can end
+    }
+    disconnected.get();
+    EXPECT_EQ(port.Thread, nullptr);
+    EXPECT_FALSE(port.IsConnected());
+    EXPECT_EQ(view.Messages().size(), 1u) << "the thread waited for the box instead of reading on";
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+#include "ports/PortList.h"
+
+#include "core/Formula.h"
+#include "core/Term.h"
+#include "core/Terminal.h"
+#include "core/TestInstrument.h"
+#include "ports/ComPort.h"
+#include "ports/Pty.h"
+#include "ports/SerialLine.h"
+#include "ports/UdpPort.h"
+#include "ports/UdpSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <termios.h>
+
+#include <string>
+
+namespace {
+
+std::string freeUdpPort() {
+    TUdpSocket probe;
+    probe.Bind("127.0.0.1", "0");
+    return std::to_string(probe.LocalPort());
+}
+
+// A pseudo-terminal's slave is cooked until a port opens it and puts it in raw mode, so the
+// mode tells whether a port ever opened the line.
+bool everOpened(const PtyPair& pty) {
+    return (pty.slaveSettings().c_lflag & ICANON) == 0;
+}
+
+bool sendTo(const std::string& port, const std::string& datagram) {
+    TUdpSocket sender;
+    return sender.SetRemote("127.0.0.1", port) && sender.Send(datagram);
+}
+
+class PortListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(first.ok() && second.ok()) << "no pseudo-terminal available";
+        instruments.Add(&channel5);
+        instruments.Add(&channel6);
+        instruments.Add(&channel7);
+        CompileAll(terminal, instruments, tickList);
+    }
+
+    TComPort* addCom(const std::string& device) {
+        TComPort* port = ports.AddComPort();
+        port->PortName = device;
+        port->SettleTimeMs = 0;
+        return port;
+    }
+    TUDPRecv* addRecv(const std::string& localPort) {
+        TUDPRecv* port = ports.AddUDPRecv();
+        port->IP = "127.0.0.1";
+        port->Port = localPort;
+        return port;
+    }
+
+    TTerminal terminal;
+    TTerm term;
+    TTestInstrument channel5{"#5"};
+    TTestInstrument channel6{"#6"};
+    TTestInstrument channel7{"#7"};
+    TInstrumentList instruments;
+    TInstrumentList tickList;
+    PtyPair first;
+    PtyPair second;
+    TPortList ports{TPortContext{&terminal, &term, nullptr}};
+};
+
+TEST_F(PortListTest, WhenTheSecondPortFailsTheFirstIsClosedAgainAndTheThirdNeverTried) {
+    TComPort* opened = addCom(first.path);
+    TComPort* missing = addCom("/dev/signalo-no-such-line");
+    TComPort* untried = addCom(second.path);
+
+    EXPECT_FALSE(ports.ConnectAll());
+
+    for (const TComPort* port : {opened, missing, untried}) {
+        EXPECT_FALSE(port->IsConnected());
+        EXPECT_EQ(port->Thread, nullptr);
+    }
+    EXPECT_TRUE(everOpened(first));
+    TSerialLine again;
+    EXPECT_TRUE(again.Open(first.path)) << "the first port still holds its line";
+    EXPECT_FALSE(everOpened(second)) << "the port after the failed one was tried";
+}
+
+TEST_F(PortListTest, AUdpPortThatConnectedIsReleasedWhenALaterOneFails) {
+    TUdpSocket holder;
+    ASSERT_TRUE(holder.Bind("127.0.0.1", "0"));
+    TUDPRecv* bound = addRecv(freeUdpPort());
+    TUDPRecv* inUse = addRecv(std::to_string(holder.LocalPort()));
+    addCom(second.path);
+
+    EXPECT_FALSE(ports.ConnectAll());
+
+    EXPECT_FALSE(bound->IsConnected());
+    EXPECT_FALSE(inUse->IsConnected());
+    EXPECT_EQ(bound->Thread, nullptr);
+    EXPECT_EQ(inUse->Thread, nullptr);
+    TUdpSocket rebind;
+    EXPECT_TRUE(rebind.Bind("127.0.0.1", bound->Port)) << rebind.LastErrorText();
+    EXPECT_FALSE(everOpened(second));
+}
+
+TEST_F(PortListTest, AnEmptyListConnects) {
+    EXPECT_TRUE(ports.ConnectAll());
+    terminal.SetPortList(&ports);
+    terminal.Connect();
+    EXPECT_TRUE(terminal.IsConnected());
+    terminal.Disconnect();
+    EXPECT_FALSE(terminal.IsConnected());
+}
+
+TEST_F(PortListTest, OnlyThePortSetAsTerminalSourceFeedsTheTerminal) {
+    TUDPRecv* front = addRecv(freeUdpPort());
+    TUDPRecv* back = addRecv(freeUdpPort());
+    ASSERT_TRUE(ports.ConnectAll());
+    ports.StartAll();
+
+    ports.SetTerminalSource(1);
+    EXPECT_TRUE(front->TerminalSource());
+    EXPECT_FALSE(back->TerminalSource());
+    ASSERT_TRUE(sendTo(back->Port, "#6F1;"));
+    ASSERT_TRUE(WaitUntil([&] { return channel6.SetValueCalls.load() == 1; }));
+    ASSERT_TRUE(sendTo(front->Port, "#5F1;"));
+    ASSERT_TRUE(WaitUntil([&] { return term.CommandCount() == 1; }));
+    EXPECT_EQ(term.CommandRows(), (std::vector<TCommandRow>{{"1 | '#5F1;'", "x"}}));
+    std::string page;
+    ASSERT_TRUE(term.Refresh(page));
+    EXPECT_EQ(page, "#5F1;\\");
+
+    ports.SetTerminalSource(0);
+    EXPECT_FALSE(front->TerminalSource());
+    ASSERT_TRUE(sendTo(front->Port, "#5F2;"));
+    ASSERT_TRUE(WaitUntil([&] { return channel5.SetValueCalls.load() == 2; }));
+    EXPECT_EQ(term.CommandCount(), 1);
+    EXPECT_FALSE(term.Refresh(page));
+
+    // A port added later, or one that moves to the front, does not become the source.
+    ports.SetTerminalSource(1);
+    const TUDPSend* added = ports.AddUDPSend();
+    EXPECT_FALSE(added->TerminalSource());
+    ports.Remove(front);
+    EXPECT_EQ(ports[0], back);
+    EXPECT_FALSE(back->TerminalSource());
+}
+
+TEST_F(PortListTest, RemovingAConnectedPortStopsItWhileTheOthersStayConnected) {
+    TComPort* serial = addCom(first.path);
+    TUDPRecv* removed = addRecv(freeUdpPort());
+    TUDPRecv* kept = addRecv(freeUdpPort());
+    ASSERT_TRUE(ports.ConnectAll());
+    ports.StartAll();
+    const std::string removedPort = removed->Port;
+
+    ports.Remove(removed);
+
+    ASSERT_EQ(ports.Count(), 2);
+    EXPECT_EQ(ports.IndexOf(serial), 0);
+    EXPECT_EQ(ports.IndexOf(kept), 1);
+    EXPECT_TRUE(serial->IsConnected());
+    EXPECT_TRUE(kept->IsConnected());
+    TUdpSocket rebind;
+    EXPECT_TRUE(rebind.Bind("127.0.0.1", removedPort)) << "the removed port kept its socket";
+    ASSERT_TRUE(sendTo(kept->Port, "#5F1;"));
+    ASSERT_TRUE(first.writeMaster("#6F1;"));
+    EXPECT_TRUE(
+        WaitUntil([&] { return channel5.SetValueCalls.load() == 1 && channel6.SetValueCalls.load() == 1; }));
+}
+
+TEST_F(PortListTest, ALostSerialLineEndsTheConnectionOfAllPorts) {
+    TComPort* serial = addCom(first.path);
+    TUDPRecv* udp = addRecv(freeUdpPort());
+    ASSERT_TRUE(ports.ConnectAll());
+    ports.StartAll();
+    EXPECT_FALSE(ports.AnyLost());
+
+    first.closeMaster();
+    ASSERT_TRUE(WaitUntil([&] { return serial->Thread->Serial->LastError() == TSerialLine::kLineGone; }));
+    EXPECT_FALSE(serial->IsLost()) << "a line counts as lost only while the channel table is connected";
+
+    terminal.SetPortList(&ports);
+    terminal.Connect();
+    ASSERT_TRUE(terminal.IsConnected());
+    EXPECT_TRUE(serial->IsLost());
+    EXPECT_TRUE(WaitUntil([&] {
+        terminal.ConnectionPass();
+        return !terminal.IsConnected();
+    }));
+    EXPECT_FALSE(serial->IsConnected());
+    EXPECT_FALSE(udp->IsConnected());
+    EXPECT_EQ(serial->Thread, nullptr);
+    EXPECT_EQ(udp->Thread, nullptr);
+}
+
+TEST_F(PortListTest, SendReachesEverySendingPortOnlyWhileConnected) {
+    TUdpSocket receiver;
+    ASSERT_TRUE(receiver.Bind("127.0.0.1", "0"));
+    addCom(first.path);
+    addRecv(freeUdpPort());
+    TUDPSend* out = ports.AddUDPSend();
+    out->IP = "127.0.0.1";
+    out->Port = std::to_string(receiver.LocalPort());
+    terminal.SetPortList(&ports);
+
+    terminal.Send("#1F1;");
+    terminal.Connect();
+    ASSERT_TRUE(terminal.IsConnected());
+    terminal.Send("#25STest;");
+
+    EXPECT_EQ(first.readMaster(9, 2000), "#25STest;");
+    EXPECT_EQ(receiver.Receive(2000), "#25STest;");
+    terminal.Disconnect();
+    EXPECT_EQ(first.readMaster(1, 20), "") << "the serial line got more than the one command";
+    EXPECT_EQ(receiver.Receive(20), "") << "the UDP port sent more than the one command";
+}
+
+} // namespace

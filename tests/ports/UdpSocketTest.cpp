@@ -1,0 +1,196 @@
+#include "ports/UdpSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <netdb.h>
+
+#include <cerrno>
+#include <string>
+
+namespace {
+
+constexpr const char* kLoopback = "127.0.0.1";
+
+std::string portText(const TUdpSocket& socket) {
+    return std::to_string(socket.LocalPort());
+}
+
+// A receiver on a fresh loopback port and a sender aimed at it.
+class UdpSocketTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(receiver.Bind(kLoopback, "0")) << receiver.LastErrorText();
+        ASSERT_TRUE(sender.SetRemote(kLoopback, portText(receiver))) << sender.LastErrorText();
+    }
+
+    TUdpSocket receiver;
+    TUdpSocket sender;
+};
+
+TEST_F(UdpSocketTest, BindingToPortZeroReportsThePortAndBufferGranted) {
+    EXPECT_TRUE(receiver.IsOpen());
+    EXPECT_NE(receiver.LocalPort(), 0);
+    EXPECT_EQ(receiver.LastError(), 0);
+    EXPECT_EQ(receiver.LastErrorText(), "");
+    EXPECT_GT(receiver.ReceiveBufferSize(), 0);
+}
+
+struct DatagramCase {
+    const char* name;
+    std::string payload;
+};
+
+TEST_F(UdpSocketTest, DatagramsArriveWholeWithoutTerminator) {
+    std::string allBytes;
+    for (int value = 0; value < 256; ++value) {
+        allBytes.push_back(static_cast<char>(value));
+    }
+    const DatagramCase cases[] = {
+        {"command", "#25STest;"},
+        {"empty datagram", ""},
+        {"300 characters", std::string(150, 'a') + std::string(150, 'b')},
+        {"every byte value", allBytes},
+        {"largest IPv4 datagram", std::string(65507, 'x')},
+    };
+    for (const DatagramCase& c : cases) {
+        ASSERT_TRUE(sender.Send(c.payload)) << c.name << ": " << sender.LastErrorText();
+        EXPECT_EQ(sender.LastError(), 0) << c.name;
+        const std::string_view received = receiver.Receive(2000);
+        EXPECT_EQ(receiver.LastError(), 0) << c.name << ": " << receiver.LastErrorText();
+        EXPECT_EQ(received.size(), c.payload.size()) << c.name;
+        EXPECT_TRUE(received == c.payload) << c.name;
+    }
+}
+
+TEST_F(UdpSocketTest, EachReceiveTakesOneDatagram) {
+    ASSERT_TRUE(sender.Send("#1F1;"));
+    ASSERT_TRUE(sender.Send("#2F2;"));
+    EXPECT_EQ(receiver.Receive(2000), "#1F1;");
+    EXPECT_EQ(receiver.Receive(2000), "#2F2;");
+}
+
+TEST_F(UdpSocketTest, ReceiveTimesOutWhenNothingArrives) {
+    // A limit of 0 only looks, even on a socket that never had a time-out set.
+    EXPECT_EQ(receiver.Receive(0), "");
+    EXPECT_EQ(receiver.LastError(), TUdpSocket::kTimeout);
+
+    EXPECT_EQ(receiver.Receive(20), "");
+    EXPECT_EQ(receiver.LastError(), TUdpSocket::kTimeout);
+    EXPECT_EQ(receiver.LastErrorText(), "Connection timed out");
+
+    // A datagram after time-outs with other limits still arrives, and clears the code.
+    ASSERT_TRUE(sender.Send("#3F3;"));
+    EXPECT_EQ(receiver.Receive(2000), "#3F3;");
+    EXPECT_EQ(receiver.LastError(), 0);
+}
+
+// A datagram sent before anyone listened leaves a refusal behind in the sender; the next
+// datagram must still go out once a listener is there.
+TEST(UdpSocketRefusalTest, AnEarlierRefusalDoesNotSwallowTheNextDatagram) {
+    std::string freePort;
+    {
+        TUdpSocket probe;
+        ASSERT_TRUE(probe.Bind(kLoopback, "0")) << probe.LastErrorText();
+        freePort = portText(probe);
+    }
+    TUdpSocket sender;
+    ASSERT_TRUE(sender.SetRemote(kLoopback, freePort)) << sender.LastErrorText();
+    ASSERT_TRUE(sender.Send("#1F1;")) << sender.LastErrorText();
+
+    TUdpSocket receiver;
+    ASSERT_TRUE(receiver.Bind(kLoopback, freePort)) << receiver.LastErrorText();
+    EXPECT_TRUE(sender.Send("#2F2;")) << sender.LastErrorText();
+    EXPECT_EQ(sender.LastError(), 0);
+    EXPECT_EQ(receiver.Receive(2000), "#2F2;");
+}
+
+TEST(UdpSocketIpv6Test, DatagramsTravelOverIpv6Loopback) {
+    TUdpSocket receiver;
+    if (!receiver.Bind("::1", "0")) {
+        GTEST_SKIP() << "::1 cannot be bound: " << receiver.LastErrorText();
+    }
+    EXPECT_NE(receiver.LocalPort(), 0);
+    TUdpSocket sender;
+    ASSERT_TRUE(sender.SetRemote("::1", portText(receiver))) << sender.LastErrorText();
+    ASSERT_TRUE(sender.Send("#5F1;"));
+    EXPECT_EQ(receiver.Receive(2000), "#5F1;");
+}
+
+struct AddressErrorCase {
+    const char* name;
+    const char* ip;
+    const char* port;
+    int error;
+    const char* text;
+};
+
+const int kUnknownService = TUdpSocket::kResolveErrorBase - EAI_SERVICE;
+
+TEST(UdpSocketErrorTest, BindReportsWhyItFailed) {
+    const AddressErrorCase cases[] = {
+        {"address not local", "203.0.113.1", "0", EADDRNOTAVAIL, "Cannot assign requested address"},
+        {"port not a number", kLoopback, "abc", kUnknownService, "Servname not supported for ai_socktype"},
+        {"port beyond 65535", kLoopback, "70000", kUnknownService, "Servname not supported for ai_socktype"},
+        {"negative port", kLoopback, "-1", kUnknownService, "Servname not supported for ai_socktype"},
+    };
+    for (const AddressErrorCase& c : cases) {
+        TUdpSocket socket;
+        EXPECT_FALSE(socket.Bind(c.ip, c.port)) << c.name;
+        EXPECT_EQ(socket.LastError(), c.error) << c.name;
+        EXPECT_EQ(socket.LastErrorText(), c.text) << c.name;
+        EXPECT_FALSE(socket.IsOpen()) << c.name;
+    }
+}
+
+TEST(UdpSocketErrorTest, BindingAPortInUseFails) {
+    TUdpSocket first;
+    ASSERT_TRUE(first.Bind(kLoopback, "0")) << first.LastErrorText();
+    TUdpSocket second;
+    EXPECT_FALSE(second.Bind(kLoopback, portText(first)));
+    EXPECT_EQ(second.LastError(), EADDRINUSE);
+    EXPECT_EQ(second.LastErrorText(), "Address already in use");
+    EXPECT_FALSE(second.IsOpen());
+}
+
+TEST(UdpSocketErrorTest, SetRemoteReportsWhyItFailed) {
+    const AddressErrorCase cases[] = {
+        {"port not a number", kLoopback, "abc", kUnknownService, "Servname not supported for ai_socktype"},
+        {"port beyond 65535", kLoopback, "65536", kUnknownService, "Servname not supported for ai_socktype"},
+    };
+    for (const AddressErrorCase& c : cases) {
+        TUdpSocket socket;
+        EXPECT_FALSE(socket.SetRemote(c.ip, c.port)) << c.name;
+        EXPECT_EQ(socket.LastError(), c.error) << c.name;
+        EXPECT_EQ(socket.LastErrorText(), c.text) << c.name;
+        EXPECT_FALSE(socket.IsOpen()) << c.name;
+    }
+}
+
+TEST(UdpSocketErrorTest, AClosedSocketRefusesWorkAndClosesTwice) {
+    TUdpSocket socket;
+    ASSERT_TRUE(socket.Bind(kLoopback, "0")) << socket.LastErrorText();
+    socket.Close();
+    socket.Close();
+    EXPECT_FALSE(socket.IsOpen());
+    EXPECT_EQ(socket.LastError(), 0);
+    EXPECT_EQ(socket.LocalPort(), 0);
+
+    EXPECT_FALSE(socket.Send("#1F1;"));
+    EXPECT_EQ(socket.LastError(), EBADF);
+    EXPECT_EQ(socket.LastErrorText(), "Bad file descriptor");
+    EXPECT_EQ(socket.Receive(10), "");
+    EXPECT_EQ(socket.LastError(), EBADF);
+
+    ASSERT_TRUE(socket.Bind(kLoopback, "0")) << socket.LastErrorText();
+    EXPECT_NE(socket.LocalPort(), 0);
+}
+
+TEST(UdpSocketErrorTest, SendingWithoutARemoteFails) {
+    TUdpSocket socket;
+    ASSERT_TRUE(socket.Bind(kLoopback, "0")) << socket.LastErrorText();
+    EXPECT_FALSE(socket.Send("#1F1;"));
+    EXPECT_EQ(socket.LastError(), EDESTADDRREQ);
+    EXPECT_EQ(socket.LastErrorText(), "Destination address required");
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#include "project/PortSections.h"
+
+#include "ports/ComPort.h"
+#include "ports/PortList.h"
+#include "ports/UdpPort.h"
+#include "project/FileLoad.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A port list with its sections registered, saving its ports in list order.
+struct TProject {
+    TProject() {
+        RegisterPortSections(Files, Ports);
+        Files.SetProjectObjects([this] {
+            std::vector<TProjectItem> items;
+            for (int32_t i = 0; i < Ports.Count(); ++i)
+                items.push_back(TProjectItem{Ports[i], Ports[i]->FileSet, false});
+            return items;
+        });
+    }
+    TPortList Ports{TPortContext{}};
+    TFileLoad Files;
+};
+
+TEST(PortSectionsTest, EveryPortSettingSurvivesSaveAndLoad) {
+    TProject saved;
+    TComPort* com = saved.Ports.AddComPort();
+    com->PortName = "/dev/ttyUSB3";
+    com->BaudRate = 9600;
+    com->DataBits = 7;
+    com->Parity = 'O';
+    com->StopBits = 2;
+    TUDPRecv* recv = saved.Ports.AddUDPRecv();
+    recv->IP = "127.0.0.1";
+    recv->Port = "16001";
+    TUDPSend* send = saved.Ports.AddUDPSend();
+    send->IP = "localhost";
+    send->Port = "16002";
+    const std::string text = saved.Files.SaveToText();
+
+    TProject loaded;
+    loaded.Files.LoadFromText(text);
+
+    ASSERT_EQ(loaded.Ports.Count(), 3);
+    const auto* com2 = dynamic_cast<const TComPort*>(loaded.Ports[0]);
+    const auto* recv2 = dynamic_cast<const TUDPRecv*>(loaded.Ports[1]);
+    const auto* send2 = dynamic_cast<const TUDPSend*>(loaded.Ports[2]);
+    ASSERT_NE(com2, nullptr);
+    ASSERT_NE(recv2, nullptr);
+    ASSERT_NE(send2, nullptr);
+    EXPECT_EQ(com2->PortName, "/dev/ttyUSB3");
+    EXPECT_EQ(com2->BaudRate, 9600);
+    EXPECT_EQ(com2->DataBits, 7);
+    EXPECT_EQ(com2->Parity, 'O');
+    EXPECT_EQ(com2->StopBits, 2);
+    EXPECT_EQ(recv2->IP, "127.0.0.1");
+    EXPECT_EQ(recv2->Port, "16001");
+    EXPECT_EQ(send2->IP, "localhost");
+    EXPECT_EQ(send2->Port, "16002");
+    // Loaded ports know their section, so they are saved again the same way.
+    EXPECT_EQ(loaded.Files.SaveToText(), text);
+}
+
+TEST(PortSectionsTest, ASerialPortIsWrittenAsItsSection) {
+    TProject project;
+    TComPort* com = project.Ports.AddComPort();
+    com->PortName = "/dev/ttyS1";
+    com->BaudRate = 57600;
+    com->Parity = 'E';
+    EXPECT_EQ(project.Files.SaveToText(), "SGCOMPORT\r\n"
+                                          "port \"/dev/ttyS1\"\r\n"
+                                          "baudrate 57600\r\n"
+                                          "databit 8\r\n"
+                                          "parity \"E\"\r\n"
+                                          "stopbit 0\r\n");
+}
+
+TEST(PortSectionsTest, TheParityTakesTheFirstLetterAndAnEmptyTextKeepsIt) {
+    TProject project;
+    project.Files.LoadFromText("SGCOMPORT\r\nparity \"E\"\r\nSGCOMPORT\r\nparity \"Odd\"\r\n");
+    ASSERT_EQ(project.Ports.Count(), 2);
+    EXPECT_EQ(dynamic_cast<const TComPort&>(*project.Ports[0]).Parity, 'E');
+    EXPECT_EQ(dynamic_cast<const TComPort&>(*project.Ports[1]).Parity, 'O');
+
+    TComPort& com = dynamic_cast<TComPort&>(*project.Ports[0]);
+    const TFLEintrag* parity = project.Files.FindSet("SGCOMPORT")->FindEntry("parity");
+    ASSERT_NE(parity, nullptr);
+    for (const char* empty : {"\"\"", "\""}) {
+        SCOPED_TRACE(empty);
+        EXPECT_TRUE(parity->ReadValue(com, empty));
+        EXPECT_EQ(com.Parity, 'E');
+    }
+}
+
+TEST(PortSectionsTest, EachKindMadeFromAFileOrTheListGetsItsSection) {
+    TProject project;
+    project.Files.LoadFromText("SGUDPSEND\r\nSGUDPRECV\r\nSGCOMPORT\r\n");
+    ASSERT_EQ(project.Ports.Count(), 3);
+    EXPECT_EQ(project.Ports[0]->Kind(), kPortUdpSend);
+    EXPECT_EQ(project.Ports[1]->Kind(), kPortUdpRecv);
+    EXPECT_EQ(project.Ports[2]->Kind(), kPortCom);
+    EXPECT_EQ(project.Ports[0]->FileSet, project.Files.FindSet("SGUDPSEND"));
+    EXPECT_EQ(project.Ports[1]->FileSet, project.Files.FindSet("SGUDPRECV"));
+    EXPECT_EQ(project.Ports[2]->FileSet, project.Files.FindSet("SGCOMPORT"));
+    // Sections left empty give the defaults.
+    const auto& send = dynamic_cast<const TUDPSend&>(*project.Ports[0]);
+    EXPECT_EQ(send.IP, "192.168.2.7");
+    EXPECT_EQ(send.Port, "15005");
+    const auto& com = dynamic_cast<const TComPort&>(*project.Ports[2]);
+    EXPECT_EQ(com.PortName, "COM5");
+    EXPECT_EQ(com.BaudRate, 115200);
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/Formula.h"
+
+#include <memory>
+
+class TCons;
+class TConsoleSheet;
+class TFileHandling;
+class TFileLoad;
+class TFormAbout;
+class TInterfaceSheet;
+class TMainForm;
+class TPortList;
+class TRunSheet;
+class TSheetSelect;
+class TTabBar;
+class TTerm;
+class TTerminal;
+class TTerminalSheet;
+
+// The whole program: every long-lived object, made once by the start-up routine in a fixed
+// order and freed together, so that a test can run a complete program in-process.
+class TProgram {
+public:
+    // The main window (the main program's step before Init).
+    TProgram();
+    // Disconnects first, so that no receive thread outlives what it decodes into.
+    ~TProgram();
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    // Builds and wires every object and leaves the program on the edit tab.
+    void Init();
+    // The About window, hidden (the main program's step after Init).
+    void CreateAbout();
+
+    // How often SecondInit has run: once the event loop was idle, and never again.
+    int SecondInitRuns() const { return FSecondInitRuns; }
+
+    // Declared so that what a later object uses outlives it: the engine outlives the windows,
+    // the windows outlive the ports, whose boxes lie on the interface sheet.
+    std::unique_ptr<TCons> Cons;
+    std::unique_ptr<TTerm> Term;
+    std::unique_ptr<TTerminal> Terminal;
+    std::unique_ptr<TInstrumentList> InstrumentList;
+    std::unique_ptr<TInstrumentList> TickList;
+    std::unique_ptr<TMainForm> MainForm;
+    std::unique_ptr<TSheetSelect> SheetSelect;
+    std::unique_ptr<TPortList> PortList;
+    std::unique_ptr<TFileLoad> FileLoad;
+    std::unique_ptr<TFileHandling> FileHandling;
+
+    // Owned by the main window.
+    TRunSheet* RunSheet = nullptr;
+    TTabBar* TabBar = nullptr;
+    TInterfaceSheet* InterfaceSheet = nullptr;
+    TTerminalSheet* TerminalSheet = nullptr;
+    TConsoleSheet* ConsoleSheet = nullptr;
+    TFormAbout* FormAbout = nullptr;
+
+private:
+    void SecondInit();
+
+    int FSecondInitRuns = 0;
+};

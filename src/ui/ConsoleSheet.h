@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QFrame;
+class QPlainTextEdit;
+
+// The console sheet: the running text of channel 0, light on dark grey, as the console store
+// hands it.
+class TConsoleSheet : public QWidget {
+public:
+    static inline const QColor kBackground{64, 64, 64};
+    static inline const QColor kText{224, 224, 224};
+
+    explicit TConsoleSheet(QWidget* parent = nullptr);
+
+    // The console's lines, the last being the line being written.
+    void ShowLines(const std::vector<std::string>& lines);
+    void Clear();
+    void ScrollToEnd();
+
+    QFrame* Frame = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+};

@@ -1,0 +1,86 @@
+#include "ui/IconButton.h"
+
+#include <QBitmap>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+TIconButton::TIconButton(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_Hover, true);
+    FSavedColor = FColor;
+    FPressSavedColor = FColor;
+}
+
+void TIconButton::SetPicture(const QPixmap& picture) {
+    FPicture = picture.copy();
+    rescale();
+    update();
+}
+
+void TIconButton::SetAlpha(const QColor& alpha) {
+    FAlpha = alpha;
+    rescale();
+    update();
+}
+
+void TIconButton::SetColor(const QColor& color) {
+    FColor = color;
+    update();
+}
+
+void TIconButton::enterEvent(QEnterEvent*) {
+    FSavedColor = FColor;
+    SetColor(kHoverColor);
+}
+
+void TIconButton::leaveEvent(QEvent*) {
+    SetColor(FSavedColor);
+}
+
+void TIconButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    FLowered = true;
+    FPressSavedColor = FColor;
+    SetColor(kPressedColor);
+}
+
+void TIconButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !FLowered)
+        return;
+    FLowered = false;
+    SetColor(FPressSavedColor);
+    if (rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+void TIconButton::resizeEvent(QResizeEvent*) {
+    rescale();
+}
+
+void TIconButton::rescale() {
+    const QSize inner(std::max(1, width() - 2), std::max(1, height() - 2));
+    if (FPicture.isNull()) {
+        FScaled = QPixmap();
+        return;
+    }
+    FScaled = FPicture.scaled(inner, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    FScaled.setMask(FScaled.createMaskFromColor(FAlpha, Qt::MaskInColor));
+}
+
+void TIconButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), FColor);
+    if (FLowered) {
+        // A lowered bevel: dark at the top and left, light at the bottom and right.
+        painter.setPen(QColor(128, 128, 128));
+        painter.drawLine(0, 0, width() - 1, 0);
+        painter.drawLine(0, 0, 0, height() - 1);
+        painter.setPen(Qt::white);
+        painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+        painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
+    }
+    if (!FScaled.isNull())
+        painter.drawPixmap(1, 1, FScaled);
+}

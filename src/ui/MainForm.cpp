@@ -1,0 +1,707 @@
+#include "ui/MainForm.h"
+
+#include "core/Console.h"
+#include "core/ElementBase.h"
+#include "core/Term.h"
+#include "core/Terminal.h"
+#include "ports/PortList.h"
+#include "ui/About.h"
+#include "ui/Anim.h"
+#include "ui/Colors.h"
+#include "ui/ConsoleSheet.h"
+#include "ui/FileHandling.h"
+#include "ui/Fonts.h"
+#include "ui/IconButton.h"
+#include "ui/InterfaceSheet.h"
+#include "ui/Pictures.h"
+#include "ui/Shape.h"
+#include "ui/TerminalSheet.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr int kButtonPixelSize = 12;
+constexpr int kCaptionPixelSize = 11;
+constexpr int kSimuBarWidth = 125;
+constexpr int kSimuBarHeight = 4;
+constexpr int kAnimBarHeight = 6;
+constexpr int kGroupTop = 3;
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QPushButton* makeButton(QWidget* page, const char* name, const char* caption, const QRect& bounds) {
+    auto* button = new QPushButton(text(caption), page);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(bounds);
+    return button;
+}
+
+// A small grey heading of a group of controls.
+void addGroupCaption(QWidget* page, const char* caption, int left) {
+    auto* label = new QLabel(text(caption), page);
+    label->setFont(UiFont(kCaptionPixelSize));
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, TMainForm::kGroupCaptionColor);
+    label->setPalette(colours);
+    label->move(left, kGroupTop);
+    label->adjustSize();
+}
+
+// A line or bar of one colour.
+TShape* addLine(QWidget* parent, const QColor& color, const QRect& bounds) {
+    auto* line = new TShape(parent);
+    line->SetBrushColor(color);
+    line->SetPenWidth(0);
+    line->setGeometry(bounds);
+    return line;
+}
+
+// The vertical line between two groups of a page.
+void addSeparator(QWidget* page, int left) {
+    addLine(page, TMainForm::kSeparatorColor, QRect(left, 6, 1, TMainForm::kToolHeight - 12));
+}
+
+// Read-only, borderless help text on the page background.
+QPlainTextEdit* addHelp(QWidget* page, const char* name, const QStringList& lines, const QRect& bounds) {
+    auto* help = new QPlainTextEdit(page);
+    help->setObjectName(QString::fromLatin1(name));
+    help->setReadOnly(true);
+    help->setFrameShape(QFrame::NoFrame);
+    help->setFocusPolicy(Qt::NoFocus);
+    help->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    help->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    help->setLineWrapMode(QPlainTextEdit::NoWrap);
+    help->setFont(UiFont(kCaptionPixelSize));
+    help->viewport()->setAutoFillBackground(false);
+    QPalette colours = help->palette();
+    colours.setColor(QPalette::Base, page->palette().color(QPalette::Window));
+    help->setPalette(colours);
+    help->setPlainText(lines.join(QLatin1Char('\n')));
+    help->setGeometry(bounds);
+    return help;
+}
+
+QPushButton* makePictureButton(QWidget* page, const char* name, const char* caption, const char* picture,
+                               const QRect& bounds) {
+    QPushButton* button = makeButton(page, name, caption, bounds);
+    const QPixmap& pixmap = Picture(text(picture));
+    button->setIcon(QIcon(pixmap));
+    button->setIconSize(pixmap.size());
+    return button;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Signalo"));
+    setFont(UiFont(kButtonPixelSize));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, kSilver);
+    setPalette(colours);
+    setAutoFillBackground(true);
+    resize(kClientWidth, kClientHeight);
+
+    buildTitleStrip();
+
+    Notebook1 = new QStackedWidget(this);
+    Notebook1->setObjectName(QStringLiteral("Notebook1"));
+    Notebook1->setGeometry(0, kStripHeight, kClientWidth, kToolHeight);
+    Notebook1->setAutoFillBackground(true);
+    QPalette pageColours = Notebook1->palette();
+    pageColours.setColor(QPalette::Window, Qt::white);
+    Notebook1->setPalette(pageColours);
+    const char* const pageNames[] = {"PageRun", "PageEdit", "PageConsole", "PageTerm", "PageInterface"};
+    QWidget** const pages[] = {&PageRun, &PageEdit, &PageConsole, &PageTerm, &PageInterface};
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        *pages[i] = new QWidget;
+        (*pages[i])->setObjectName(QString::fromLatin1(pageNames[i]));
+        Notebook1->addWidget(*pages[i]);
+    }
+    buildRunPage();
+    buildEditPage();
+    buildMonitorPage(
+        PageConsole,
+        {"StatusFrame1", "CheckBox2", "ButtonClear1", "ButtonConnect2", "ButtonDisconnect2", "HelpConsole"},
+        StatusFrame1, CheckBox2, text("Konsole aktiv"), ButtonClear1, ButtonConnect2, ButtonDisconnect2,
+        HelpConsole,
+        {text("Wenn aktiviert, zeigt die Konsole alle Werte und Zeichenketten an, die "),
+         text("über Kanal 0 eingehen. Kanal 0 ist reserviert für die Konsole."),
+         text(R"(Zeilenumbrüche werden mit "\n" erzeugt.)"),
+         text(R"(Bsp: "#0F12,3;" (="12,3") oder "#0SEins\n;" (="Eins" mit Umbruch))")});
+    connect(CheckBox2, &QCheckBox::toggled, this, &TMainForm::CheckBox2Change);
+    connect(ButtonClear1, &QPushButton::clicked, this, &TMainForm::ButtonClear1Click);
+
+    buildMonitorPage(
+        PageTerm,
+        {"StatusFrame", "CheckBox1", "ButtonClear", "ButtonConnect1", "ButtonDisconnect1", "HelpTerm"},
+        StatusFrame, CheckBox1, text("Terminal aktiv"), ButtonClear, ButtonConnect1, ButtonDisconnect1,
+        HelpTerm,
+        {text("Wenn aktiviert, zeigt das Terminal alle eingehenden Zeichen jener "),
+         text("Schnittstelle an, welche in der Schnittstellenliste an erster Stelle steht."),
+         text("Gültige Befehle werden im rechten Fenster aufgelistet."),
+         text("Das 'x' zeigt an, dass der Befehl an ein Instrument weitergeleitet wurde.")});
+    connect(CheckBox1, &QCheckBox::toggled, this, &TMainForm::CheckBox1Change);
+    connect(ButtonClear, &QPushButton::clicked, this, &TMainForm::ButtonClearClick);
+
+    buildInterfacePage();
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* sheetLayout = new QGridLayout(Panel1);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+
+    // Lies over the right part of the worksheet; shown only while it shows an instrument.
+    PanelProperties = new QWidget(this);
+    PanelProperties->setObjectName(QStringLiteral("PanelProperties"));
+    auto* propertiesLayout = new QVBoxLayout(PanelProperties);
+    propertiesLayout->setContentsMargins(0, 0, 0, 0);
+    PanelProperties->hide();
+
+    FTickTimer.setInterval(kTickIntervalMs);
+    connect(&FTickTimer, &QTimer::timeout, this, [this] {
+        if (Links.Terminal)
+            Links.Terminal->Tick();
+    });
+    FPassTimer.setInterval(kPassIntervalMs);
+    connect(&FPassTimer, &QTimer::timeout, this, &TMainForm::connectionPass);
+
+    updateTerminalFrame();
+    updateConsoleFrame();
+    resizeEvent(nullptr);
+}
+
+TMainForm::~TMainForm() {
+    FPassTimer.stop();
+    FTickTimer.stop();
+}
+
+void TMainForm::buildTitleStrip() {
+    TIconButton** const buttons[] = {&IconButton1, &IconButton2, &IconButton3, &IconButton4};
+    const char* const pictures[] = {"file_new", "file_open", "file_saveas", "file_save"};
+    const char* const tips[] = {"Neues Projekt", "Projekt öffnen", "Projekt speichern unter",
+                                "Projekt speichern"};
+    for (size_t i = 0; i < std::size(buttons); ++i) {
+        auto* button = new TIconButton(this);
+        button->setObjectName(QStringLiteral("IconButton%1").arg(i + 1));
+        button->setGeometry(static_cast<int>(i) * 30, 0, 29, 29);
+        button->SetAlpha(kSilver);
+        button->SetColor(kSilver);
+        button->SetPicture(Picture(text(pictures[i])));
+        button->setToolTip(text(tips[i]));
+        *buttons[i] = button;
+        addLine(this, kSeparatorColor, QRect(static_cast<int>(i) * 30 + 29, 0, 1, kStripHeight - 1));
+    }
+    connect(IconButton1, &TIconButton::clicked, this, &TMainForm::NewClick);
+    connect(IconButton2, &TIconButton::clicked, this, &TMainForm::OpenClick);
+    connect(IconButton3, &TIconButton::clicked, this, &TMainForm::SaveAsClick);
+    connect(IconButton4, &TIconButton::clicked, this, &TMainForm::SaveClick);
+
+    ConnectStatus3 = new TShape(this);
+    ConnectStatus3->setObjectName(QStringLiteral("ConnectStatus3"));
+    ConnectStatus3->setGeometry(824, 4, 100, 22);
+    ConnectStatus3->SetBrushColor(kSilver);
+    ConnectStatus3->SetPenColor(kStatusOutline);
+    StatusLabel = new QLabel(text("Getrennt"), ConnectStatus3);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel->setAlignment(Qt::AlignCenter);
+    StatusLabel->setGeometry(0, 0, 100, 22);
+    AnchorRight(ConnectStatus3, false);
+
+    Alive = new TShape(this);
+    Alive->setObjectName(QStringLiteral("Alive"));
+    Alive->setGeometry(918, 6, 5, 5);
+    Alive->SetPenWidth(0);
+    Alive->SetBrushColor(Qt::white);
+    Alive->hide();
+    AnchorRight(Alive, false);
+
+    IconButton5 = new TIconButton(this);
+    IconButton5->setObjectName(QStringLiteral("IconButton5"));
+    IconButton5->setGeometry(925, 0, 29, 29);
+    IconButton5->SetAlpha(kSilver);
+    IconButton5->SetColor(kSilver);
+    IconButton5->SetPicture(Picture(text("about")));
+    IconButton5->setToolTip(text("Über Signalo"));
+    connect(IconButton5, &TIconButton::clicked, this, &TMainForm::IconButton5Click);
+    AnchorRight(IconButton5, false);
+    AnchorRight(addLine(this, kSeparatorColor, QRect(924, 0, 1, kStripHeight - 1)), false);
+
+    StripLine = addLine(this, kStripLineColor, QRect(0, kStripHeight - 1, kClientWidth, 1));
+    StripLine->setObjectName(QStringLiteral("StripLine"));
+    AnchorRight(StripLine, true);
+}
+
+void TMainForm::buildRunPage() {
+    addGroupCaption(PageRun, "Schnittstelle", 10);
+    ButtonConnect = makeButton(PageRun, "ButtonConnect", "Verbinden", QRect(10, 22, 100, 28));
+    ButtonDisconnect = makeButton(PageRun, "ButtonDisconnect", "Trennen", QRect(10, 54, 100, 28));
+    connect(ButtonConnect, &QPushButton::clicked, this, &TMainForm::ButtonConnectClick);
+    connect(ButtonDisconnect, &QPushButton::clicked, this, &TMainForm::ButtonDisconnectClick);
+    addSeparator(PageRun, 120);
+
+    addGroupCaption(PageRun, "Instrumente", 130);
+    ButtonValReset = makeButton(PageRun, "ButtonValReset", "Werte löschen", QRect(130, 22, 110, 28));
+    connect(ButtonValReset, &QPushButton::clicked, this, &TMainForm::ButtonValResetClick);
+    addSeparator(PageRun, 250);
+
+    addGroupCaption(PageRun, "Manuelle Befehle", 260);
+    auto* recvLabel = new QLabel(text("Eingang"), PageRun);
+    recvLabel->setGeometry(260, 28, 55, 22);
+    PanelRecvSimu = new TShape(PageRun);
+    PanelRecvSimu->setObjectName(QStringLiteral("PanelRecvSimu"));
+    PanelRecvSimu->setGeometry(315, 23, kSimuBarWidth, kSimuBarHeight);
+    PanelRecvSimu->SetBrushColor(Qt::white);
+    PanelRecvSimu->SetPenWidth(0);
+    EditSimulateRecv = new QLineEdit(text("#1F10;"), PageRun);
+    EditSimulateRecv->setObjectName(QStringLiteral("EditSimulateRecv"));
+    EditSimulateRecv->setGeometry(315, 28, kSimuBarWidth, 22);
+    EditSimulateRecv->installEventFilter(this);
+    BitBtnRecvSimu = makeButton(PageRun, "BitBtnRecvSimu", "", QRect(444, 23, 30, 30));
+    connect(BitBtnRecvSimu, &QPushButton::clicked, this, &TMainForm::BitBtnRecvSimuClick);
+
+    auto* sendLabel = new QLabel(text("Ausgang"), PageRun);
+    sendLabel->setGeometry(260, 62, 55, 22);
+    PanelSendSimu = new TShape(PageRun);
+    PanelSendSimu->setObjectName(QStringLiteral("PanelSendSimu"));
+    PanelSendSimu->setGeometry(315, 57, kSimuBarWidth, kSimuBarHeight);
+    PanelSendSimu->SetBrushColor(Qt::white);
+    PanelSendSimu->SetPenWidth(0);
+    EditSimulateSend = new QLineEdit(text("#25STest;"), PageRun);
+    EditSimulateSend->setObjectName(QStringLiteral("EditSimulateSend"));
+    EditSimulateSend->setGeometry(315, 62, kSimuBarWidth, 22);
+    EditSimulateSend->installEventFilter(this);
+    BitBtnSendSimu = makeButton(PageRun, "BitBtnSendSimu", "", QRect(444, 57, 30, 30));
+    connect(BitBtnSendSimu, &QPushButton::clicked, this, &TMainForm::BitBtnSendSimuClick);
+}
+
+void TMainForm::buildEditPage() {
+    addGroupCaption(PageEdit, "Bearbeiten", 10);
+    ButtonDelete =
+        makePictureButton(PageEdit, "ButtonDelete", "Entfernen", "entfernen", QRect(10, 22, 110, 60));
+    connect(ButtonDelete, &QPushButton::clicked, this, &TMainForm::ButtonDeleteClick);
+    addSeparator(PageEdit, 130);
+
+    addGroupCaption(PageEdit, "Instrumente Hinzufügen", 140);
+    // One add button: where it goes, its name, caption and handler.
+    struct TAddButton {
+        QPushButton** Button;
+        const char* Name;
+        const char* Caption;
+        void (TMainForm::*Click)();
+    };
+    const TAddButton addButtons[] = {
+        {&ButtonAddGraph, "ButtonAddGraph", "+ Analoganzeige", &TMainForm::ButtonAddGraphClick},
+        {&ButtonAddDigital, "ButtonAddDigital", "+ Digitalanzeige", &TMainForm::ButtonAddDigitalClick},
+        {&ButtonAddTimeChart, "ButtonAddTimeChart", "+ Zeitdiagramm", &TMainForm::ButtonAddTimeChartClick},
+        {&ButtonAddMultiTimeChart, "ButtonAddMultiTimeChart", "+ Mehrfachzeitdia",
+         &TMainForm::ButtonAddMultiTimeChartClick},
+        {&ButtonAddRemoteLabel, "ButtonAddRemoteLabel", "+ Fernanzeige",
+         &TMainForm::ButtonAddRemoteLabelClick},
+        {&ButtonAddStringSend, "ButtonAddStringSend", "+ Zeichenausgabe",
+         &TMainForm::ButtonAddStringSendClick},
+        {&ButtonAddButton, "ButtonAddButton", "+ Taster", &TMainForm::ButtonAddButtonClick},
+        {&ButtonAddLed, "ButtonAddLed", "+ Leuchtdiode", &TMainForm::ButtonAddLedClick},
+        {&ButtonAddFileRec, "ButtonAddFileRec", "+ Dateischreiber", &TMainForm::ButtonAddFileRecClick},
+    };
+    // Three columns of three, filled column by column.
+    for (size_t i = 0; i < std::size(addButtons); ++i) {
+        const int column = static_cast<int>(i) / 3;
+        const int row = static_cast<int>(i) % 3;
+        const TAddButton& add = addButtons[i];
+        *add.Button =
+            makeButton(PageEdit, add.Name, add.Caption, QRect(140 + column * 135, 20 + row * 23, 130, 22));
+        connect(*add.Button, &QPushButton::clicked, this, add.Click);
+    }
+}
+
+void TMainForm::buildMonitorPage(QWidget* page, const TMonitorNames& names, TShape*& frame, QCheckBox*& check,
+                                 const QString& checkCaption, QPushButton*& clear,
+                                 QPushButton*& connectButton, QPushButton*& disconnectButton,
+                                 QPlainTextEdit*& help, const QStringList& helpLines) {
+    addGroupCaption(page, "Aktion", 10);
+    frame = new TShape(page);
+    frame->setObjectName(QString::fromLatin1(names.Frame));
+    frame->setGeometry(10, 22, 120, 28);
+    frame->SetFilled(false);
+    frame->SetPenWidth(2);
+    check = new QCheckBox(checkCaption, frame);
+    check->setObjectName(QString::fromLatin1(names.Check));
+    check->setGeometry(6, 3, 110, 22);
+    clear = makeButton(page, names.Clear, "Anzeige Löschen", QRect(10, 54, 120, 28));
+    addSeparator(page, 140);
+
+    addGroupCaption(page, "Schnittstelle", 150);
+    connectButton = makeButton(page, names.Connect, "Verbinden", QRect(150, 22, 100, 28));
+    disconnectButton = makeButton(page, names.Disconnect, "Trennen", QRect(150, 54, 100, 28));
+    connect(connectButton, &QPushButton::clicked, this, &TMainForm::ButtonConnectClick);
+    connect(disconnectButton, &QPushButton::clicked, this, &TMainForm::ButtonDisconnectClick);
+    addSeparator(page, 260);
+
+    addGroupCaption(page, "Hilfe", 270);
+    help = addHelp(page, names.Help, helpLines, QRect(270, 18, 670, 70));
+}
+
+void TMainForm::buildInterfacePage() {
+    addGroupCaption(PageInterface, "Bearbeiten", 10);
+    BitBtnEntf =
+        makePictureButton(PageInterface, "BitBtnEntf", "Entfernen", "entfernen", QRect(10, 22, 110, 60));
+    connect(BitBtnEntf, &QPushButton::clicked, this, &TMainForm::BitBtnEntfClick);
+    addSeparator(PageInterface, 130);
+
+    addGroupCaption(PageInterface, "Schnittstelle Hinzufügen", 140);
+    BitBtnCom = makePictureButton(PageInterface, "BitBtnCom", "Serielle", "add_com", QRect(140, 22, 120, 60));
+    BitBtnUdpRecv = makePictureButton(PageInterface, "BitBtnUdpRecv", "UDP-Empfang", "add_udprecv",
+                                      QRect(265, 22, 140, 60));
+    BitBtnUdpSend = makePictureButton(PageInterface, "BitBtnUdpSend", "UDP-Senden", "add_udpsend",
+                                      QRect(410, 22, 135, 60));
+    connect(BitBtnCom, &QPushButton::clicked, this, &TMainForm::BitBtnComClick);
+    connect(BitBtnUdpRecv, &QPushButton::clicked, this, &TMainForm::BitBtnUdpRecvClick);
+    connect(BitBtnUdpSend, &QPushButton::clicked, this, &TMainForm::BitBtnUdpSendClick);
+    addSeparator(PageInterface, 555);
+
+    addGroupCaption(PageInterface, "Hilfe", 565);
+    HelpInterface = addHelp(PageInterface, "HelpInterface",
+                            {text("Es können mehrere Schnittstellen eingerichtet werden. Diese müssen "),
+                             text("allerdings auch verfügbar sein, sonst wird keine der Verbindungen "),
+                             text("aufgebaut.")},
+                            QRect(565, 18, 385, 70));
+}
+
+void TMainForm::PlaceSheet(QWidget* sheet) {
+    sheet->setParent(Panel1);
+    static_cast<QGridLayout*>(Panel1->layout())->addWidget(sheet, 0, 0);
+}
+
+void TMainForm::AnchorRight(QWidget* widget, bool stretch) {
+    const int right = widget->x() + widget->width();
+    FAnchors.push_back({widget, width() - right, stretch});
+    resizeEvent(nullptr);
+}
+
+void TMainForm::resizeEvent(QResizeEvent*) {
+    const int w = width();
+    for (const TAnchor& anchor : FAnchors) {
+        if (!anchor.Widget)
+            continue;
+        QWidget* widget = anchor.Widget;
+        if (anchor.Stretch) {
+            widget->resize(std::max(0, w - anchor.RightGap - widget->x()), widget->height());
+            continue;
+        }
+        widget->move(w - anchor.RightGap - widget->width(), widget->y());
+    }
+    if (Notebook1)
+        Notebook1->setGeometry(0, kStripHeight, w, kToolHeight);
+    const int sheetHeight = std::max(0, height() - kSheetTop);
+    if (Panel1)
+        Panel1->setGeometry(0, kSheetTop, w, sheetHeight);
+    if (PanelProperties) {
+        PanelProperties->setGeometry(w - kPropertiesWidth, kSheetTop, kPropertiesWidth, sheetHeight);
+        PanelProperties->raise();
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    FormCloseQuery();
+    event->accept();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (watched == EditSimulateRecv)
+        return EditSimulateRecvKeyPress(key);
+    if (watched == EditSimulateSend)
+        return EditSimulateSendKeyPress(key);
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::RegisterInstrumentKind(int32_t kindCode, std::function<void()> addNew) {
+    FInstrumentKinds[kindCode] = std::move(addNew);
+}
+
+void TMainForm::addInstrument(int32_t kindCode) {
+    const auto found = FInstrumentKinds.find(kindCode);
+    if (found == FInstrumentKinds.end() || !found->second)
+        return;
+    found->second();
+}
+
+bool TMainForm::connected() const {
+    return Links.Terminal && Links.Terminal->IsConnected();
+}
+
+// ---- TConnectionView
+
+void TMainForm::ShowStatus(TColor color, const std::string& status) {
+    ConnectStatus3->SetBrushColor(ToQColor(color));
+    StatusLabel->setText(QString::fromStdString(status));
+}
+
+void TMainForm::ShowAlive(bool visible) {
+    Alive->setVisible(visible);
+}
+
+void TMainForm::SetAliveColor(TColor color) {
+    Alive->SetBrushColor(ToQColor(color));
+}
+
+void TMainForm::ProcessEvents() {
+    QCoreApplication::processEvents();
+}
+
+void TMainForm::SetTickTimer(bool running) {
+    if (running) {
+        FTickTimer.start();
+        return;
+    }
+    FTickTimer.stop();
+}
+
+void TMainForm::SetConnectionPass(bool running) {
+    if (running) {
+        FPassTimer.start();
+        return;
+    }
+    FPassTimer.stop();
+    // Once the ports are closed, show what arrived after the last pass.
+    QTimer::singleShot(0, this, [this] {
+        if (Links.Term && Links.Term->Enabled())
+            RefreshTerminal();
+        UpdateMonitorViews();
+    });
+}
+
+void TMainForm::UpdateFrames() {
+    updateTerminalFrame();
+    updateConsoleFrame();
+}
+
+void TMainForm::updateTerminalFrame() {
+    const TColor color = Links.Term ? Links.Term->FrameColor(connected()) : MonitorFrameColor(false, false);
+    StatusFrame->SetPenColor(ToQColor(color));
+}
+
+void TMainForm::updateConsoleFrame() {
+    const TColor color = Links.Cons ? Links.Cons->FrameColor(connected()) : MonitorFrameColor(false, false);
+    StatusFrame1->SetPenColor(ToQColor(color));
+}
+
+void TMainForm::RefreshTerminal() {
+    if (!Links.Term || !Links.TerminalSheet)
+        return;
+    std::string page;
+    if (Links.Term->Refresh(page))
+        Links.TerminalSheet->ShowPage(page);
+}
+
+void TMainForm::ShowMessage(const std::string& message, TMessageClosed closed) {
+    // Runs on the user-interface thread whichever thread asked; dropped if the window is gone.
+    QMetaObject::invokeMethod(
+        this,
+        [this, message = QString::fromStdString(message), closed = std::move(closed)] {
+            auto* box =
+                new QMessageBox(QMessageBox::Information, windowTitle(), message, QMessageBox::Ok, this);
+            box->setObjectName(QStringLiteral("MessageBox"));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::NonModal);
+            connect(box, &QMessageBox::finished, this, [closed] {
+                if (closed)
+                    closed();
+            });
+            box->show();
+        },
+        Qt::QueuedConnection);
+}
+
+void TMainForm::connectionPass() {
+    const auto start = std::chrono::steady_clock::now();
+    if (Links.Terminal)
+        Links.Terminal->ConnectionPass();
+    UpdateMonitorViews();
+    if (PassTimed)
+        PassTimed(std::chrono::steady_clock::now() - start);
+}
+
+void TMainForm::UpdateMonitorViews() {
+    if (Links.Cons && Links.ConsoleSheet) {
+        const uint64_t version = Links.Cons->Version();
+        if (version != FShownConsoleVersion) {
+            FShownConsoleVersion = version;
+            Links.ConsoleSheet->ShowLines(Links.Cons->Lines());
+        }
+    }
+    if (Links.Term && Links.TerminalSheet) {
+        const uint64_t version = Links.Term->CommandVersion();
+        if (version != FShownCommandVersion) {
+            FShownCommandVersion = version;
+            Links.TerminalSheet->ShowCommands(Links.Term->CommandRows());
+        }
+    }
+}
+
+// ---- Handlers
+
+void TMainForm::ButtonConnectClick() {
+    if (Links.Terminal)
+        Links.Terminal->Connect();
+}
+
+void TMainForm::ButtonDisconnectClick() {
+    if (Links.Terminal)
+        Links.Terminal->Disconnect();
+}
+
+void TMainForm::ButtonValResetClick() {
+    if (!Links.InstrumentList)
+        return;
+    for (TSGElementBase* element : *Links.InstrumentList)
+        element->ResetValue();
+}
+
+void TMainForm::BitBtnRecvSimuClick() {
+    if (Links.Terminal) {
+        std::string command = EditSimulateRecv->text().toStdString();
+        if (command.size() > TTerminal::kMaxCommandLength)
+            command.resize(TTerminal::kMaxCommandLength);
+        bool processed = false;
+        {
+            TDecoderLock lock(*Links.Terminal, &kUserInterfaceOwner);
+            Links.Terminal->Decoder(command, processed);
+        }
+        // Shows the new value at once, also while disconnected.
+        Links.Terminal->Tick();
+        UpdateMonitorViews();
+    }
+    new TAnim(PanelRecvSimu, kAnimBarHeight, PanelRecvSimu->width());
+}
+
+bool TMainForm::EditSimulateRecvKeyPress(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    BitBtnRecvSimuClick();
+    return true;
+}
+
+void TMainForm::BitBtnSendSimuClick() {
+    if (Links.Terminal)
+        Links.Terminal->Send(EditSimulateSend->text().toStdString());
+    new TAnim(PanelSendSimu, kAnimBarHeight, PanelSendSimu->width());
+}
+
+bool TMainForm::EditSimulateSendKeyPress(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    BitBtnSendSimuClick();
+    return true;
+}
+
+void TMainForm::ButtonDeleteClick() {
+    if (DeleteMarked)
+        DeleteMarked();
+}
+
+void TMainForm::CheckBox1Change() {
+    const bool enabled = CheckBox1->isChecked();
+    if (Links.Term)
+        Links.Term->SetEnabled(enabled);
+    updateTerminalFrame();
+    if (Links.PortList)
+        Links.PortList->SetTerminalSource(enabled ? 1 : 0);
+}
+
+void TMainForm::ButtonClearClick() {
+    if (!Links.Term)
+        return;
+    Links.Term->Clear();
+    FShownCommandVersion = Links.Term->CommandVersion();
+    if (Links.TerminalSheet)
+        Links.TerminalSheet->Clear();
+}
+
+void TMainForm::CheckBox2Change() {
+    if (Links.Cons)
+        Links.Cons->SetEnabled(CheckBox2->isChecked());
+    updateConsoleFrame();
+}
+
+void TMainForm::ButtonClear1Click() {
+    if (!Links.Cons)
+        return;
+    Links.Cons->Clear();
+    FShownConsoleVersion = Links.Cons->Version();
+    if (Links.ConsoleSheet)
+        Links.ConsoleSheet->Clear();
+}
+
+void TMainForm::BitBtnEntfClick() {
+    if (Links.InterfaceSheet)
+        Links.InterfaceSheet->RemoveSelectedPort();
+}
+
+void TMainForm::BitBtnComClick() {
+    if (Links.PortList)
+        Links.PortList->AddComPort();
+}
+
+void TMainForm::BitBtnUdpRecvClick() {
+    if (Links.PortList)
+        Links.PortList->AddUDPRecv();
+}
+
+void TMainForm::BitBtnUdpSendClick() {
+    if (Links.PortList)
+        Links.PortList->AddUDPSend();
+}
+
+void TMainForm::NewClick() {
+    if (Links.FileHandling)
+        Links.FileHandling->NewProject();
+}
+
+void TMainForm::OpenClick() {
+    if (Links.FileHandling)
+        Links.FileHandling->OpenProject();
+}
+
+void TMainForm::SaveAsClick() {
+    if (Links.FileHandling)
+        Links.FileHandling->SaveProjectAs();
+}
+
+void TMainForm::SaveClick() {
+    if (Links.FileHandling)
+        Links.FileHandling->SaveProject();
+}
+
+void TMainForm::IconButton5Click() {
+    if (!Links.FormAbout)
+        return;
+    Links.FormAbout->show();
+    Links.FormAbout->raise();
+    Links.FormAbout->activateWindow();
+}
+
+void TMainForm::FormCloseQuery() {
+    if (Links.Terminal)
+        Links.Terminal->Disconnect();
+}

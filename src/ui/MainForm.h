@@ -1,0 +1,255 @@
+#pragma once
+
+#include "core/Connection.h"
+#include "core/Formula.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class TCons;
+class TConsoleSheet;
+class TFileHandling;
+class TFormAbout;
+class TIconButton;
+class TInterfaceSheet;
+class TPortList;
+class TShape;
+class TTerm;
+class TTerminal;
+class TTerminalSheet;
+
+// Instrument class codes, also the keys of the add buttons' factories.
+inline constexpr int32_t kKindAnalogGauge = 1;
+inline constexpr int32_t kKindNumericDisplay = 2;
+inline constexpr int32_t kKindTimeChart = 3;
+inline constexpr int32_t kKindMultiTimeChart = 4;
+inline constexpr int32_t kKindRemoteLabel = 5;
+inline constexpr int32_t kKindStringSend = 6;
+inline constexpr int32_t kKindPushButton = 8;
+inline constexpr int32_t kKindLed = 9;
+inline constexpr int32_t kKindFileRecorder = 10;
+
+// The objects the main window's handlers forward to; filled in by the start-up routine as
+// each comes into being.
+struct TMainFormLinks {
+    TTerminal* Terminal = nullptr;
+    TTerm* Term = nullptr;
+    TCons* Cons = nullptr;
+    TPortList* PortList = nullptr;
+    const TInstrumentList* InstrumentList = nullptr;
+    TTerminalSheet* TerminalSheet = nullptr;
+    TConsoleSheet* ConsoleSheet = nullptr;
+    TInterfaceSheet* InterfaceSheet = nullptr;
+    TFileHandling* FileHandling = nullptr;
+    TFormAbout* FormAbout = nullptr;
+};
+
+// The main window: title strip with file buttons, tab bar and connection status; the tool
+// page of the selected tab; the sheet area. It is also the engine's view of the connection.
+class TMainForm : public QWidget, public TConnectionView {
+public:
+    static constexpr int kClientWidth = 954;
+    static constexpr int kClientHeight = 463;
+    static constexpr int kStripHeight = 30;
+    static constexpr int kToolHeight = 90;
+    static constexpr int kSheetTop = kStripHeight + kToolHeight;
+    static constexpr int kPropertiesWidth = 400;
+    static constexpr int kTickIntervalMs = 400;
+    static constexpr int kPassIntervalMs = 10;
+    static inline const QColor kSilver{192, 192, 192};
+    static inline const QColor kStatusOutline{90, 90, 90};
+    static inline const QColor kGroupCaptionColor{104, 104, 104};
+    static inline const QColor kSeparatorColor{172, 172, 172};
+    static inline const QColor kStripLineColor{143, 143, 143};
+
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Puts a sheet into the sheet area, filling it.
+    void PlaceSheet(QWidget* sheet);
+    // Keeps the widget's distance to the right edge on resize; a stretched widget keeps its
+    // left edge and grows instead.
+    void AnchorRight(QWidget* widget, bool stretch);
+    // The factory behind one of the add buttons; a kind without one adds nothing.
+    void RegisterInstrumentKind(int32_t kindCode, std::function<void()> addNew);
+    // Redraws the console and the command list when their stores changed.
+    void UpdateMonitorViews();
+
+    TMainFormLinks Links;
+    // The edit layer's deletion of the marked instruments.
+    std::function<void()> DeleteMarked;
+    // Told how long each connection pass took, with the view updates.
+    std::function<void(std::chrono::steady_clock::duration)> PassTimed;
+
+    // TConnectionView.
+    void ShowStatus(TColor color, const std::string& text) override;
+    void ShowAlive(bool visible) override;
+    void SetAliveColor(TColor color) override;
+    void ProcessEvents() override;
+    void SetTickTimer(bool running) override;
+    void SetConnectionPass(bool running) override;
+    void UpdateFrames() override;
+    void RefreshTerminal() override;
+    void ShowMessage(const std::string& text, TMessageClosed closed) override;
+
+    bool TickTimerActive() const { return FTickTimer.isActive(); }
+    bool ConnectionPassActive() const { return FPassTimer.isActive(); }
+
+    // Handlers.
+    void ButtonConnectClick();
+    void ButtonDisconnectClick();
+    void ButtonValResetClick();
+    void BitBtnRecvSimuClick();
+    // Enter runs the simulated receive and is swallowed; returns whether it was.
+    bool EditSimulateRecvKeyPress(int key);
+    void BitBtnSendSimuClick();
+    bool EditSimulateSendKeyPress(int key);
+    void ButtonDeleteClick();
+    void ButtonAddGraphClick() { addInstrument(kKindAnalogGauge); }
+    void ButtonAddDigitalClick() { addInstrument(kKindNumericDisplay); }
+    void ButtonAddTimeChartClick() { addInstrument(kKindTimeChart); }
+    void ButtonAddMultiTimeChartClick() { addInstrument(kKindMultiTimeChart); }
+    void ButtonAddRemoteLabelClick() { addInstrument(kKindRemoteLabel); }
+    void ButtonAddStringSendClick() { addInstrument(kKindStringSend); }
+    void ButtonAddButtonClick() { addInstrument(kKindPushButton); }
+    void ButtonAddLedClick() { addInstrument(kKindLed); }
+    void ButtonAddFileRecClick() { addInstrument(kKindFileRecorder); }
+    void CheckBox1Change();
+    void ButtonClearClick();
+    void CheckBox2Change();
+    void ButtonClear1Click();
+    void BitBtnEntfClick();
+    void BitBtnComClick();
+    void BitBtnUdpRecvClick();
+    void BitBtnUdpSendClick();
+    void NewClick();
+    void OpenClick();
+    void SaveAsClick();
+    void SaveClick();
+    void IconButton5Click();
+    void FormCloseQuery();
+
+    // Title strip.
+    TIconButton* IconButton1 = nullptr;
+    TIconButton* IconButton2 = nullptr;
+    TIconButton* IconButton3 = nullptr;
+    TIconButton* IconButton4 = nullptr;
+    TIconButton* IconButton5 = nullptr;
+    TShape* ConnectStatus3 = nullptr;
+    QLabel* StatusLabel = nullptr;
+    TShape* Alive = nullptr;
+    TShape* StripLine = nullptr;
+
+    // Tool area.
+    QStackedWidget* Notebook1 = nullptr;
+    QWidget* PageRun = nullptr;
+    QWidget* PageEdit = nullptr;
+    QWidget* PageConsole = nullptr;
+    QWidget* PageTerm = nullptr;
+    QWidget* PageInterface = nullptr;
+
+    QPushButton* ButtonConnect = nullptr;
+    QPushButton* ButtonDisconnect = nullptr;
+    QPushButton* ButtonValReset = nullptr;
+    QLineEdit* EditSimulateRecv = nullptr;
+    QPushButton* BitBtnRecvSimu = nullptr;
+    QLineEdit* EditSimulateSend = nullptr;
+    QPushButton* BitBtnSendSimu = nullptr;
+    TShape* PanelRecvSimu = nullptr;
+    TShape* PanelSendSimu = nullptr;
+
+    QPushButton* ButtonDelete = nullptr;
+    QPushButton* ButtonAddGraph = nullptr;
+    QPushButton* ButtonAddDigital = nullptr;
+    QPushButton* ButtonAddTimeChart = nullptr;
+    QPushButton* ButtonAddMultiTimeChart = nullptr;
+    QPushButton* ButtonAddRemoteLabel = nullptr;
+    QPushButton* ButtonAddStringSend = nullptr;
+    QPushButton* ButtonAddButton = nullptr;
+    QPushButton* ButtonAddLed = nullptr;
+    QPushButton* ButtonAddFileRec = nullptr;
+
+    TShape* StatusFrame1 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;
+    QPushButton* ButtonClear1 = nullptr;
+    QPushButton* ButtonConnect2 = nullptr;
+    QPushButton* ButtonDisconnect2 = nullptr;
+    QPlainTextEdit* HelpConsole = nullptr;
+
+    TShape* StatusFrame = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QPushButton* ButtonClear = nullptr;
+    QPushButton* ButtonConnect1 = nullptr;
+    QPushButton* ButtonDisconnect1 = nullptr;
+    QPlainTextEdit* HelpTerm = nullptr;
+
+    QPushButton* BitBtnEntf = nullptr;
+    QPushButton* BitBtnCom = nullptr;
+    QPushButton* BitBtnUdpRecv = nullptr;
+    QPushButton* BitBtnUdpSend = nullptr;
+    QPlainTextEdit* HelpInterface = nullptr;
+
+    // Sheet area.
+    QWidget* Panel1 = nullptr;
+    QWidget* PanelProperties = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // A widget that keeps its distance to the right edge.
+    struct TAnchor {
+        QPointer<QWidget> Widget;
+        int RightGap = 0;
+        bool Stretch = false;
+    };
+
+    void buildTitleStrip();
+    void buildRunPage();
+    void buildEditPage();
+    // The object names of a monitor page's controls.
+    struct TMonitorNames {
+        const char* Frame;
+        const char* Check;
+        const char* Clear;
+        const char* Connect;
+        const char* Disconnect;
+        const char* Help;
+    };
+
+    void buildMonitorPage(QWidget* page, const TMonitorNames& names, TShape*& frame, QCheckBox*& check,
+                          const QString& checkCaption, QPushButton*& clear, QPushButton*& connectButton,
+                          QPushButton*& disconnectButton, QPlainTextEdit*& help,
+                          const QStringList& helpLines);
+    void buildInterfacePage();
+    void connectionPass();
+    void addInstrument(int32_t kindCode);
+    void updateTerminalFrame();
+    void updateConsoleFrame();
+    bool connected() const;
+
+    QTimer FTickTimer;
+    QTimer FPassTimer;
+    std::vector<TAnchor> FAnchors;
+    std::map<int32_t, std::function<void()>> FInstrumentKinds;
+    uint64_t FShownConsoleVersion = ~uint64_t{0};
+    uint64_t FShownCommandVersion = ~uint64_t{0};
+};

@@ -1,0 +1,198 @@
+#include "ui/PropertyForm.h"
+
+#include "core/ElementBase.h"
+#include "ui/Colors.h"
+#include "ui/Fonts.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScrollArea>
+
+#include <algorithm>
+
+namespace {
+
+// Sets a flag for the lifetime of the guard.
+class TFlagGuard {
+public:
+    explicit TFlagGuard(bool& flag) : FFlag(flag), FWas(flag) { FFlag = true; }
+    ~TFlagGuard() { FFlag = FWas; }
+    TFlagGuard(const TFlagGuard&) = delete;
+    TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+private:
+    bool& FFlag;
+    bool FWas;
+};
+
+} // namespace
+
+void TPropertyEditor::HidePanel() {
+    FForm.HidePanel();
+}
+
+TEEListing::TEEListing(TPropertyForm& form) : TPropertyEditor(form), Box(new QScrollArea(&form)) {
+    Box->setFrameShape(QFrame::NoFrame);
+    Box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* sheet = new QWidget;
+    sheet->resize(kRowWidth, 0);
+    Box->setWidget(sheet);
+    Box->hide();
+    form.ListingUnderConstruction = this;
+    form.NextRowTop = 0;
+}
+
+void TEEListing::ShowObject(TSGElementBase* obj) {
+    FForm.ShowObject(obj);
+}
+
+TPropertyForm::TPropertyForm(QWidget* parent, QWidget* panel)
+    : QWidget(parent, Qt::FramelessWindowHint), ListingTable(kInitialCodes, nullptr),
+      FPanel(panel ? panel : this) {
+    setObjectName(QStringLiteral("PropertyForm"));
+    resize(kDesignWidth, kDesignHeight);
+    setFont(UiFont(kFontPixels));
+
+    FLayout = new QGridLayout(this);
+    FLayout->setContentsMargins(0, 0, 0, 0);
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->hide();
+    addBox(*ScrollBox1);
+
+    ShowMessage = [this](const QString& text) {
+        QMessageBox::information(this, QGuiApplication::applicationDisplayName(), text);
+    };
+    ChooseColor = [this](const QColor& initial) -> std::optional<QColor> {
+        const QColor chosen = QColorDialog::getColor(initial, this);
+        if (!chosen.isValid())
+            return std::nullopt;
+        return chosen;
+    };
+    ChooseFont = [this](const TFontData& initial) -> std::optional<TFontData> {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, ToQFont(initial), this);
+        if (!ok)
+            return std::nullopt;
+        return FromQFont(chosen, initial.Color);
+    };
+    ChooseSaveFile = [this](const QString& folder) -> std::optional<QString> {
+        const QString name = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Dateiname"), folder, QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+        if (name.isEmpty())
+            return std::nullopt;
+        return name;
+    };
+}
+
+TPropertyForm::~TPropertyForm() {
+    // A field losing its focus while the form goes would report to a form that is gone.
+    SilenceRowFields(*this);
+    ListingUnderConstruction = nullptr;
+    ShownObject = nullptr;
+}
+
+TEEListing& TPropertyForm::NewListing() {
+    FListings.push_back(std::make_unique<TEEListing>(*this));
+    addBox(*FListings.back()->Box);
+    return *FListings.back();
+}
+
+void TPropertyForm::RegisterListing(TEEListing& listing, int32_t code) {
+    if (code < 0)
+        return;
+    if (static_cast<size_t>(code) >= ListingTable.size())
+        ListingTable.resize(static_cast<size_t>(code) + 1, nullptr);
+    ListingTable[static_cast<size_t>(code)] = &listing;
+    BoxUnderConstruction = listing.Box;
+    CurrentClassCode = code;
+}
+
+TEEListing* TPropertyForm::ListingAt(int32_t code) const {
+    if (code < 0 || static_cast<size_t>(code) >= ListingTable.size())
+        return nullptr;
+    return ListingTable[static_cast<size_t>(code)];
+}
+
+void TPropertyForm::ShowObject(TSGElementBase* obj) {
+    if (!obj)
+        return;
+    FPanel->show();
+    TEEListing* previous = ListingAt(CurrentClassCode);
+    // A field still being edited belongs to the instrument shown so far: it reports first.
+    if (previous)
+        takeFocusFromRows(*previous, false);
+    ShownObject = obj;
+    {
+        const TFlagGuard loading(FLoading);
+        if (previous)
+            previous->Box->hide();
+        CurrentClassCode = obj->FKindCode;
+    }
+    TEEListing* listing = ListingAt(CurrentClassCode);
+    if (!listing) {
+        if (ShowMessage)
+            ShowMessage(kNoListingMessage);
+        return;
+    }
+    const TFlagGuard loading(FLoading);
+    for (TEEEintrag* row : listing->Entries)
+        row->LoadValue(obj);
+    listing->Box->show();
+}
+
+void TPropertyForm::HidePanel() {
+    if (FPanel->isHidden())
+        return;
+    if (TEEListing* listing = ListingAt(CurrentClassCode))
+        takeFocusFromRows(*listing, true);
+    FPanel->hide();
+}
+
+QWidget* TPropertyForm::RowParent() {
+    return BoxUnderConstruction ? BoxUnderConstruction->widget() : this;
+}
+
+void TPropertyForm::PlaceRow(TEEEintrag& row, int height) {
+    row.setGeometry(0, NextRowTop, kRowWidth, height);
+    NextRowTop += height;
+    if (ListingUnderConstruction)
+        ListingUnderConstruction->Entries.push_back(&row);
+    QWidget* sheet = row.parentWidget();
+    if (!BoxUnderConstruction || sheet != BoxUnderConstruction->widget()) {
+        // Without a registered listing there is no sheet to show the row on.
+        row.hide();
+        return;
+    }
+    sheet->resize(kRowWidth, std::max(sheet->height(), row.geometry().bottom() + 1));
+    if (sheet->isVisible())
+        row.show();
+}
+
+void TPropertyForm::addBox(QScrollArea& box) {
+    FLayout->addWidget(&box, 0, 0);
+}
+
+void TPropertyForm::takeFocusFromRows(TEEListing& listing, bool force) {
+    QScrollArea* box = listing.Box;
+    // The window's focus field, also while the window is inactive.
+    QWidget* pending = box->window()->focusWidget();
+    if (pending && !box->isAncestorOf(pending))
+        pending = nullptr;
+    if (!force && !pending)
+        return;
+    const bool active = box->isActiveWindow();
+    box->setFocus(Qt::OtherFocusReason);
+    if (active || !pending)
+        return;
+    // An inactive window moves its focus without telling the field; it reports here instead.
+    if (auto* edit = dynamic_cast<TRowEdit*>(pending))
+        edit->ReportEditingDone();
+    if (auto* check = dynamic_cast<TRowCheck*>(pending))
+        check->ReportEditingDone();
+}

@@ -1,0 +1,715 @@
+#include "ui/PropertyRows.h"
+
+#include "core/Conversions.h"
+#include "core/ElementBase.h"
+#include "ui/Colors.h"
+#include "ui/FileHandling.h"
+#include "ui/Pictures.h"
+#include "ui/PropertyForm.h"
+
+#include <QDir>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <optional>
+
+namespace {
+
+const QRect kCaptionPlace(10, 10, 130, 20);
+const QRect kArrowButtonPlace(332, 7, 28, 28);
+constexpr int kArrowIconSize = 16;
+
+QString toQString(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string toStdString(const QString& text) {
+    return text.toStdString();
+}
+
+QString intText(int32_t value) {
+    return QString::number(value);
+}
+
+QString realText(double value) {
+    bool ok = false;
+    return QString::fromStdString(FloatToText(value, ok));
+}
+
+bool parseInt(const QString& text, int32_t& value) {
+    bool ok = false;
+    value = ParseChannelNumber(toStdString(text), ok);
+    return ok;
+}
+
+bool parseReal(const QString& text, double& value) {
+    bool ok = false;
+    value = TextToFloat(toStdString(text), ok);
+    return ok;
+}
+
+// The toolkit's default colour has no colour of its own; the swatches show it as black.
+QColor swatchColor(TColor color) {
+    return color == kColorDefault ? QColor(Qt::black) : ToQColor(color);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Fields
+
+TRowEdit::TRowEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void TRowEdit::ReportEditingDone() {
+    if (OnEditingDone)
+        OnEditingDone();
+}
+
+void TRowEdit::keyPressEvent(QKeyEvent* event) {
+    QLineEdit::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        ReportEditingDone();
+}
+
+void TRowEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // The window going inactive, or a pop-up menu, takes the focus only for a while.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    ReportEditingDone();
+}
+
+TRowCheck::TRowCheck(QWidget* parent) : QCheckBox(parent) {
+    connect(this, &QCheckBox::toggled, this, [this] {
+        if (!FShowing)
+            ReportEditingDone();
+    });
+}
+
+void TRowCheck::ReportEditingDone() {
+    if (OnEditingDone)
+        OnEditingDone();
+}
+
+void TRowCheck::ShowChecked(bool checked) {
+    FShowing = true;
+    setChecked(checked);
+    FShowing = false;
+}
+
+void TRowCheck::focusOutEvent(QFocusEvent* event) {
+    QCheckBox::focusOutEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    ReportEditingDone();
+}
+
+void SilenceRowFields(QWidget& root) {
+    for (QLineEdit* edit : root.findChildren<QLineEdit*>())
+        if (auto* rowEdit = dynamic_cast<TRowEdit*>(edit))
+            rowEdit->OnEditingDone = nullptr;
+    for (QCheckBox* check : root.findChildren<QCheckBox*>())
+        if (auto* rowCheck = dynamic_cast<TRowCheck*>(check))
+            rowCheck->OnEditingDone = nullptr;
+}
+
+TSwatch::TSwatch(QWidget* parent) : TShape(parent) {
+    SetPenColor(kSwatchPenColor);
+    SetBrushColor(kSwatchStartColor);
+}
+
+void TSwatch::mouseReleaseEvent(QMouseEvent* event) {
+    TShape::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
+        OnClick();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row base
+
+TEEEintrag::TEEEintrag(TPropertyForm& form, int height) : QWidget(form.RowParent()), FForm(form) {
+    FForm.PlaceRow(*this, height);
+}
+
+// The fields outlive this part of the row by a moment and must not call into it.
+TEEEintrag::~TEEEintrag() {
+    SilenceRowFields(*this);
+}
+
+void TEEEintrag::LoadValue(TSGElementBase*) {}
+
+template <class T> bool TEEEintrag::getValue(const TAccessor<T>* accessor, T& value) const {
+    TSGElementBase* shown = FForm.ShownObject;
+    return accessor && shown && accessor->Get(*shown, value);
+}
+
+template <class T> bool TEEEintrag::setValue(const TAccessor<T>* accessor, const T& value) const {
+    TSGElementBase* shown = FForm.ShownObject;
+    return accessor && shown && accessor->Set(*shown, value);
+}
+
+bool TEEEintrag::acceptsEdits() const {
+    return !FForm.Loading() && FForm.ShownObject;
+}
+
+QLabel* TEEEintrag::addLabel(const QString& text, const QRect& place) {
+    auto* label = new QLabel(text, this);
+    label->setGeometry(place);
+    return label;
+}
+
+TRowEdit* TEEEintrag::addEdit(const QRect& place) {
+    auto* edit = new TRowEdit(this);
+    edit->setGeometry(place);
+    return edit;
+}
+
+TRowCheck* TEEEintrag::addCheck(const QString& text, const QRect& place) {
+    auto* check = new TRowCheck(this);
+    check->setText(text);
+    check->setGeometry(place);
+    return check;
+}
+
+QPushButton* TEEEintrag::addArrowButton() {
+    auto* button = new QPushButton(this);
+    button->setGeometry(kArrowButtonPlace);
+    button->setIcon(QIcon(Picture(QStringLiteral("arrow"))));
+    button->setIconSize(QSize(kArrowIconSize, kArrowIconSize));
+    return button;
+}
+
+TSwatch* TEEEintrag::addSwatch(const QRect& place) {
+    auto* swatch = new TSwatch(this);
+    swatch->setGeometry(place);
+    return swatch;
+}
+
+void TEEEintrag::tint() {
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, kSignalRowColor);
+    setPalette(colours);
+    setAutoFillBackground(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows without a value
+
+TEEETitel::TEEETitel(TPropertyForm& form, const QString& caption) : TEEEintrag(form) {
+    Label = addLabel(caption, QRect(10, 10, 200, 20));
+    QFont bold = Label->font();
+    bold.setBold(true);
+    Label->setFont(bold);
+}
+
+TEEELinie::TEEELinie(TPropertyForm& form) : TEEEintrag(form, kLineRowHeight) {
+    Line = new TShape(this);
+    Line->setGeometry(10, 0, 350, 1);
+    Line->SetPenColor(kLineColor);
+    Line->SetBrushColor(kLineColor);
+}
+
+TEEEBeschreibung::TEEEBeschreibung(TPropertyForm& form, int height, const QString& text)
+    : TEEEintrag(form, height) {
+    Text = new QPlainTextEdit(this);
+    Text->setGeometry(6, 10, 360, height);
+    Text->setPlainText(text);
+    Text->setReadOnly(true);
+    Text->setTextInteractionFlags(Qt::NoTextInteraction);
+    Text->setFocusPolicy(Qt::NoFocus);
+    Text->setFrameShape(QFrame::NoFrame);
+    Text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette colours = Text->palette();
+    colours.setColor(QPalette::Base, palette().color(QPalette::Window));
+    Text->setPalette(colours);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text rows
+
+TEEEZeichenfeld::TEEEZeichenfeld(TPropertyForm& form, const QString& caption,
+                                 std::unique_ptr<TAccessor<std::string>> accessor)
+    : TEEEintrag(form), Accessor(std::move(accessor)) {
+    Label = addLabel(caption, kCaptionPlace);
+    Edit = addEdit(QRect(140, 7, 220, 20));
+    Edit->OnEditingDone = [this] {
+        if (acceptsEdits())
+            EditDone();
+    };
+}
+
+void TEEEZeichenfeld::LoadValue(TSGElementBase*) {
+    std::string text;
+    if (getValue(Accessor.get(), text))
+        Edit->setText(toQString(text));
+}
+
+void TEEEZeichenfeld::EditDone() {
+    setValue(Accessor.get(), toStdString(Edit->text()));
+}
+
+TEEEEingang::TEEEEingang(TPropertyForm& form, std::unique_ptr<TAccessor<std::string>> accessor)
+    : TEEEintrag(form), Accessor(std::move(accessor)) {
+    Label = addLabel(QStringLiteral("Signaleingang"), kCaptionPlace);
+    EqualsLabel = addLabel(QStringLiteral("="), QRect(128, 10, 8, 20));
+    Edit = addEdit(QRect(140, 7, 220, 20));
+    Edit->OnEditingDone = [this] {
+        if (acceptsEdits())
+            EditDone();
+    };
+    tint();
+}
+
+void TEEEEingang::LoadValue(TSGElementBase*) {
+    std::string text;
+    if (getValue(Accessor.get(), text))
+        Edit->setText(toQString(text));
+}
+
+void TEEEEingang::EditDone() {
+    setValue(Accessor.get(), toStdString(Edit->text()));
+}
+
+TEEEZeichenUAuswahl::TEEEZeichenUAuswahl(TPropertyForm& form, const QString& caption,
+                                         const QString& checkCaption,
+                                         std::unique_ptr<TAccessor<std::string>> textAccessor,
+                                         std::unique_ptr<TAccessor<bool>> checkAccessor)
+    : TEEEintrag(form), TextAccessor(std::move(textAccessor)), CheckAccessor(std::move(checkAccessor)) {
+    Label = addLabel(caption, kCaptionPlace);
+    Edit = addEdit(QRect(140, 7, 150, 20));
+    Check = addCheck(checkCaption, QRect(300, 9, 60, 20));
+    Edit->OnEditingDone = [this] {
+        if (acceptsEdits())
+            EditDone(Edit);
+    };
+    Check->OnEditingDone = [this] {
+        if (acceptsEdits())
+            EditDone(Check);
+    };
+}
+
+void TEEEZeichenUAuswahl::LoadValue(TSGElementBase*) {
+    std::string text;
+    if (getValue(TextAccessor.get(), text))
+        Edit->setText(toQString(text));
+    bool checked = false;
+    if (getValue(CheckAccessor.get(), checked))
+        Check->ShowChecked(checked);
+}
+
+void TEEEZeichenUAuswahl::EditDone(QWidget* sender) {
+    if (sender == Check) {
+        setValue(CheckAccessor.get(), Check->isChecked());
+        return;
+    }
+    if (sender == Edit)
+        setValue(TextAccessor.get(), toStdString(Edit->text()));
+}
+
+TEEEEingangUAuswahl::TEEEEingangUAuswahl(TPropertyForm& form,
+                                         std::unique_ptr<TAccessor<std::string>> textAccessor,
+                                         std::unique_ptr<TAccessor<bool>> checkAccessor)
+    : TEEEZeichenUAuswahl(form, QStringLiteral("Eingang"), QStringLiteral("Zeigen"), std::move(textAccessor),
+                          std::move(checkAccessor)) {
+    EqualsLabel = addLabel(QStringLiteral("="), QRect(128, 10, 8, 20));
+    tint();
+}
+
+TEEEAusgangUAuswahl::TEEEAusgangUAuswahl(TPropertyForm& form,
+                                         std::unique_ptr<TAccessor<std::string>> textAccessor,
+                                         std::unique_ptr<TAccessor<bool>> checkAccessor)
+    : TEEEZeichenUAuswahl(form, QStringLiteral("Signalausgang"), QStringLiteral("Zeigen"),
+                          std::move(textAccessor), std::move(checkAccessor)) {
+    ArrowLabel = addLabel(QStringLiteral("=>"), QRect(118, 10, 12, 20));
+    tint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pair rows
+
+TEEEPaarFeld::TEEEPaarFeld(TPropertyForm& form, const QString& caption, const QString& caption1,
+                           const QString& caption2)
+    : TEEEintrag(form) {
+    Label = addLabel(caption, kCaptionPlace);
+    Label1 = addLabel(caption1, QRect(145, 10, 50, 20));
+    Edit1 = addEdit(QRect(195, 7, 50, 20));
+    Label2 = addLabel(caption2, QRect(260, 10, 50, 20));
+    Edit2 = addEdit(QRect(310, 7, 50, 20));
+    Edit1->OnEditingDone = [this] {
+        if (acceptsEdits())
+            EditDone(Edit1);
+    };
+    Edit2->OnEditingDone = [this] {
+        if (acceptsEdits())
+            EditDone(Edit2);
+    };
+}
+
+void TEEEPaarFeld::EditDone(QWidget*) {}
+
+TEEEIntPaar::TEEEIntPaar(TPropertyForm& form, const QString& caption, const QString& caption1,
+                         const QString& caption2, std::unique_ptr<TAccessor<int32_t>> accessor1,
+                         std::unique_ptr<TAccessor<int32_t>> accessor2)
+    : TEEEPaarFeld(form, caption, caption1, caption2), Accessor1(std::move(accessor1)),
+      Accessor2(std::move(accessor2)) {}
+
+void TEEEIntPaar::LoadValue(TSGElementBase*) {
+    int32_t value = 0;
+    if (getValue(Accessor1.get(), value))
+        Edit1->setText(intText(value));
+    if (getValue(Accessor2.get(), value))
+        Edit2->setText(intText(value));
+}
+
+void TEEEIntPaar::EditDone(QWidget* sender) {
+    // Only the field that reported is applied; an invalid text stays for the user to fix.
+    if (sender != Edit1 && sender != Edit2)
+        return;
+    const bool first = sender == Edit1;
+    int32_t value = 0;
+    if (!parseInt((first ? Edit1 : Edit2)->text(), value))
+        return;
+    setValue(first ? Accessor1.get() : Accessor2.get(), value);
+}
+
+TEEERealPaar::TEEERealPaar(TPropertyForm& form, const QString& caption, const QString& caption1,
+                           const QString& caption2, std::unique_ptr<TAccessor<double>> accessor1,
+                           std::unique_ptr<TAccessor<double>> accessor2)
+    : TEEEPaarFeld(form, caption, caption1, caption2), Accessor1(std::move(accessor1)),
+      Accessor2(std::move(accessor2)) {}
+
+void TEEERealPaar::LoadValue(TSGElementBase*) {
+    double value = 0;
+    if (getValue(Accessor1.get(), value))
+        Edit1->setText(realText(value));
+    if (getValue(Accessor2.get(), value))
+        Edit2->setText(realText(value));
+}
+
+void TEEERealPaar::EditDone(QWidget* sender) {
+    if (sender != Edit1 && sender != Edit2)
+        return;
+    const bool first = sender == Edit1;
+    double value = 0;
+    if (parseReal((first ? Edit1 : Edit2)->text(), value))
+        setValue(first ? Accessor1.get() : Accessor2.get(), value);
+    // Valid or not, both fields show what the instrument now holds, in normal form.
+    LoadValue(Form().ShownObject);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single number rows
+
+TEEEEinfachFeld::TEEEEinfachFeld(TPropertyForm& form, const QString& caption) : TEEEintrag(form) {
+    Label = addLabel(caption, kCaptionPlace);
+    Edit = addEdit(QRect(140, 7, 90, 20));
+    Edit->OnEditingDone = [this] {
+        if (acceptsEdits())
+            EditDone(Edit);
+    };
+}
+
+void TEEEEinfachFeld::EditDone(QWidget*) {}
+
+TEEEIntFeld::TEEEIntFeld(TPropertyForm& form, const QString& caption,
+                         std::unique_ptr<TAccessor<int32_t>> accessor)
+    : TEEEEinfachFeld(form, caption), Accessor(std::move(accessor)) {}
+
+void TEEEIntFeld::LoadValue(TSGElementBase*) {
+    int32_t value = 0;
+    if (getValue(Accessor.get(), value))
+        Edit->setText(intText(value));
+}
+
+void TEEEIntFeld::EditDone(QWidget*) {
+    int32_t value = 0;
+    if (!parseInt(Edit->text(), value))
+        return;
+    setValue(Accessor.get(), value);
+    LoadValue(Form().ShownObject);
+}
+
+TEEERealFeld::TEEERealFeld(TPropertyForm& form, const QString& caption,
+                           std::unique_ptr<TAccessor<double>> accessor)
+    : TEEEEinfachFeld(form, caption), Accessor(std::move(accessor)) {}
+
+void TEEERealFeld::LoadValue(TSGElementBase*) {
+    double value = 0;
+    if (getValue(Accessor.get(), value))
+        Edit->setText(realText(value));
+}
+
+void TEEERealFeld::EditDone(QWidget*) {
+    double value = 0;
+    if (!parseReal(Edit->text(), value))
+        return;
+    setValue(Accessor.get(), value);
+    LoadValue(Form().ShownObject);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Double rows
+
+TEEEDoppelFeld::TEEEDoppelFeld(TPropertyForm& form, const QString& caption1, const QString& caption2)
+    : TEEEintrag(form) {
+    Label1 = addLabel(caption1, kCaptionPlace);
+    Edit1 = addEdit(QRect(140, 7, 50, 20));
+    Label2 = addLabel(caption2, QRect(200, 10, 310, 20));
+    Edit2 = addEdit(QRect(310, 7, 50, 20));
+    // The second caption reaches under the second field; the field must stay on top to be clicked.
+    Edit2->raise();
+    Edit1->OnEditingDone = [this] {
+        if (acceptsEdits())
+            EditDone(Edit1);
+    };
+    Edit2->OnEditingDone = [this] {
+        if (acceptsEdits())
+            EditDone(Edit2);
+    };
+}
+
+void TEEEDoppelFeld::EditDone(QWidget*) {}
+
+TEEEIntDoppel::TEEEIntDoppel(TPropertyForm& form, const QString& caption1, const QString& caption2,
+                             std::unique_ptr<TAccessor<int32_t>> accessor1,
+                             std::unique_ptr<TAccessor<int32_t>> accessor2)
+    : TEEEDoppelFeld(form, caption1, caption2), Accessor1(std::move(accessor1)),
+      Accessor2(std::move(accessor2)) {}
+
+void TEEEIntDoppel::LoadValue(TSGElementBase*) {
+    int32_t value = 0;
+    if (getValue(Accessor1.get(), value))
+        Edit1->setText(intText(value));
+    if (getValue(Accessor2.get(), value))
+        Edit2->setText(intText(value));
+}
+
+void TEEEIntDoppel::EditDone(QWidget*) {
+    // Both values go out whichever field reported.
+    int32_t value = 0;
+    if (parseInt(Edit1->text(), value))
+        setValue(Accessor1.get(), value);
+    if (parseInt(Edit2->text(), value))
+        setValue(Accessor2.get(), value);
+}
+
+TEEERealDoppel::TEEERealDoppel(TPropertyForm& form, const QString& caption1, const QString& caption2,
+                               std::unique_ptr<TAccessor<double>> accessor1,
+                               std::unique_ptr<TAccessor<double>> accessor2)
+    : TEEEDoppelFeld(form, caption1, caption2), Accessor1(std::move(accessor1)),
+      Accessor2(std::move(accessor2)) {}
+
+void TEEERealDoppel::LoadValue(TSGElementBase*) {
+    double value = 0;
+    if (getValue(Accessor1.get(), value))
+        Edit1->setText(realText(value));
+    if (getValue(Accessor2.get(), value))
+        Edit2->setText(realText(value));
+}
+
+void TEEERealDoppel::EditDone(QWidget*) {
+    double value = 0;
+    if (parseReal(Edit1->text(), value))
+        setValue(Accessor1.get(), value);
+    if (parseReal(Edit2->text(), value))
+        setValue(Accessor2.get(), value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flag row
+
+TEEEAuswahlFeld::TEEEAuswahlFeld(TPropertyForm& form, const QString& caption, const QString& checkCaption,
+                                 std::unique_ptr<TAccessor<bool>> accessor)
+    : TEEEintrag(form), Accessor(std::move(accessor)) {
+    Label = addLabel(caption, kCaptionPlace);
+    Check = addCheck(checkCaption, QRect(145, 9, 60, 20));
+    Check->OnEditingDone = [this] {
+        if (acceptsEdits())
+            EditDone(Check);
+    };
+}
+
+void TEEEAuswahlFeld::LoadValue(TSGElementBase*) {
+    bool checked = false;
+    if (getValue(Accessor.get(), checked))
+        Check->ShowChecked(checked);
+}
+
+void TEEEAuswahlFeld::EditDone(QWidget*) {
+    setValue(Accessor.get(), Check->isChecked());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour row
+
+TEEEFarbe::TEEEFarbe(TPropertyForm& form, const QString& caption, std::unique_ptr<TAccessor<TColor>> accessor)
+    : TEEEintrag(form), Accessor(std::move(accessor)) {
+    Label = addLabel(caption, kCaptionPlace);
+    Edit = addEdit(QRect(140, 7, 90, 20));
+    Swatch = addSwatch(QRect(235, 8, 92, 26));
+    Button = addArrowButton();
+    Edit->OnEditingDone = [this] {
+        if (acceptsEdits())
+            EditDone();
+    };
+    Swatch->OnClick = [this] { ChooseClick(); };
+    connect(Button, &QPushButton::clicked, this, &TEEEFarbe::ChooseClick);
+}
+
+void TEEEFarbe::showColor(TColor color) {
+    Swatch->SetBrushColor(swatchColor(color));
+    Edit->setText(toQString(ColorToText(color)));
+}
+
+void TEEEFarbe::LoadValue(TSGElementBase*) {
+    TColor color = 0;
+    if (!getValue(Accessor.get(), color))
+        return;
+    showColor(color);
+    FDialogColor = color;
+}
+
+void TEEEFarbe::EditDone() {
+    bool ok = false;
+    const TColor color = static_cast<TColor>(TextToInt(toStdString(Edit->text()), ok));
+    if (!ok)
+        return;
+    Swatch->SetBrushColor(swatchColor(color));
+    FDialogColor = color;
+    setValue(Accessor.get(), color);
+}
+
+void TEEEFarbe::ChooseClick() {
+    if (!Form().ShownObject)
+        return;
+    // A cancelled dialog still holds the colour it was given, so the value does not change.
+    const std::optional<QColor> chosen =
+        Form().ChooseColor ? Form().ChooseColor(ToQColor(FDialogColor)) : std::nullopt;
+    if (chosen)
+        FDialogColor = FromQColor(*chosen);
+    showColor(FDialogColor);
+    setValue(Accessor.get(), FDialogColor);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Font row
+
+TEEEFont::TEEEFont(TPropertyForm& form, const QString& caption,
+                   std::unique_ptr<TAccessor<TFontData>> accessor)
+    : TEEEintrag(form), Accessor(std::move(accessor)) {
+    Label = addLabel(caption, kCaptionPlace);
+    NameEdit = addEdit(QRect(140, 7, 90, 20));
+    SizeEdit = addEdit(QRect(235, 7, 35, 20));
+    Swatch = addSwatch(QRect(275, 8, 52, 26));
+    Button = addArrowButton();
+    NameEdit->OnEditingDone = [this] {
+        if (acceptsEdits())
+            EditDone();
+    };
+    SizeEdit->OnEditingDone = [this] {
+        if (acceptsEdits())
+            EditDone();
+    };
+    Swatch->OnClick = [this] { SwatchClick(); };
+    connect(Button, &QPushButton::clicked, this, &TEEEFont::ButtonClick);
+}
+
+void TEEEFont::LoadValue(TSGElementBase*) {
+    TFontData font;
+    if (!getValue(Accessor.get(), font))
+        return;
+    NameEdit->setText(toQString(font.Name));
+    SizeEdit->setText(intText(font.Size));
+    Swatch->SetBrushColor(swatchColor(font.Color));
+    FDialogFont = font;
+    FDialogColor = font.Color;
+}
+
+void TEEEFont::EditDone() {
+    // The name is taken as typed; a size that is not a plain number shows the current one again.
+    int32_t size = 0;
+    const bool sizeOk = parseInt(SizeEdit->text(), size);
+    FDialogFont.Name = toStdString(NameEdit->text());
+    if (sizeOk)
+        FDialogFont.Size = size;
+    else
+        SizeEdit->setText(intText(FDialogFont.Size));
+    setValue(Accessor.get(), FDialogFont);
+}
+
+void TEEEFont::ButtonClick() {
+    if (!Form().ShownObject)
+        return;
+    const std::optional<TFontData> chosen = Form().ChooseFont ? Form().ChooseFont(FDialogFont) : std::nullopt;
+    if (chosen)
+        FDialogFont = *chosen;
+    if (FDialogFont.Name.empty())
+        FDialogFont.Name = "default";
+    Swatch->SetBrushColor(swatchColor(FDialogFont.Color));
+    NameEdit->setText(toQString(FDialogFont.Name));
+    SizeEdit->setText(intText(FDialogFont.Size));
+    setValue(Accessor.get(), FDialogFont);
+}
+
+void TEEEFont::SwatchClick() {
+    if (!Form().ShownObject)
+        return;
+    const std::optional<QColor> chosen =
+        Form().ChooseColor ? Form().ChooseColor(ToQColor(FDialogColor)) : std::nullopt;
+    if (chosen)
+        FDialogColor = FromQColor(*chosen);
+    Swatch->SetBrushColor(swatchColor(FDialogColor));
+    FDialogFont.Color = FDialogColor;
+    setValue(Accessor.get(), FDialogFont);
+}
+
+// ---------------------------------------------------------------------------------------------
+// File row
+
+TEEEDateiauswahl::TEEEDateiauswahl(TPropertyForm& form, const QString& caption,
+                                   std::unique_ptr<TAccessor<std::string>> accessor)
+    : TEEEintrag(form), Accessor(std::move(accessor)), FStartFolder(QDir::currentPath()) {
+    Label = addLabel(caption, kCaptionPlace);
+    Edit = addEdit(QRect(140, 7, 187, 20));
+    Button = addArrowButton();
+    Edit->OnEditingDone = [this] {
+        if (acceptsEdits())
+            EditDone();
+    };
+    connect(Button, &QPushButton::clicked, this, &TEEEDateiauswahl::ButtonClick);
+}
+
+void TEEEDateiauswahl::LoadValue(TSGElementBase*) {
+    std::string name;
+    if (!getValue(Accessor.get(), name))
+        return;
+    FFileName = name;
+    Edit->setText(toQString(FFileName));
+}
+
+void TEEEDateiauswahl::EditDone() {
+    FFileName = toStdString(Edit->text());
+    setValue(Accessor.get(), FFileName);
+}
+
+void TEEEDateiauswahl::ButtonClick() {
+    if (!Form().ShownObject)
+        return;
+    const std::string projectPath = Form().ProjectPath ? Form().ProjectPath() : std::string();
+    const QString folder = projectPath.empty() ? FStartFolder : toQString(projectPath);
+    const std::optional<QString> chosen =
+        Form().ChooseSaveFile ? Form().ChooseSaveFile(folder) : std::nullopt;
+    if (!chosen)
+        return;
+    FFileName = toStdString(*chosen);
+    // A file directly in the project folder is kept relative to it, so the project can move.
+    if (ExtractProjectPath(FFileName) == projectPath)
+        FFileName = FFileName.substr(projectPath.size());
+    Edit->setText(toQString(FFileName));
+    setValue(Accessor.get(), FFileName);
+}

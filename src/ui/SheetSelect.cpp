@@ -1,0 +1,101 @@
+#include "ui/SheetSelect.h"
+
+#include "core/ElementBase.h"
+#include "core/Terminal.h"
+#include "ui/ConsoleSheet.h"
+#include "ui/InterfaceSheet.h"
+#include "ui/MainForm.h"
+#include "ui/RunSheet.h"
+#include "ui/TabBar.h"
+#include "ui/TerminalSheet.h"
+
+#include <QScrollArea>
+#include <QStackedWidget>
+
+namespace {
+
+// An instrument is a widget and an engine element at once; this is where one reaches the other.
+QWidget* widgetOf(TSGElementBase* element) {
+    return dynamic_cast<QWidget*>(element);
+}
+
+} // namespace
+
+void TSheetSelect::TabClick(TTabBar* sender) {
+    const int32_t current = sender->Current;
+    if (Links.MainForm && current >= 0 && current < Links.MainForm->Notebook1->count())
+        Links.MainForm->Notebook1->setCurrentIndex(current);
+    switch (current) {
+    case kTabRun:
+        hidePanel();
+        showOnly(Links.RunSheet);
+        Links.RunSheet->SetColor(TRunSheet::kRunColor);
+        if (SetEditMode)
+            SetEditMode(false);
+        SetRunVisibility(false);
+        compileAll();
+        return;
+    case kTabEdit:
+        if (Links.Terminal)
+            Links.Terminal->Disconnect();
+        showOnly(Links.RunSheet);
+        SetRunVisibility(true);
+        Links.RunSheet->ScrollBox1->setFocus();
+        if (RefreshAllOverlays)
+            RefreshAllOverlays();
+        Links.RunSheet->SetColor(TRunSheet::kEditColor);
+        if (SetEditMode)
+            SetEditMode(true);
+        return;
+    case kTabConsole:
+        hidePanel();
+        showOnly(Links.ConsoleSheet);
+        Links.ConsoleSheet->ScrollToEnd();
+        compileAll();
+        return;
+    case kTabTerminal:
+        hidePanel();
+        showOnly(Links.TerminalSheet);
+        compileAll();
+        return;
+    case kTabInterface:
+        hidePanel();
+        showOnly(nullptr);
+        Links.InterfaceSheet->UpdateView();
+        Links.InterfaceSheet->show();
+        Links.InterfaceSheet->UpdatePorts();
+        return;
+    default:
+        return;
+    }
+}
+
+void TSheetSelect::SetRunVisibility(bool visible) {
+    if (!Links.InstrumentList)
+        return;
+    for (TSGElementBase* element : *Links.InstrumentList) {
+        if (!element->FHiddenInRun || element->FIsSubElement)
+            continue;
+        if (QWidget* widget = widgetOf(element))
+            widget->setVisible(visible);
+    }
+}
+
+void TSheetSelect::hidePanel() {
+    if (HidePropertyPanel)
+        HidePropertyPanel();
+}
+
+void TSheetSelect::compileAll() {
+    if (Links.Terminal && Links.InstrumentList && Links.TickList)
+        CompileAll(*Links.Terminal, *Links.InstrumentList, *Links.TickList);
+}
+
+void TSheetSelect::showOnly(QWidget* sheet) {
+    QWidget* const sheets[] = {Links.RunSheet, Links.InterfaceSheet, Links.TerminalSheet, Links.ConsoleSheet};
+    for (QWidget* other : sheets)
+        if (other && other != sheet)
+            other->hide();
+    if (sheet)
+        sheet->show();
+}

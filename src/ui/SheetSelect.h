@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/Formula.h"
+
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+class TConsoleSheet;
+class TInterfaceSheet;
+class TMainForm;
+class TRunSheet;
+class TTabBar;
+class TTerminal;
+class TTerminalSheet;
+
+// Tab index to mode; the tool page of the main window has the same index.
+inline constexpr int32_t kTabRun = 0;
+inline constexpr int32_t kTabEdit = 1;
+inline constexpr int32_t kTabConsole = 2;
+inline constexpr int32_t kTabTerminal = 3;
+inline constexpr int32_t kTabInterface = 4;
+
+// What the sheet switch works on.
+struct TSheetSelectLinks {
+    TMainForm* MainForm = nullptr;
+    TRunSheet* RunSheet = nullptr;
+    TInterfaceSheet* InterfaceSheet = nullptr;
+    TTerminalSheet* TerminalSheet = nullptr;
+    TConsoleSheet* ConsoleSheet = nullptr;
+    TTerminal* Terminal = nullptr;
+    const TInstrumentList* InstrumentList = nullptr;
+    TInstrumentList* TickList = nullptr;
+};
+
+// Switches the tool page and the sheet when a tab is selected, and runs the mode change that
+// belongs to the tab: leaving or entering edit mode, disconnecting, recompiling the formulas.
+class TSheetSelect {
+public:
+    // The tab bar's change event.
+    void TabClick(TTabBar* sender);
+    // Shows or hides the instruments that exist only in edit mode.
+    void SetRunVisibility(bool visible);
+
+    TSheetSelectLinks Links;
+
+    // The property panel and the edit layer fill these in; until then they are skipped.
+    std::function<void()> HidePropertyPanel;
+    std::function<void(bool)> SetEditMode;
+    std::function<void()> RefreshAllOverlays;
+
+private:
+    void hidePanel();
+    void compileAll();
+    void showOnly(QWidget* sheet);
+};

@@ -1,0 +1,171 @@
+#include "ui/TabBar.h"
+
+#include "ui/Fonts.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kCaptionPixelSize = 12;
+
+// The grey of row `row` of a normal face: 245 at the top, 3 levels darker per row down to 221,
+// then slowly darker towards the bottom.
+int faceGrey(int row, int height) {
+    if (row <= 8)
+        return 245 - 3 * row;
+    const int rest = std::max(1, height - 9);
+    return 220 - (row - 9) * 12 / rest;
+}
+
+} // namespace
+
+TTabElement::TTabElement(QWidget* parent) : QWidget(parent) {
+    setFont(UiFont(kCaptionPixelSize));
+}
+
+void TTabElement::DrawFaces() {
+    const int w = std::max(1, width());
+    const int h = std::max(1, height());
+
+    NormalFace = QPixmap(w, h);
+    {
+        QPainter painter(&NormalFace);
+        for (int row = 0; row < h; ++row) {
+            const int grey = faceGrey(row, h);
+            painter.setPen(QColor(grey, grey, grey));
+            painter.drawLine(0, row, w - 1, row);
+        }
+        painter.setPen(kBorderColor);
+        painter.drawRect(0, 0, w - 1, h - 1);
+        painter.setPen(Qt::black);
+        painter.setFont(font());
+        painter.drawText(QRect(0, 0, w, h), Qt::AlignCenter, Caption);
+    }
+
+    // Open at the bottom, so that the selected tab joins the tool page below it.
+    const int sw = w + 4;
+    const int sh = h + 4;
+    SelectedFace = QPixmap(sw, sh);
+    {
+        QPainter painter(&SelectedFace);
+        painter.fillRect(0, 0, sw, sh, Qt::white);
+        painter.setPen(kBorderColor);
+        painter.drawLine(0, 0, sw - 1, 0);
+        painter.drawLine(0, 0, 0, sh - 1);
+        painter.drawLine(sw - 1, 0, sw - 1, sh - 1);
+        painter.setPen(Qt::black);
+        painter.setFont(font());
+        painter.drawText(QRect(0, 0, sw, sh), Qt::AlignCenter, Caption);
+    }
+    update();
+}
+
+void TTabElement::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, Selected ? SelectedFace : NormalFace);
+}
+
+void TTabElement::mousePressEvent(QMouseEvent* event) {
+    if (OnPress)
+        OnPress(this);
+    event->accept();
+}
+
+TTabBar::TTabBar(QWidget* owner, int32_t count) : QWidget(owner), Count(std::max(0, count)) {
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    const auto n = static_cast<size_t>(Count);
+    Widths.assign(n, 100);
+    Captions.assign(n, QString());
+    Lefts.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        auto* tab = new TTabElement(this);
+        tab->Index = static_cast<int32_t>(i);
+        tab->show();
+        Tabs.push_back(tab);
+    }
+}
+
+void TTabBar::drawBackground() {
+    Background = QPixmap(std::max(1, width()), std::max(1, height()));
+    QPainter painter(&Background);
+    painter.fillRect(Background.rect(), palette().color(QPalette::Window));
+    painter.setPen(TTabElement::kBorderColor);
+    painter.drawLine(0, Background.height() - 1, Background.width() - 1, Background.height() - 1);
+}
+
+QRect TTabBar::normalBounds(int32_t index) const {
+    const auto i = static_cast<size_t>(index);
+    return QRect(Lefts[i], kTop, Widths[i], height() - kTop);
+}
+
+QRect TTabBar::selectedBounds(int32_t index) const {
+    const auto i = static_cast<size_t>(index);
+    return QRect(Lefts[i] - 2, 0, Widths[i] + 4, height());
+}
+
+void TTabBar::Layout() {
+    drawBackground();
+    for (int32_t i = 0; i < Count; ++i) {
+        const auto at = static_cast<size_t>(i);
+        Lefts[at] = i == 0 ? kFirstLeft : Lefts[at - 1] + Widths[at - 1] + 1;
+    }
+    for (int32_t i = 0; i < Count; ++i) {
+        TTabElement* tab = Tabs[static_cast<size_t>(i)];
+        tab->Index = i;
+        tab->Caption = Captions[static_cast<size_t>(i)];
+        tab->setObjectName(QStringLiteral("Tab%1").arg(i));
+        tab->OnPress = [this](TTabElement* pressed) { tabPressed(pressed); };
+        tab->Selected = false;
+        tab->setGeometry(normalBounds(i));
+        tab->DrawFaces();
+    }
+    if (Current < 0 || Current >= Count)
+        return;
+    TTabElement* current = Tabs[static_cast<size_t>(Current)];
+    current->Selected = true;
+    current->setGeometry(selectedBounds(Current));
+    current->raise();
+    update();
+}
+
+void TTabBar::SelectTab(int32_t index) {
+    if (index < 0 || index >= Count)
+        return;
+    selectTab(index);
+}
+
+void TTabBar::tabPressed(TTabElement* tab) {
+    if (tab->Index == Current)
+        return;
+    selectTab(tab->Index);
+}
+
+void TTabBar::selectTab(int32_t index) {
+    if (Current >= 0 && Current < Count) {
+        TTabElement* old = Tabs[static_cast<size_t>(Current)];
+        old->Selected = false;
+        old->hide();
+        old->setGeometry(normalBounds(Current));
+        old->show();
+    }
+    Current = index;
+    TTabElement* tab = Tabs[static_cast<size_t>(index)];
+    tab->Selected = true;
+    tab->setGeometry(selectedBounds(index));
+    tab->raise();
+    tab->update();
+    if (OnChange)
+        OnChange(this);
+}
+
+void TTabBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, Background);
+}
+
+void TTabBar::resizeEvent(QResizeEvent*) {
+    drawBackground();
+}

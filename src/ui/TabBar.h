@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TTabBar;
+
+// One tab of the tab bar: paints the face of its state, drawn once into two pictures.
+class TTabElement : public QWidget {
+public:
+    static inline const QColor kBorderColor{143, 143, 143};
+
+    explicit TTabElement(QWidget* parent = nullptr);
+
+    // Draws both faces for the tab's normal size.
+    void DrawFaces();
+
+    int32_t Index = 0;
+    bool Selected = false;
+    QString Caption;
+    QPixmap NormalFace;
+    QPixmap SelectedFace;
+    // The bar's press handler.
+    std::function<void(TTabElement*)> OnPress;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// The row of program-drawn tabs that chooses the window's mode. Selecting a tab fires OnChange
+// with the bar as sender; pressing the tab already selected does nothing.
+class TTabBar : public QWidget {
+public:
+    static constexpr int32_t kTop = 4;
+    static constexpr int32_t kFirstLeft = 2;
+
+    TTabBar(QWidget* owner, int32_t count);
+
+    // Places the tabs by their widths and draws their faces; the current tab shows selected.
+    void Layout();
+    // Selects a tab from code and fires OnChange; an index out of range is ignored.
+    void SelectTab(int32_t index);
+
+    std::vector<TTabElement*> Tabs;
+    std::vector<int32_t> Widths;
+    std::vector<QString> Captions;
+    std::function<void(TTabBar*)> OnChange;
+    int32_t Current = 0;
+    int32_t Count = 0;
+    std::vector<int32_t> Lefts;
+    QPixmap Background;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void tabPressed(TTabElement* tab);
+    void selectTab(int32_t index);
+    void drawBackground();
+    QRect normalBounds(int32_t index) const;
+    QRect selectedBounds(int32_t index) const;
+};

@@ -1,0 +1,130 @@
+#include "app/Startup.h"
+
+#include "core/Console.h"
+#include "core/Conversions.h"
+#include "core/Term.h"
+#include "core/Terminal.h"
+#include "ports/ComPort.h"
+#include "ports/PortList.h"
+#include "project/FileLoad.h"
+#include "ui/About.h"
+#include "ui/ConsoleSheet.h"
+#include "ui/InterfaceSheet.h"
+#include "ui/MainForm.h"
+#include "ui/RunSheet.h"
+#include "ui/Shape.h"
+#include "ui/TabBar.h"
+#include "ui/TerminalSheet.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+// The program right after the main program's Init and CreateAbout, before the event loop.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program.Init();
+        program.CreateAbout();
+    }
+
+    TProgram program;
+};
+
+TEST_F(StartupTest, LeavesExactlyOneDefaultSerialPortWithItsBox) {
+    ASSERT_EQ(program.PortList->Count(), 1);
+    const auto* port = dynamic_cast<const TComPort*>((*program.PortList)[0]);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->PortName, "COM5");
+    EXPECT_EQ(port->BaudRate, 115200);
+    EXPECT_EQ(port->DataBits, 8);
+    EXPECT_EQ(port->Parity, 'N');
+    EXPECT_EQ(port->StopBits, 0);
+    EXPECT_FALSE(port->IsConnected());
+    ASSERT_EQ(program.InterfaceSheet->Boxes().size(), 1);
+    EXPECT_EQ(program.InterfaceSheet->Boxes().front()->Port, port);
+    EXPECT_EQ(program.InterfaceSheet->SelectedBox(), nullptr);
+}
+
+TEST_F(StartupTest, EndsOnTheEditTabWithTheWorksheetShownAndEverythingDisconnected) {
+    TMainForm& form = *program.MainForm;
+    EXPECT_EQ(program.TabBar->Current, 1);
+    EXPECT_TRUE(program.TabBar->Tabs[1]->Selected);
+    EXPECT_EQ(form.Notebook1->currentWidget(), form.PageEdit);
+    EXPECT_TRUE(program.RunSheet->isVisibleTo(form.Panel1));
+    EXPECT_FALSE(program.InterfaceSheet->isVisibleTo(form.Panel1));
+    EXPECT_FALSE(program.TerminalSheet->isVisibleTo(form.Panel1));
+    EXPECT_FALSE(program.ConsoleSheet->isVisibleTo(form.Panel1));
+    EXPECT_EQ(program.RunSheet->Color(), TRunSheet::kEditColor);
+    EXPECT_FALSE(form.PanelProperties->isVisibleTo(&form));
+
+    EXPECT_FALSE(program.Terminal->IsConnected());
+    EXPECT_EQ(form.StatusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(form.ConnectStatus3->BrushColor(), QColor(192, 192, 192));
+    EXPECT_FALSE(form.Alive->isVisibleTo(&form));
+    EXPECT_FALSE(form.TickTimerActive());
+    EXPECT_FALSE(form.ConnectionPassActive());
+
+    EXPECT_FALSE(program.Term->Enabled());
+    EXPECT_FALSE(program.Cons->Enabled());
+    EXPECT_EQ(form.StatusFrame->PenColor(), QColor(130, 130, 130));
+    EXPECT_EQ(form.StatusFrame1->PenColor(), QColor(130, 130, 130));
+    EXPECT_EQ(program.Cons->Lines(), std::vector<std::string>{""});
+    EXPECT_EQ(program.Term->CommandCount(), 0);
+
+    ASSERT_NE(program.FormAbout, nullptr);
+    EXPECT_FALSE(program.FormAbout->isVisible());
+    EXPECT_EQ(program.InstrumentList->Count(), 0);
+}
+
+TEST_F(StartupTest, SecondInitRunsOnceWhenTheEventLoopIsFirstIdle) {
+    EXPECT_EQ(program.SecondInitRuns(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.SecondInitRuns() > 0; }, kWaitMs));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(program.SecondInitRuns(), 1);
+    EXPECT_EQ(program.MainForm->focusWidget(), program.RunSheet->ScrollBox1);
+}
+
+TEST_F(StartupTest, ProjectSectionsAreThePortKindsAndTheDefaultPortIsSaved) {
+    std::vector<std::string> names;
+    for (const auto& set : program.FileLoad->SetList())
+        names.push_back(set->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND"}));
+
+    const std::string text = program.FileLoad->SaveToText();
+    EXPECT_NE(text.find("SGCOMPORT"), std::string::npos) << text;
+    EXPECT_NE(text.find("COM5"), std::string::npos) << text;
+    EXPECT_NE(text.find("115200"), std::string::npos) << text;
+}
+
+TEST_F(StartupTest, NumbersUseTheSystemDecimalSeparator) {
+    const QString point = QLocale::system().decimalPoint();
+    EXPECT_EQ(DecimalSeparator(), point == QStringLiteral(",") ? ',' : '.');
+}
+
+TEST(StartupLifetimeTest, TwoProgramsInARowBuildAndFreeCleanly) {
+    for (int round = 0; round < 2; ++round) {
+        TProgram program;
+        program.Init();
+        program.CreateAbout();
+        program.MainForm->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program.SecondInitRuns() == 1; }, kWaitMs)) << round;
+        EXPECT_EQ(program.PortList->Count(), 1) << round;
+    }
+}
+
+} // namespace

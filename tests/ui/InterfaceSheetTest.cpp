@@ -1,0 +1,459 @@
+#include "ui/InterfaceSheet.h"
+
+#include "ports/ComPort.h"
+#include "ports/PortList.h"
+#include "ports/UdpPort.h"
+#include "ui/Pictures.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QColor kNormal(222, 222, 222);
+const QColor kSelected(196, 222, 225);
+constexpr int kWaitMs = 5000;
+
+QColor colourOf(const QWidget* widget) {
+    return widget->palette().color(QPalette::Window);
+}
+
+// Types a text into a line edit in place of its contents and finishes with Return.
+void typeAndFinish(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// The headings shown on a settings page.
+QStringList labelsOn(const QWidget* page) {
+    QStringList texts;
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
+
+// Counts the key presses that reach a widget, including those its children pass on.
+class TKeyRecorder : public QObject {
+public:
+    int KeyPresses = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress)
+            ++KeyPresses;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A sheet on screen whose boxes are made by the port list, as in the program.
+class InterfaceSheetTest : public ::testing::Test {
+protected:
+    InterfaceSheetTest() : Sheet(Ports) {
+        Ports.SetBoxFactory([this](TSGPort& port) { return Sheet.MakeBox(port); });
+        Sheet.resize(1000, 600);
+        Sheet.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Sheet));
+        Sheet.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&Sheet));
+    }
+
+    void click(QWidget* widget, QPoint at = QPoint(200, 10)) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    }
+    QWidget* column() const { return Sheet.ScrollBoxPB->widget(); }
+
+    TPortList Ports{TPortContext{}};
+    TInterfaceSheet Sheet;
+};
+
+TEST_F(InterfaceSheetTest, BoxesFollowThePortListWithTitleInfoAndPicture) {
+    Ports.AddComPort();
+    Ports.AddUDPRecv();
+    Ports.AddUDPSend();
+
+    struct TExpected {
+        int32_t Kind;
+        QString Title;
+        QString Info;
+        QString Picture;
+    };
+    const std::vector<TExpected> expected = {
+        {1, "Serielle Schnittstelle", "COM5 | 115200 |", "44x12_COM"},
+        {2, QString::fromUtf8("IP/UDP Socket für Empfang"), "192.168.2.8 | 15005 |", "44x12_UDPRecv"},
+        {3, "IP/UDP Socket zum Senden", "192.168.2.7 | 15005 |", "44x12_UDPSend"},
+    };
+    const QList<TPortBox*> boxes = Sheet.Boxes();
+    ASSERT_EQ(boxes.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        TPortBox* box = boxes[i];
+        EXPECT_EQ(box, dynamic_cast<TPortBox*>(Ports[i]->Box.get()));
+        EXPECT_EQ(box->Port, Ports[i]);
+        EXPECT_EQ(box->Kind, expected[i].Kind);
+        EXPECT_EQ(box->TitleLabel->text(), expected[i].Title);
+        EXPECT_EQ(box->InfoLabel->text(), expected[i].Info);
+        EXPECT_EQ(box->Icon->pixmap().toImage(), Picture(expected[i].Picture).toImage());
+        EXPECT_EQ(box->geometry(), QRect(0, 1 + i * 56, column()->width(), 55));
+        EXPECT_EQ(colourOf(box), kNormal);
+        EXPECT_TRUE(box->isVisible());
+    }
+    EXPECT_EQ(Sheet.Frame->geometry(), QRect(0, 1 + 2 * 56 + 55, column()->width(), 1));
+    EXPECT_FALSE(Sheet.Notebook1->isVisible());
+}
+
+TEST_F(InterfaceSheetTest, PicturesArePaintedAndFoundWithoutRegardToCase) {
+    for (const char* name : {"44x12_COM", "44x12_udprecv", "44X12_UDPSEND", "44x12_tcp"}) {
+        SCOPED_TRACE(name);
+        const QPixmap& picture = Picture(QString::fromLatin1(name));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), QSize(44, 12));
+    }
+    EXPECT_NE(Picture("44x12_COM").toImage(), Picture("44x12_UDPRecv").toImage());
+    EXPECT_TRUE(Picture("44x12_Modem").isNull());
+}
+
+TEST_F(InterfaceSheetTest, ClickingABoxSelectsItAndShowsThePageOfItsKind) {
+    Ports.AddComPort();
+    Ports.AddUDPRecv();
+    Ports.AddUDPSend();
+    const QList<TPortBox*> boxes = Sheet.Boxes();
+
+    struct TCase {
+        const char* Name;
+        int Box;
+        QPoint At; // on the box itself or on its title label
+        QWidget* Page;
+        QString Heading;
+    };
+    const std::vector<TCase> cases = {
+        {"serial", 0, QPoint(300, 45), Sheet.PageComPort, "Serielle Schnittstelle"},
+        {"udp receive", 1, QPoint(60, 8), Sheet.PageUDPRecv, QString::fromUtf8("UDP Socket für Empfang")},
+        {"udp send", 2, QPoint(10, 10), Sheet.PageUDPSend, "UDP Socket zum Senden"},
+        {"serial again", 0, QPoint(60, 33), Sheet.PageComPort,
+         QString::fromUtf8("Verfügbare Schnittstellen")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        click(boxes[c.Box], c.At);
+        EXPECT_EQ(Sheet.SelectedBox(), boxes[c.Box]);
+        for (int i = 0; i < boxes.size(); ++i)
+            EXPECT_EQ(colourOf(boxes[i]), i == c.Box ? kSelected : kNormal) << "box " << i;
+        EXPECT_TRUE(Sheet.Notebook1->isVisible());
+        EXPECT_EQ(Sheet.Notebook1->currentWidget(), c.Page);
+        EXPECT_TRUE(labelsOn(c.Page).contains(c.Heading));
+        EXPECT_TRUE(boxes[c.Box]->hasFocus());
+    }
+}
+
+TEST_F(InterfaceSheetTest, SelectingASerialBoxFillsTheSerialPageFromItsPort) {
+    TComPort* first = Ports.AddComPort();
+    TComPort* second = Ports.AddComPort();
+    first->PortName = "/dev/ttyUSB1";
+    first->BaudRate = 9600;
+    first->DataBits = 7;
+    first->Parity = 'O';
+    first->StopBits = 2;
+    Sheet.UpdateView();
+
+    click(Sheet.Boxes()[0]);
+    EXPECT_EQ(Sheet.ComboBoxPort->currentText(), "/dev/ttyUSB1");
+    EXPECT_EQ(Sheet.ComboBoxBaudrate->currentText(), "9600");
+    EXPECT_EQ(Sheet.ComboBoxDatenbit->currentText(), "7");
+    EXPECT_EQ(Sheet.ComboBoxParity->currentText(), "Ungerade");
+    EXPECT_EQ(Sheet.ComboBoxStoppbit->currentText(), "2");
+
+    // Filling the page for the second port must not write the first port's settings into it.
+    click(Sheet.Boxes()[1]);
+    EXPECT_EQ(Sheet.ComboBoxPort->currentText(), "COM5");
+    EXPECT_EQ(Sheet.ComboBoxBaudrate->currentText(), "115200");
+    EXPECT_EQ(Sheet.ComboBoxDatenbit->currentText(), "8");
+    EXPECT_EQ(Sheet.ComboBoxParity->currentText(), "Keine");
+    EXPECT_EQ(Sheet.ComboBoxStoppbit->currentText(), "1");
+    EXPECT_EQ(second->BaudRate, 115200);
+    EXPECT_EQ(second->Parity, 'N');
+    EXPECT_EQ(first->Parity, 'O');
+    EXPECT_EQ(first->StopBits, 2);
+}
+
+TEST_F(InterfaceSheetTest, SelectingAUdpReceiveBoxShowsItsAddressAndPort) {
+    Ports.AddComPort();
+    TUDPRecv* recv = Ports.AddUDPRecv();
+    recv->IP = "127.0.0.1";
+    recv->Port = "16000";
+
+    click(Sheet.Boxes()[1]);
+    EXPECT_EQ(Sheet.Notebook1->currentWidget(), Sheet.PageUDPRecv);
+    EXPECT_TRUE(labelsOn(Sheet.PageUDPRecv).contains(QString::fromUtf8("UDP Socket für Empfang")));
+    EXPECT_EQ(Sheet.ComboBoxUdpRecvIP->currentText(), "127.0.0.1");
+    EXPECT_EQ(Sheet.EditUDPRecvPort->text(), "16000");
+}
+
+TEST_F(InterfaceSheetTest, EditingTheSerialPageChangesThePortAndItsInfo) {
+    TComPort* port = Ports.AddComPort();
+    TPortBox* box = Sheet.Boxes()[0];
+    click(box);
+
+    typeAndFinish(Sheet.ComboBoxBaudrate->lineEdit(), "abc");
+    EXPECT_EQ(port->BaudRate, 115200);
+    EXPECT_EQ(box->InfoLabel->text(), "COM5 | 115200 |");
+
+    typeAndFinish(Sheet.ComboBoxBaudrate->lineEdit(), "9600");
+    EXPECT_EQ(port->BaudRate, 9600);
+    EXPECT_EQ(box->InfoLabel->text(), "COM5 | 9600 |");
+
+    typeAndFinish(Sheet.ComboBoxPort->lineEdit(), "/dev/ttyS3");
+    EXPECT_EQ(port->PortName, "/dev/ttyS3");
+    EXPECT_EQ(box->InfoLabel->text(), "/dev/ttyS3 | 9600 |");
+
+    // The fixed lists apply as soon as the user picks another item.
+    QTest::keyClick(Sheet.ComboBoxParity, Qt::Key_Down);
+    EXPECT_EQ(Sheet.ComboBoxParity->currentText(), "Gerade");
+    EXPECT_EQ(port->Parity, 'E');
+    QTest::keyClick(Sheet.ComboBoxStoppbit, Qt::Key_Down);
+    EXPECT_EQ(port->StopBits, 2);
+    QTest::keyClick(Sheet.ComboBoxDatenbit, Qt::Key_Up);
+    EXPECT_EQ(port->DataBits, 7);
+    // The other settings were not touched by these changes.
+    EXPECT_EQ(port->BaudRate, 9600);
+    EXPECT_EQ(port->PortName, "/dev/ttyS3");
+}
+
+TEST_F(InterfaceSheetTest, EditingAUdpPageChangesItsPortAndInfo) {
+    TUDPRecv* recv = Ports.AddUDPRecv();
+    TUDPSend* send = Ports.AddUDPSend();
+
+    struct TCase {
+        const char* Name;
+        int Box;
+        QLineEdit* Address;
+        QLineEdit* Port;
+        std::string* IP;
+        std::string* PortText;
+    };
+    const std::vector<TCase> cases = {
+        {"receive", 0, Sheet.ComboBoxUdpRecvIP->lineEdit(), Sheet.EditUDPRecvPort, &recv->IP, &recv->Port},
+        {"send", 1, Sheet.ComboBoxUdpSendIP->lineEdit(), Sheet.EditUDPSendPort, &send->IP, &send->Port},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPortBox* box = Sheet.Boxes()[c.Box];
+        click(box);
+        typeAndFinish(c.Address, "127.0.0.1");
+        EXPECT_EQ(*c.IP, "127.0.0.1");
+        typeAndFinish(c.Port, "16001");
+        EXPECT_EQ(*c.PortText, "16001");
+        EXPECT_EQ(box->InfoLabel->text(), "127.0.0.1 | 16001 |");
+    }
+    // Each page wrote only to its own port.
+    EXPECT_EQ(Sheet.Boxes()[0]->InfoLabel->text(), "127.0.0.1 | 16001 |");
+}
+
+TEST_F(InterfaceSheetTest, RemovingTheMiddleBoxMovesTheThirdUpAndRemovesItsPort) {
+    struct TCase {
+        const char* Name;
+        bool ByKey;
+    };
+    for (const TCase c : {TCase{"Delete key on the box", true}, TCase{"RemoveSelectedPort", false}}) {
+        SCOPED_TRACE(c.Name);
+        Sheet.RemoveAll();
+        TSGPort* first = Ports.AddComPort();
+        TSGPort* middle = Ports.AddUDPRecv();
+        TSGPort* third = Ports.AddUDPSend();
+        QList<TPortBox*> boxes = Sheet.Boxes();
+        QPointer<TPortBox> removed = boxes[1];
+
+        click(boxes[1]);
+        ASSERT_EQ(Sheet.SelectedBox(), boxes[1]);
+        if (c.ByKey) {
+            TKeyRecorder recorder;
+            column()->installEventFilter(&recorder);
+            QTest::keyClick(boxes[1], Qt::Key_Delete);
+            // The box swallows Delete; other keys go on to the column.
+            EXPECT_EQ(recorder.KeyPresses, 0);
+            QTest::keyClick(boxes[0], Qt::Key_A);
+            EXPECT_EQ(recorder.KeyPresses, 1);
+            column()->removeEventFilter(&recorder);
+        }
+        if (!c.ByKey)
+            Sheet.RemoveSelectedPort();
+
+        ASSERT_EQ(Ports.Count(), 2);
+        EXPECT_EQ(Ports[0], first);
+        EXPECT_EQ(Ports[1], third);
+        EXPECT_EQ(Ports.IndexOf(middle), -1);
+        EXPECT_EQ(Sheet.Boxes(), (QList<TPortBox*>{boxes[0], boxes[2]}));
+        EXPECT_EQ(boxes[2]->y(), boxes[0]->y() + boxes[0]->height() + 1);
+        EXPECT_EQ(Sheet.Frame->y(), boxes[2]->y() + boxes[2]->height());
+        EXPECT_EQ(Sheet.SelectedBox(), nullptr);
+        EXPECT_FALSE(Sheet.Notebook1->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return removed.isNull(); }, kWaitMs));
+    }
+}
+
+TEST_F(InterfaceSheetTest, RemoveSelectedPortWithoutSelectionRemovesNothing) {
+    Ports.AddComPort();
+    Sheet.RemoveSelectedPort();
+    EXPECT_EQ(Ports.Count(), 1);
+    EXPECT_EQ(Sheet.Boxes().size(), 1);
+}
+
+TEST_F(InterfaceSheetTest, ClickingTheEmptyColumnOrTheBackgroundDeselects) {
+    Ports.AddComPort();
+    Ports.AddUDPRecv();
+    TPortBox* box = Sheet.Boxes()[1];
+
+    struct TCase {
+        const char* Name;
+        QWidget* Target;
+        QPoint At;
+    };
+    const int belowBoxes = Sheet.Frame->y() + 20;
+    const std::vector<TCase> cases = {
+        {"empty column", column(), QPoint(100, belowBoxes)},
+        {"background between column and pages", Sheet.Background->widget(), QPoint(372, 100)},
+        {"background below the pages", Sheet.Background->widget(), QPoint(600, 500)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        click(box);
+        ASSERT_EQ(Sheet.SelectedBox(), box);
+        click(c.Target, c.At);
+        EXPECT_EQ(Sheet.SelectedBox(), nullptr);
+        EXPECT_FALSE(Sheet.Notebook1->isVisible());
+        EXPECT_EQ(colourOf(box), kNormal);
+    }
+}
+
+TEST_F(InterfaceSheetTest, ClicksOnTheSettingsPagesKeepTheSelection) {
+    Ports.AddComPort();
+    TPortBox* box = Sheet.Boxes()[0];
+    click(box);
+    click(Sheet.PageComPort, QPoint(5, 250));
+    click(Sheet.PageComPort, QPoint(100, 8));
+    EXPECT_EQ(Sheet.SelectedBox(), box);
+    EXPECT_TRUE(Sheet.Notebook1->isVisible());
+}
+
+TEST_F(InterfaceSheetTest, AnEditInProgressReachesItsPortWhenAnotherBoxIsSelected) {
+    TComPort* first = Ports.AddComPort();
+    TComPort* second = Ports.AddComPort();
+    click(Sheet.Boxes()[0]);
+
+    QLineEdit* baud = Sheet.ComboBoxBaudrate->lineEdit();
+    baud->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return baud->hasFocus(); }, kWaitMs));
+    baud->selectAll();
+    QTest::keyClicks(baud, "4800");
+    Sheet.SelectBox(Sheet.Boxes()[1]);
+
+    EXPECT_EQ(first->BaudRate, 4800);
+    EXPECT_EQ(second->BaudRate, 115200);
+    EXPECT_EQ(Sheet.ComboBoxBaudrate->currentText(), "115200");
+}
+
+TEST_F(InterfaceSheetTest, UpdateViewShowsChangedSettingsOfEveryBox) {
+    TComPort* com = Ports.AddComPort();
+    TUDPSend* send = Ports.AddUDPSend();
+    com->PortName = "/dev/ttyACM0";
+    com->BaudRate = 57600;
+    send->IP = "127.0.0.1";
+    send->Port = "16002";
+    Sheet.UpdateView();
+    EXPECT_EQ(Sheet.Boxes()[0]->InfoLabel->text(), "/dev/ttyACM0 | 57600 |");
+    EXPECT_EQ(Sheet.Boxes()[1]->InfoLabel->text(), "127.0.0.1 | 16002 |");
+}
+
+TEST_F(InterfaceSheetTest, UpdatePortsListsThePresentSerialPorts) {
+    Ports.AddComPort();
+    click(Sheet.Boxes()[0]);
+    EXPECT_EQ(Sheet.Memo1->toPlainText(), "-");
+
+    std::vector<std::string> many;
+    for (int i = 0; i < 150; ++i)
+        many.push_back("/dev/ttyS" + std::to_string(i));
+    QStringList firstHundred;
+    for (int i = 0; i < 100; ++i)
+        firstHundred << QStringLiteral("/dev/ttyS%1").arg(i);
+
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Present;
+        QString Shown;
+    };
+    const std::vector<TCase> cases = {
+        {"none", {}, QString::fromUtf8("Keine Schnittstellen verfügbar")},
+        {"three", {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyACM0"}, "/dev/ttyS0\n/dev/ttyUSB0\n/dev/ttyACM0"},
+        {"150, at most 100 shown", many, firstHundred.join('\n')},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sheet.Memo1->setPlainText("-");
+        Sheet.ListPorts = [&c] { return c.Present; };
+        QTest::mouseClick(Sheet.ButtonRefresh, Qt::LeftButton);
+        EXPECT_EQ(Sheet.Memo1->toPlainText(), c.Shown);
+    }
+}
+
+TEST_F(InterfaceSheetTest, APortRemovedFromTheListTakesItsBoxAndTheSelectionAlong) {
+    TSGPort* com = Ports.AddComPort();
+    Ports.AddUDPRecv();
+    click(Sheet.Boxes()[0]);
+
+    Ports.Remove(com);
+    EXPECT_EQ(Sheet.Boxes().size(), 1);
+    EXPECT_EQ(Sheet.SelectedBox(), nullptr);
+    EXPECT_FALSE(Sheet.Notebook1->isVisible());
+    // Edits finished afterwards go nowhere.
+    Sheet.ComboBoxEditingDone();
+    Sheet.ParamsUDPRecvEditingDone();
+    EXPECT_EQ(Sheet.Boxes()[0]->InfoLabel->text(), "192.168.2.8 | 15005 |");
+}
+
+TEST_F(InterfaceSheetTest, RemoveAllEmptiesTheColumnAndHidesTheSettings) {
+    Ports.AddComPort();
+    Ports.AddUDPRecv();
+    click(Sheet.Boxes()[1]);
+
+    Sheet.RemoveAll();
+    EXPECT_EQ(Ports.Count(), 0);
+    EXPECT_TRUE(Sheet.Boxes().isEmpty());
+    EXPECT_EQ(Sheet.SelectedBox(), nullptr);
+    EXPECT_FALSE(Sheet.Notebook1->isVisible());
+    EXPECT_EQ(Sheet.Frame->y(), 1);
+
+    // A box made afterwards starts the column again.
+    Ports.AddUDPSend();
+    EXPECT_EQ(Sheet.Boxes()[0]->y(), 1);
+}
+
+TEST(InterfaceSheetLifetime, PortsOutliveTheSheetWithoutADanglingBox) {
+    TPortList ports{TPortContext{}};
+    auto sheet = std::make_unique<TInterfaceSheet>(ports);
+    ports.SetBoxFactory([s = sheet.get()](TSGPort& port) { return s->MakeBox(port); });
+    ports.AddComPort();
+    ports.AddUDPSend();
+    sheet->SelectBox(sheet->Boxes()[1]);
+
+    sheet.reset();
+    ports.SetBoxFactory(nullptr);
+    EXPECT_EQ(ports[0]->Box, nullptr);
+    EXPECT_EQ(ports[1]->Box, nullptr);
+    ports.RemoveAll();
+    EXPECT_EQ(ports.Count(), 0);
+}
+
+} // namespace

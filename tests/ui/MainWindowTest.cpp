@@ -1,0 +1,753 @@
+#include "ui/MainForm.h"
+
+#include "ProgramFixture.h"
+#include "core/Console.h"
+#include "core/Term.h"
+#include "ports/ComPort.h"
+#include "ui/About.h"
+#include "ui/ConsoleSheet.h"
+#include "ui/FileHandling.h"
+#include "ui/IconButton.h"
+#include "ui/InterfaceSheet.h"
+#include "ui/RunSheet.h"
+#include "ui/Shape.h"
+#include "ui/SheetSelect.h"
+#include "ui/TerminalSheet.h"
+
+#include <QFontMetrics>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <map>
+#include <optional>
+#include <thread>
+
+namespace {
+
+const QColor kSilver(192, 192, 192);
+const QColor kYellow(255, 255, 0);
+const QColor kGreen(0, 255, 0);
+const QColor kGrey(130, 130, 130);
+
+QString memoText(const QPlainTextEdit* memo) {
+    return memo->toPlainText();
+}
+
+// The texts of every label on a page, in any order.
+QStringList labelsOn(const QWidget* page) {
+    QStringList texts;
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
+
+// The anim bars that are currently on a host.
+int barsOn(const QWidget* host) {
+    return static_cast<int>(host->findChildren<TShape*>().size());
+}
+
+class MainWindowTest : public ProgramTest {
+protected:
+    // The run tab with the default port gone: a connect has nothing that can fail.
+    void connectWithoutPorts() {
+        removeDefaultPort();
+        clickTab(kTabRun);
+        click(form().ButtonConnect);
+        ASSERT_EQ(status(), QStringLiteral("Verbunden"));
+    }
+
+    void typeEnter(QLineEdit* edit, const QString& text) {
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+};
+
+// ---- Layout and captions
+
+// Where a widget lies at the designed width and after the window grew by 200 pixels.
+struct PlaceCase {
+    const char* name;
+    QRect at954;
+    QRect at1154;
+};
+
+TEST_F(MainWindowTest, StatusAreaKeepsItsDistanceToTheRightEdgeAndTheTabBarStretches) {
+    EXPECT_EQ(form().windowTitle(), QStringLiteral("Signalo"));
+    EXPECT_EQ(form().size(), QSize(954, 463));
+    const std::map<std::string, QWidget*> widgets = {
+        {"IconButton1", form().IconButton1},       {"IconButton4", form().IconButton4},
+        {"ConnectStatus3", form().ConnectStatus3}, {"Alive", form().Alive},
+        {"IconButton5", form().IconButton5},       {"TabBar", program->TabBar},
+        {"Notebook1", form().Notebook1},           {"Panel1", form().Panel1}};
+    const PlaceCase cases[] = {
+        {"IconButton1", QRect(0, 0, 29, 29), QRect(0, 0, 29, 29)},
+        {"IconButton4", QRect(90, 0, 29, 29), QRect(90, 0, 29, 29)},
+        {"ConnectStatus3", QRect(824, 4, 100, 22), QRect(1024, 4, 100, 22)},
+        {"Alive", QRect(918, 6, 5, 5), QRect(1118, 6, 5, 5)},
+        {"IconButton5", QRect(925, 0, 29, 29), QRect(1125, 0, 29, 29)},
+        {"TabBar", QRect(120, 0, 699, 30), QRect(120, 0, 899, 30)},
+        {"Notebook1", QRect(0, 30, 954, 90), QRect(0, 30, 1154, 90)},
+        {"Panel1", QRect(0, 120, 954, 343), QRect(0, 120, 1154, 443)},
+    };
+    for (const PlaceCase& c : cases)
+        EXPECT_EQ(widgets.at(c.name)->geometry(), c.at954) << c.name;
+    form().resize(1154, 563);
+    for (const PlaceCase& c : cases)
+        EXPECT_EQ(widgets.at(c.name)->geometry(), c.at1154) << c.name;
+    for (int32_t i = 0; i < program->TabBar->Count; ++i) {
+        const QRect expected =
+            i == program->TabBar->Current ? QRect(i * 101, 0, 104, 30) : QRect(2 + i * 101, 4, 100, 26);
+        EXPECT_EQ(program->TabBar->Tabs[static_cast<size_t>(i)]->geometry(), expected) << i;
+    }
+    EXPECT_EQ(form().StatusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(form().StatusLabel->alignment(), Qt::AlignCenter);
+}
+
+// A button by its name and the caption it shows.
+struct CaptionCase {
+    const char* control;
+    const char* caption;
+};
+
+TEST_F(MainWindowTest, ControlsCarryTheirCaptionsAndTexts) {
+    const CaptionCase cases[] = {
+        {"ButtonConnect", "Verbinden"},
+        {"ButtonDisconnect", "Trennen"},
+        {"ButtonValReset", "Werte löschen"},
+        {"ButtonDelete", "Entfernen"},
+        {"ButtonAddGraph", "+ Analoganzeige"},
+        {"ButtonAddDigital", "+ Digitalanzeige"},
+        {"ButtonAddTimeChart", "+ Zeitdiagramm"},
+        {"ButtonAddMultiTimeChart", "+ Mehrfachzeitdia"},
+        {"ButtonAddRemoteLabel", "+ Fernanzeige"},
+        {"ButtonAddStringSend", "+ Zeichenausgabe"},
+        {"ButtonAddButton", "+ Taster"},
+        {"ButtonAddLed", "+ Leuchtdiode"},
+        {"ButtonAddFileRec", "+ Dateischreiber"},
+        {"ButtonClear1", "Anzeige Löschen"},
+        {"ButtonConnect2", "Verbinden"},
+        {"ButtonDisconnect2", "Trennen"},
+        {"ButtonClear", "Anzeige Löschen"},
+        {"ButtonConnect1", "Verbinden"},
+        {"ButtonDisconnect1", "Trennen"},
+        {"BitBtnEntf", "Entfernen"},
+        {"BitBtnCom", "Serielle"},
+        {"BitBtnUdpRecv", "UDP-Empfang"},
+        {"BitBtnUdpSend", "UDP-Senden"},
+    };
+    for (const CaptionCase& c : cases) {
+        const auto* button = form().findChild<QPushButton*>(QString::fromLatin1(c.control));
+        ASSERT_NE(button, nullptr) << c.control;
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.caption)) << c.control;
+    }
+    const char* const pictured[] = {"ButtonDelete",  "BitBtnEntf",     "BitBtnCom",     "BitBtnUdpRecv",
+                                    "BitBtnUdpSend", "BitBtnRecvSimu", "BitBtnSendSimu"};
+    for (const char* name : pictured)
+        EXPECT_FALSE(form().findChild<QPushButton*>(QString::fromLatin1(name))->icon().isNull()) << name;
+    EXPECT_EQ(form().CheckBox2->text(), QStringLiteral("Konsole aktiv"));
+    EXPECT_EQ(form().CheckBox2->parentWidget(), form().StatusFrame1);
+    EXPECT_EQ(form().CheckBox1->text(), QStringLiteral("Terminal aktiv"));
+    EXPECT_EQ(form().CheckBox1->parentWidget(), form().StatusFrame);
+    EXPECT_EQ(form().EditSimulateRecv->text(), QStringLiteral("#1F10;"));
+    EXPECT_EQ(form().EditSimulateSend->text(), QStringLiteral("#25STest;"));
+    EXPECT_EQ(form().PanelRecvSimu->size(), QSize(125, 4));
+    EXPECT_EQ(form().PanelSendSimu->size(), QSize(125, 4));
+    EXPECT_LT(form().PanelRecvSimu->geometry().bottom(), form().EditSimulateRecv->geometry().top());
+    EXPECT_LT(form().PanelSendSimu->geometry().bottom(), form().EditSimulateSend->geometry().top());
+    for (const TIconButton* button : {form().IconButton1, form().IconButton2, form().IconButton3,
+                                      form().IconButton4, form().IconButton5}) {
+        EXPECT_FALSE(button->Picture().isNull()) << button->objectName().toStdString();
+        EXPECT_EQ(button->Alpha(), kSilver);
+    }
+}
+
+// The labels a tool page shows.
+struct GroupCase {
+    const char* page;
+    QStringList captions;
+};
+
+TEST_F(MainWindowTest, PagesGroupTheirControlsUnderGreyCaptions) {
+    const GroupCase cases[] = {
+        {"PageRun", {"Schnittstelle", "Instrumente", "Manuelle Befehle", "Eingang", "Ausgang"}},
+        {"PageEdit", {"Bearbeiten", QString::fromUtf8("Instrumente Hinzufügen")}},
+        {"PageConsole", {"Aktion", "Schnittstelle", "Hilfe"}},
+        {"PageTerm", {"Aktion", "Schnittstelle", "Hilfe"}},
+        {"PageInterface", {"Bearbeiten", QString::fromUtf8("Schnittstelle Hinzufügen"), "Hilfe"}},
+    };
+    for (const GroupCase& c : cases) {
+        const auto* page = form().findChild<QWidget*>(QString::fromLatin1(c.page));
+        ASSERT_NE(page, nullptr) << c.page;
+        QStringList found = labelsOn(page);
+        QStringList expected = c.captions;
+        found.sort();
+        expected.sort();
+        EXPECT_EQ(found, expected) << c.page;
+        for (const QLabel* label : page->findChildren<QLabel*>()) {
+            if (label->text() == QStringLiteral("Eingang") || label->text() == QStringLiteral("Ausgang"))
+                continue;
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(104, 104, 104))
+                << c.page << " " << label->text().toStdString();
+        }
+    }
+}
+
+TEST_F(MainWindowTest, HelpTextsReadLineByLineAndAreReadOnly) {
+    const QString console =
+        QString::fromUtf8("Wenn aktiviert, zeigt die Konsole alle Werte und Zeichenketten an, die \n"
+                          "über Kanal 0 eingehen. Kanal 0 ist reserviert für die Konsole.\n"
+                          "Zeilenumbrüche werden mit \"\\n\" erzeugt.\n"
+                          "Bsp: \"#0F12,3;\" (=\"12,3\") oder \"#0SEins\\n;\" (=\"Eins\" mit Umbruch)");
+    const QString terminal =
+        QString::fromUtf8("Wenn aktiviert, zeigt das Terminal alle eingehenden Zeichen jener \n"
+                          "Schnittstelle an, welche in der Schnittstellenliste an erster Stelle steht.\n"
+                          "Gültige Befehle werden im rechten Fenster aufgelistet.\n"
+                          "Das 'x' zeigt an, dass der Befehl an ein Instrument weitergeleitet wurde.");
+    const QString ports =
+        QString::fromUtf8("Es können mehrere Schnittstellen eingerichtet werden. Diese müssen \n"
+                          "allerdings auch verfügbar sein, sonst wird keine der Verbindungen \n"
+                          "aufgebaut.");
+    EXPECT_EQ(memoText(form().HelpConsole), console);
+    EXPECT_EQ(memoText(form().HelpTerm), terminal);
+    EXPECT_EQ(memoText(form().HelpInterface), ports);
+    for (const QPlainTextEdit* help : {form().HelpConsole, form().HelpTerm, form().HelpInterface}) {
+        EXPECT_TRUE(help->isReadOnly());
+        EXPECT_EQ(help->frameShape(), QFrame::NoFrame);
+    }
+}
+
+// ---- Tabs and modes
+
+// What selecting one tab shows and runs.
+struct TabCase {
+    const char* name;
+    int32_t tab;
+    const char* page;
+    const char* sheet;
+    bool compiles;
+    int hidePanelCalls;
+    std::optional<bool> editMode;
+    int overlayRefreshes;
+    int portListings;
+};
+
+TEST_F(MainWindowTest, EachTabShowsItsPageAndSheetAndRunsItsModeChange) {
+    TTestGauge gauge(*program, program->RunSheet->Surface(), "#5");
+    gauge.FHiddenInRun = true;
+    TTestGauge companion(*program, program->RunSheet->Surface(), "#6");
+    companion.FHiddenInRun = true;
+    companion.FIsSubElement = true;
+    gauge.show();
+    companion.show();
+
+    int hidePanelCalls = 0;
+    std::optional<bool> editMode;
+    int overlayRefreshes = 0;
+    int portListings = 0;
+    program->SheetSelect->HidePropertyPanel = [&] { ++hidePanelCalls; };
+    program->SheetSelect->SetEditMode = [&](bool on) { editMode = on; };
+    program->SheetSelect->RefreshAllOverlays = [&] { ++overlayRefreshes; };
+    program->InterfaceSheet->ListPorts = [&] {
+        ++portListings;
+        return std::vector<std::string>{};
+    };
+
+    const TabCase cases[] = {
+        {"run", kTabRun, "PageRun", "RunSheet", true, 1, false, 0, 0},
+        {"console", kTabConsole, "PageConsole", "ConsoleSheet", true, 1, std::nullopt, 0, 0},
+        {"terminal", kTabTerminal, "PageTerm", "TerminalSheet", true, 1, std::nullopt, 0, 0},
+        {"interface", kTabInterface, "PageInterface", "InterfaceSheet", false, 1, std::nullopt, 0, 1},
+        {"edit", kTabEdit, "PageEdit", "RunSheet", false, 0, true, 1, 0},
+        {"run again", kTabRun, "PageRun", "RunSheet", true, 1, false, 0, 0},
+    };
+    const std::map<std::string, QWidget*> sheets = {{"RunSheet", program->RunSheet},
+                                                    {"InterfaceSheet", program->InterfaceSheet},
+                                                    {"TerminalSheet", program->TerminalSheet},
+                                                    {"ConsoleSheet", program->ConsoleSheet}};
+    for (const TabCase& c : cases) {
+        terminal().ClearSubscriptions();
+        hidePanelCalls = 0;
+        editMode.reset();
+        overlayRefreshes = 0;
+        portListings = 0;
+
+        clickTab(c.tab);
+
+        EXPECT_EQ(program->TabBar->Current, c.tab) << c.name;
+        EXPECT_EQ(form().Notebook1->currentWidget()->objectName(), QString::fromLatin1(c.page)) << c.name;
+        for (const auto& [name, sheet] : sheets)
+            EXPECT_EQ(sheet->isVisible(), name == c.sheet) << c.name << " " << name;
+        EXPECT_EQ(terminal().Channel(5).Subscribers.Contains(&gauge), c.compiles) << c.name;
+        EXPECT_EQ(hidePanelCalls, c.hidePanelCalls) << c.name;
+        EXPECT_EQ(editMode, c.editMode) << c.name;
+        EXPECT_EQ(overlayRefreshes, c.overlayRefreshes) << c.name;
+        EXPECT_EQ(portListings, c.portListings) << c.name;
+        if (c.tab == kTabRun) {
+            EXPECT_EQ(program->RunSheet->Color(), TRunSheet::kRunColor) << c.name;
+            EXPECT_TRUE(gauge.isHidden()) << c.name;
+        }
+        if (c.tab == kTabEdit) {
+            EXPECT_EQ(program->RunSheet->Color(), TRunSheet::kEditColor) << c.name;
+            EXPECT_FALSE(gauge.isHidden()) << c.name;
+        }
+        EXPECT_FALSE(companion.isHidden()) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, PressingTheSelectedTabRunsNothing) {
+    TTestGauge gauge(*program, program->RunSheet->Surface(), "#5");
+    connectWithoutPorts();
+    terminal().ClearSubscriptions();
+    int hidePanelCalls = 0;
+    program->SheetSelect->HidePropertyPanel = [&] { ++hidePanelCalls; };
+
+    clickTab(kTabRun);
+
+    EXPECT_FALSE(terminal().Channel(5).Subscribers.Contains(&gauge));
+    EXPECT_EQ(hidePanelCalls, 0);
+    EXPECT_EQ(status(), QStringLiteral("Verbunden"));
+
+    // The same switch from code runs, as new project and open do.
+    program->TabBar->SelectTab(kTabRun);
+    EXPECT_TRUE(terminal().Channel(5).Subscribers.Contains(&gauge));
+}
+
+TEST_F(MainWindowTest, SwitchingToEditDisconnectsAndRunToConsoleKeepsTheConnection) {
+    connectWithoutPorts();
+    clickTab(kTabConsole);
+    EXPECT_EQ(status(), QStringLiteral("Verbunden"));
+    EXPECT_TRUE(terminal().IsConnected());
+
+    clickTab(kTabEdit);
+    EXPECT_FALSE(terminal().IsConnected());
+    EXPECT_EQ(status(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(form().ConnectStatus3->BrushColor(), kSilver);
+    EXPECT_FALSE(form().Alive->isVisible());
+    EXPECT_FALSE(form().TickTimerActive());
+    EXPECT_FALSE(form().ConnectionPassActive());
+}
+
+// ---- Connecting
+
+TEST_F(MainWindowTest, ConnectWithoutPortsConnectsAndStartsTheTimers) {
+    connectWithoutPorts();
+    EXPECT_TRUE(terminal().IsConnected());
+    EXPECT_EQ(form().ConnectStatus3->BrushColor(), kGreen);
+    EXPECT_TRUE(form().Alive->isVisible());
+    EXPECT_TRUE(form().TickTimerActive());
+    EXPECT_TRUE(form().ConnectionPassActive());
+    // The 400 ms tick blinks the indicator.
+    const QColor first = form().Alive->BrushColor();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form().Alive->BrushColor() != first; }, kWaitMs));
+
+    click(form().ButtonDisconnect);
+    EXPECT_EQ(status(), QStringLiteral("Getrennt"));
+    EXPECT_FALSE(form().Alive->isVisible());
+}
+
+TEST_F(MainWindowTest, APortThatCannotOpenLeavesEverythingDisconnected) {
+    clickTab(kTabRun);
+    click(form().ButtonConnect);
+    EXPECT_EQ(status(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(form().ConnectStatus3->BrushColor(), kSilver);
+    EXPECT_FALSE(terminal().IsConnected());
+    EXPECT_FALSE(ports()[0]->IsConnected());
+    EXPECT_FALSE(form().Alive->isVisible());
+    EXPECT_FALSE(form().TickTimerActive());
+    EXPECT_FALSE(form().ConnectionPassActive());
+}
+
+TEST_F(MainWindowTest, ConnectingWhileConnectedChangesNothing) {
+    removeDefaultPort();
+    TUDPRecv* receiver = addLoopbackReceiver();
+    clickTab(kTabRun);
+    click(form().ButtonConnect);
+    ASSERT_EQ(status(), QStringLiteral("Verbunden"));
+    const TUDPRecvThread* thread = receiver->Thread.get();
+    ASSERT_NE(thread, nullptr);
+
+    click(form().ButtonConnect);
+
+    EXPECT_EQ(status(), QStringLiteral("Verbunden"));
+    EXPECT_TRUE(receiver->IsConnected());
+    EXPECT_EQ(receiver->Thread.get(), thread);
+    EXPECT_TRUE(form().ConnectionPassActive());
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowWhileConnectedDisconnectsFirst) {
+    removeDefaultPort();
+    TUDPRecv* receiver = addLoopbackReceiver();
+    clickTab(kTabRun);
+    click(form().ButtonConnect);
+    ASSERT_TRUE(receiver->IsConnected());
+    ASSERT_NE(receiver->Thread, nullptr);
+
+    EXPECT_TRUE(form().close());
+
+    EXPECT_FALSE(terminal().IsConnected());
+    EXPECT_FALSE(receiver->IsConnected());
+    EXPECT_EQ(receiver->Thread, nullptr);
+    EXPECT_EQ(status(), QStringLiteral("Getrennt"));
+    EXPECT_FALSE(form().ConnectionPassActive());
+}
+
+// ---- Command simulation
+
+TEST_F(MainWindowTest, EnterInTheReceiveFieldDecodesAndTicksAlsoWhileDisconnected) {
+    TTestGauge gauge(*program, program->RunSheet->Surface(), "#1*2");
+    clickTab(kTabRun);
+    ASSERT_FALSE(terminal().IsConnected());
+    const bool aliveBefore = terminal().AliveOn;
+
+    QTest::keyClick(form().EditSimulateRecv, Qt::Key_Return);
+
+    EXPECT_EQ(terminal().Channel(1).Value, 10.0);
+    EXPECT_EQ(gauge.Value(), 20.0);
+    EXPECT_EQ(gauge.UpdateDisplayCalls, 1);
+    EXPECT_NE(terminal().AliveOn, aliveBefore);
+    EXPECT_EQ(form().Alive->BrushColor(), terminal().AliveOn ? QColor(Qt::white) : QColor(Qt::black));
+    EXPECT_EQ(status(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(form().EditSimulateRecv->text(), QStringLiteral("#1F10;"));
+    EXPECT_EQ(barsOn(form().PanelRecvSimu), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return barsOn(form().PanelRecvSimu) == 0; }, kWaitMs));
+
+    // Each simulated receive ticks once more: the indicator changes colour.
+    const QColor shown = form().Alive->BrushColor();
+    click(form().BitBtnRecvSimu);
+    EXPECT_EQ(gauge.UpdateDisplayCalls, 2);
+    EXPECT_NE(form().Alive->BrushColor(), shown);
+
+    // Other keys are typed as usual.
+    QTest::keyClick(form().EditSimulateRecv, Qt::Key_X);
+    EXPECT_EQ(form().EditSimulateRecv->text(), QStringLiteral("#1F10;x"));
+    EXPECT_EQ(gauge.UpdateDisplayCalls, 2);
+}
+
+TEST_F(MainWindowTest, TheReceiveFieldIsCutTo255Characters) {
+    clickTab(kTabRun);
+    const QString fits = QStringLiteral("#2S") + QString(251, QLatin1Char('a')) + QStringLiteral(";");
+    ASSERT_EQ(fits.size(), 255);
+    typeEnter(form().EditSimulateRecv, fits);
+    EXPECT_EQ(terminal().Channel(2).Text, std::string(251, 'a'));
+
+    // One more character pushes the ";" past the cut: the command is dropped.
+    typeEnter(form().EditSimulateRecv,
+              QStringLiteral("#3S") + QString(252, QLatin1Char('b')) + QStringLiteral(";"));
+    EXPECT_EQ(terminal().Channel(3).Text, "");
+}
+
+TEST_F(MainWindowTest, ASimulatedChannelZeroCommandShowsInTheEnabledConsole) {
+    clickTab(kTabConsole);
+    click(form().CheckBox2);
+    ASSERT_TRUE(program->Cons->Enabled());
+    clickTab(kTabRun);
+
+    typeEnter(form().EditSimulateRecv, QStringLiteral("#0SEins\\n;"));
+    typeEnter(form().EditSimulateRecv, QStringLiteral("#0F12,3;"));
+
+    EXPECT_EQ(memoText(program->ConsoleSheet->Memo1), QStringLiteral("Eins\n12,3"));
+}
+
+TEST_F(MainWindowTest, TheSendFieldSendsOnlyWhileConnected) {
+    removeDefaultPort();
+    TUdpSocket listener;
+    ASSERT_TRUE(listener.Bind(kLoopback, "0")) << listener.LastErrorText();
+    TUDPSend* sender = ports().AddUDPSend();
+    sender->IP = kLoopback;
+    sender->Port = std::to_string(listener.LocalPort());
+    clickTab(kTabRun);
+
+    typeEnter(form().EditSimulateSend, QStringLiteral("#25SVorher;"));
+    EXPECT_EQ(barsOn(form().PanelSendSimu), 1);
+    listener.Receive(0);
+    EXPECT_EQ(listener.LastError(), TUdpSocket::kTimeout);
+
+    click(form().ButtonConnect);
+    ASSERT_EQ(status(), QStringLiteral("Verbunden"));
+    typeEnter(form().EditSimulateSend, QStringLiteral("#25STest;"));
+
+    // The first datagram that ever arrived is the one sent while connected.
+    EXPECT_EQ(std::string(listener.Receive(2000)), "#25STest;");
+    EXPECT_EQ(form().EditSimulateSend->text(), QStringLiteral("#25STest;"));
+}
+
+TEST_F(MainWindowTest, ResettingValuesAsksEveryInstrumentInListOrderAndKeepsTheChannels) {
+    TTestGauge first(*program, program->RunSheet->Surface(), "#1");
+    TTestGauge second(*program, program->RunSheet->Surface(), "#1");
+    std::vector<const TTestGauge*> log;
+    first.ResetLog = &log;
+    second.ResetLog = &log;
+    clickTab(kTabRun);
+    QTest::keyClick(form().EditSimulateRecv, Qt::Key_Return);
+
+    click(form().ButtonValReset);
+
+    EXPECT_EQ(log, (std::vector<const TTestGauge*>{&first, &second}));
+    EXPECT_EQ(terminal().Channel(1).Value, 10.0);
+}
+
+// ---- Monitor views
+
+TEST_F(MainWindowTest, TerminalViewShowsThePageAndTheLastCommands) {
+    removeDefaultPort();
+    clickTab(kTabTerminal);
+    EXPECT_EQ(form().StatusFrame->PenColor(), kGrey);
+    click(form().CheckBox1);
+    ASSERT_TRUE(program->Term->Enabled());
+    EXPECT_EQ(form().StatusFrame->PenColor(), kYellow);
+    click(form().ButtonConnect1);
+    ASSERT_EQ(status(), QStringLiteral("Verbunden"));
+    EXPECT_EQ(form().StatusFrame->PenColor(), kGreen);
+    const QPlainTextEdit* memo = program->TerminalSheet->Memo1;
+    const QTableWidget* list = program->TerminalSheet->CommandList;
+
+    program->Term->AddChars(std::string(80, 'a') + "b");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return memoText(memo) == QString(80, QLatin1Char('a')) + "\nb"; }, kWaitMs))
+        << memoText(memo).toStdString();
+
+    click(form().ButtonClear);
+    EXPECT_EQ(memoText(memo), QString());
+    EXPECT_EQ(memo->document()->blockCount(), 1);
+    program->Term->AddChars(std::string(8000, 'a') + "z");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return memoText(memo) == QStringLiteral("z"); }, kWaitMs));
+
+    for (int i = 1; i <= 60; ++i)
+        program->Term->AddCommand("'#5F" + std::to_string(i) + ";'", i % 2 == 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowCount() == 51 && list->item(50, 0); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->item(50, 0)->text() == "60 | '#5F60;'"; }, kWaitMs));
+    EXPECT_EQ(list->item(0, 0)->text(), QStringLiteral("10 | '#5F10;'"));
+    EXPECT_EQ(list->item(0, 1)->text(), QStringLiteral("x"));
+    EXPECT_EQ(list->item(1, 1)->text(), QString());
+    EXPECT_EQ(list->columnCount(), 2);
+    EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    click(form().ButtonClear);
+    EXPECT_EQ(list->rowCount(), 0);
+    click(form().ButtonDisconnect1);
+    EXPECT_EQ(form().StatusFrame->PenColor(), kYellow);
+}
+
+TEST_F(MainWindowTest, TickingTheTerminalMakesTheFirstPortItsSource) {
+    ports().AddUDPRecv();
+    clickTab(kTabTerminal);
+    click(form().CheckBox1);
+    EXPECT_TRUE(ports()[0]->TerminalSource());
+    EXPECT_FALSE(ports()[1]->TerminalSource());
+    click(form().CheckBox1);
+    EXPECT_FALSE(ports()[0]->TerminalSource());
+    EXPECT_FALSE(program->Term->Enabled());
+}
+
+TEST_F(MainWindowTest, ConsoleShowsChannelZeroFromARealUdpPort) {
+    removeDefaultPort();
+    clickTab(kTabInterface);
+    click(form().BitBtnUdpRecv);
+    ASSERT_EQ(ports().Count(), 1);
+    auto* receiver = dynamic_cast<TUDPRecv*>(ports()[0]);
+    ASSERT_NE(receiver, nullptr);
+    receiver->IP = kLoopback;
+    receiver->Port = freeLoopbackPort();
+
+    clickTab(kTabConsole);
+    click(form().CheckBox2);
+    EXPECT_EQ(form().StatusFrame1->PenColor(), kYellow);
+    click(form().ButtonConnect2);
+    ASSERT_EQ(status(), QStringLiteral("Verbunden"));
+    EXPECT_EQ(form().StatusFrame1->PenColor(), kGreen);
+
+    TUdpSocket device;
+    ASSERT_TRUE(device.SetRemote(kLoopback, receiver->Port));
+    ASSERT_TRUE(device.Send("#0SEins\\n;"));
+    ASSERT_TRUE(device.Send("#0SZwei;"));
+    const QPlainTextEdit* memo = program->ConsoleSheet->Memo1;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return memoText(memo) == QStringLiteral("Eins\nZwei"); }, kWaitMs))
+        << memoText(memo).toStdString();
+
+    click(form().ButtonClear1);
+    EXPECT_EQ(memoText(memo), QString());
+    EXPECT_EQ(program->Cons->Lines(), std::vector<std::string>{""});
+    click(form().ButtonDisconnect2);
+    EXPECT_FALSE(receiver->IsConnected());
+    EXPECT_EQ(form().StatusFrame1->PenColor(), kYellow);
+}
+
+TEST_F(MainWindowTest, WhatArrivedJustBeforeTheDisconnectIsStillShown) {
+    clickTab(kTabConsole);
+    click(form().CheckBox2);
+    removeDefaultPort();
+    click(form().ButtonConnect2);
+    ASSERT_EQ(status(), QStringLiteral("Verbunden"));
+
+    // A receive thread decodes, and the user disconnects before the next pass.
+    const char receiveThread = 0;
+    std::thread receiver([&] {
+        bool processed = false;
+        TDecoderLock lock(terminal(), &receiveThread);
+        terminal().Decoder("#0SLetzte;", processed);
+    });
+    receiver.join();
+    click(form().ButtonDisconnect2);
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return memoText(program->ConsoleSheet->Memo1) == QStringLiteral("Letzte"); }, kWaitMs));
+}
+
+// Measured rather than asked: some monospaced fonts do not declare themselves fixed-pitch.
+bool isMonospaced(const QFont& font) {
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('W'));
+}
+
+TEST_F(MainWindowTest, ConsoleViewLooksLikeAConsole) {
+    const QPlainTextEdit* memo = program->ConsoleSheet->Memo1;
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_TRUE(isMonospaced(memo->font()));
+    EXPECT_EQ(memo->palette().color(QPalette::Base), TConsoleSheet::kBackground);
+    EXPECT_EQ(memo->palette().color(QPalette::Text), TConsoleSheet::kText);
+    const QPlainTextEdit* page = program->TerminalSheet->Memo1;
+    EXPECT_TRUE(page->isReadOnly());
+    EXPECT_TRUE(isMonospaced(page->font()));
+    EXPECT_EQ(page->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+// ---- Messages, About, toolbar
+
+TEST_F(MainWindowTest, AMessageFromAnotherThreadShowsOnTheWindowAndReportsItsClosing) {
+    std::atomic<bool> closed{false};
+    std::thread::id closedOn;
+    std::thread reporter([&] {
+        form().ShowMessage("LastError: 5", [&] {
+            closedOn = std::this_thread::get_id();
+            closed = true;
+        });
+    });
+    reporter.join();
+
+    QPointer<QMessageBox> box;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QMessageBox* candidate : form().findChildren<QMessageBox*>())
+                if (candidate->isVisible() && candidate->text() == QStringLiteral("LastError: 5"))
+                    box = candidate;
+            return !box.isNull();
+        },
+        kWaitMs));
+    EXPECT_EQ(box->thread(), QApplication::instance()->thread());
+    EXPECT_FALSE(box->isModal());
+    EXPECT_FALSE(closed);
+
+    click(box->button(QMessageBox::Ok));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed.load(); }, kWaitMs));
+    EXPECT_EQ(closedOn, std::this_thread::get_id());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, kWaitMs));
+}
+
+TEST_F(MainWindowTest, TheInfoButtonShowsTheAboutWindowNonModal) {
+    TFormAbout* about = program->FormAbout;
+    click(form().IconButton5);
+    ASSERT_TRUE(about->isVisible());
+    EXPECT_FALSE(about->isModal());
+    EXPECT_EQ(about->windowTitle(), QString::fromUtf8("Über Signalo"));
+    EXPECT_EQ(about->Heading->text(), QStringLiteral("Signalo V0.34 (Vorversion)"));
+    EXPECT_TRUE(about->Heading->font().bold());
+    EXPECT_TRUE(about->Memo1->isReadOnly());
+    EXPECT_TRUE(memoText(about->Memo1).startsWith(QStringLiteral("Version: V0.34\nDatum: 04.03.2016\n")));
+    EXPECT_EQ(about->Button1->text(), QString::fromUtf8("Schließen"));
+
+    click(about->Button1);
+    EXPECT_FALSE(about->isVisible());
+}
+
+TEST_F(MainWindowTest, FileButtonsRunTheProjectCommands) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("demo.sgnl"));
+    program->FileHandling->ChooseSaveFile = [&] { return std::optional<QString>(file); };
+    program->FileHandling->ChooseOpenFile = [&] { return std::optional<QString>(file); };
+
+    click(form().IconButton3);
+    ASSERT_TRUE(QFile::exists(file));
+    click(form().IconButton1);
+    EXPECT_EQ(ports().Count(), 0);
+    EXPECT_EQ(program->TabBar->Current, kTabEdit);
+
+    click(form().IconButton2);
+    ASSERT_EQ(ports().Count(), 1);
+    EXPECT_EQ(ports()[0]->Kind(), kPortCom);
+
+    ports().AddUDPSend();
+    click(form().IconButton4);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("SGUDPSEND"));
+}
+
+// An add button and the instrument kind it makes.
+struct AddCase {
+    const char* button;
+    int32_t kind;
+};
+
+TEST_F(MainWindowTest, AddButtonsCallTheFactoryOfTheirKindOnlyWhenOneIsRegistered) {
+    const AddCase cases[] = {
+        {"ButtonAddGraph", kKindAnalogGauge},       {"ButtonAddDigital", kKindNumericDisplay},
+        {"ButtonAddTimeChart", kKindTimeChart},     {"ButtonAddMultiTimeChart", kKindMultiTimeChart},
+        {"ButtonAddRemoteLabel", kKindRemoteLabel}, {"ButtonAddStringSend", kKindStringSend},
+        {"ButtonAddButton", kKindPushButton},       {"ButtonAddLed", kKindLed},
+        {"ButtonAddFileRec", kKindFileRecorder},
+    };
+    std::vector<int32_t> made;
+    for (const AddCase& c : cases)
+        click(form().findChild<QPushButton*>(QString::fromLatin1(c.button)));
+    EXPECT_TRUE(made.empty());
+
+    for (const AddCase& c : cases)
+        form().RegisterInstrumentKind(c.kind, [&made, kind = c.kind] { made.push_back(kind); });
+    for (const AddCase& c : cases) {
+        made.clear();
+        click(form().findChild<QPushButton*>(QString::fromLatin1(c.button)));
+        EXPECT_EQ(made, std::vector<int32_t>{c.kind}) << c.button;
+    }
+
+    int deletions = 0;
+    form().DeleteMarked = [&] { ++deletions; };
+    click(form().ButtonDelete);
+    EXPECT_EQ(deletions, 1);
+}
+
+TEST_F(MainWindowTest, InterfaceButtonsAddAndRemovePorts) {
+    clickTab(kTabInterface);
+    click(form().BitBtnCom);
+    click(form().BitBtnUdpRecv);
+    click(form().BitBtnUdpSend);
+    ASSERT_EQ(ports().Count(), 4);
+    EXPECT_EQ(ports()[1]->Kind(), kPortCom);
+    EXPECT_EQ(ports()[2]->Kind(), kPortUdpRecv);
+    EXPECT_EQ(ports()[3]->Kind(), kPortUdpSend);
+    EXPECT_EQ(program->InterfaceSheet->Boxes().size(), 4);
+
+    click(form().BitBtnEntf);
+    EXPECT_EQ(ports().Count(), 4);
+
+    program->InterfaceSheet->SelectBox(program->InterfaceSheet->Boxes().at(2));
+    click(form().BitBtnEntf);
+    ASSERT_EQ(ports().Count(), 3);
+    EXPECT_EQ(ports()[2]->Kind(), kPortUdpSend);
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/Startup.h"
+#include "core/ElementBase.h"
+#include "core/Terminal.h"
+#include "ports/PortList.h"
+#include "ports/UdpPort.h"
+#include "ports/UdpSocket.h"
+#include "ui/MainForm.h"
+#include "ui/TabBar.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+inline constexpr int kWaitMs = 5000;
+inline constexpr const char* kLoopback = "127.0.0.1";
+
+// An instrument as the shell sees one: a widget on the worksheet that is also an engine
+// element, joining the instrument list on creation and leaving it (and every channel) when freed.
+class TTestGauge : public QFrame, public TSGElementBase {
+public:
+    TTestGauge(TProgram& program, QWidget* parent, std::string source) : QFrame(parent), FProgram(program) {
+        FSource = std::move(source);
+        FWantsTick = true;
+        FProgram.InstrumentList->Add(this);
+    }
+    ~TTestGauge() override {
+        FProgram.InstrumentList->Remove(this);
+        FProgram.TickList->Remove(this);
+        FProgram.Terminal->Unsubscribe(this);
+    }
+
+    void UpdateDisplay() override { ++UpdateDisplayCalls; }
+    void ResetValue() override {
+        if (ResetLog)
+            ResetLog->push_back(this);
+    }
+
+    int UpdateDisplayCalls = 0;
+    std::vector<const TTestGauge*>* ResetLog = nullptr;
+
+private:
+    TProgram& FProgram;
+};
+
+// A free loopback UDP port number, found by letting the system pick one.
+inline std::string freeLoopbackPort() {
+    TUdpSocket probe;
+    if (!probe.Bind(kLoopback, "0"))
+        return "0";
+    return std::to_string(probe.LocalPort());
+}
+
+// A whole program, started as the main program starts it, with its window on screen.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program = std::make_unique<TProgram>();
+        program->Init();
+        program->CreateAbout();
+        form().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
+    }
+
+    void TearDown() override { program.reset(); }
+
+    TMainForm& form() { return *program->MainForm; }
+    TTerminal& terminal() { return *program->Terminal; }
+    TPortList& ports() { return *program->PortList; }
+
+    void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+    void clickTab(int32_t index) { click(program->TabBar->Tabs[static_cast<size_t>(index)]); }
+    void removeDefaultPort() { ports().Remove(ports()[0]); }
+    QString status() { return form().StatusLabel->text(); }
+
+    // A UDP receive port on the loopback address, set up before any connect.
+    TUDPRecv* addLoopbackReceiver() {
+        TUDPRecv* port = ports().AddUDPRecv();
+        port->IP = kLoopback;
+        port->Port = freeLoopbackPort();
+        return port;
+    }
+
+    std::unique_ptr<TProgram> program;
+};

@@ -1,0 +1,194 @@
+#include "ui/PropertyForm.h"
+
+#include "ui/PropertyFixture.h"
+
+#include <QScrollBar>
+
+#include <memory>
+
+namespace {
+
+class PropertyFormTest : public PropertyFixture {};
+
+std::vector<QWidget*> rowsOf(const TEEListing& listing) {
+    return std::vector<QWidget*>(listing.Entries.begin(), listing.Entries.end());
+}
+
+TEST_F(PropertyFormTest, TheFormStartsBorderlessWithItsOwnFontAndAnEmptyHiddenScrollBox) {
+    TPropertyForm form(nullptr, nullptr);
+    EXPECT_EQ(form.size(), QSize(400, 240));
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(form.font().pixelSize(), 15);
+    ASSERT_NE(form.ScrollBox1, nullptr);
+    EXPECT_TRUE(form.ScrollBox1->isHidden());
+    EXPECT_EQ(form.ScrollBox1->widget(), nullptr);
+    EXPECT_EQ(form.Panel(), &form);
+}
+
+TEST_F(PropertyFormTest, BuildingASheetFilesItUnderItsCodeAndPlacesRowsFromTheTop) {
+    TPropertyForm form(nullptr, nullptr);
+    TEEListing& first = form.NewListing();
+    EXPECT_EQ(form.ListingUnderConstruction, &first);
+    form.RegisterListing(first, 3);
+    form.AddTitel(QStringLiteral("Eins"));
+    form.AddLinie();
+    EXPECT_EQ(form.NextRowTop, 41);
+
+    TEEListing& second = form.NewListing();
+    EXPECT_EQ(form.NextRowTop, 0);
+    form.RegisterListing(second, 12);
+    TEEETitel* title = form.AddTitel(QStringLiteral("Zwei"));
+
+    EXPECT_EQ(form.ListingAt(3), &first);
+    EXPECT_EQ(form.ListingAt(12), &second);
+    EXPECT_EQ(form.ListingAt(7), nullptr);
+    EXPECT_EQ(form.ListingAt(-1), nullptr);
+    EXPECT_EQ(form.CurrentClassCode, 12);
+    EXPECT_EQ(form.BoxUnderConstruction, second.Box);
+    EXPECT_EQ(first.Entries.size(), 2u);
+    ASSERT_EQ(second.Entries.size(), 1u);
+    EXPECT_EQ(title->geometry(), QRect(0, 0, 380, 40));
+    EXPECT_EQ(title->parentWidget(), second.Box->widget());
+    EXPECT_EQ(form.ListingAt(kTestKind), nullptr) << "a second form keeps sheets of its own";
+}
+
+TEST_F(PropertyFormTest, AHelpTextRowMovesEveryLaterRowDownByItsHeight) {
+    const auto tops = [](bool withHelp) {
+        TPropertyForm form(nullptr, nullptr);
+        form.RegisterListing(form.NewListing(), 1);
+        std::vector<int> result;
+        result.push_back(form.AddTitel(QStringLiteral("Titel"))->y());
+        if (withHelp)
+            result.push_back(form.AddBeschreibung(kHelpHeight, QStringLiteral("Hilfe"))->y());
+        result.push_back(form.AddLinie()->y());
+        result.push_back(form.AddTitel(QStringLiteral("Noch einer"))->y());
+        result.push_back(form.NextRowTop);
+        return result;
+    };
+    EXPECT_EQ(tops(false), std::vector<int>({0, 40, 41, 81}));
+    EXPECT_EQ(tops(true), std::vector<int>({0, 40, 180, 181, 221}));
+}
+
+TEST_F(PropertyFormTest, ShowingAnotherKindLeavesOnlyItsRowsVisible) {
+    Form->ShowObject(&Gauge);
+    EXPECT_TRUE(Panel->isVisible());
+    EXPECT_TRUE(Rows.Listing->Box->isVisible());
+    for (QWidget* row : rowsOf(*Rows.Listing))
+        EXPECT_TRUE(row->isVisible());
+
+    Form->ShowObject(&Led);
+    EXPECT_EQ(Form->ShownObject, &Led);
+    EXPECT_EQ(Form->CurrentClassCode, kOtherKind);
+    EXPECT_FALSE(Rows.Listing->Box->isVisible());
+    for (QWidget* row : rowsOf(*Rows.Listing))
+        EXPECT_FALSE(row->isVisible());
+    for (QWidget* row : rowsOf(*Other.Listing))
+        EXPECT_TRUE(row->isVisible());
+    EXPECT_TRUE(Other.Blink->Check->isChecked());
+}
+
+TEST_F(PropertyFormTest, ASheetShownAgainShowsTheInstrumentNowShown) {
+    SecondGauge.FName = "Second";
+    SecondGauge.Left = 77;
+    Form->ShowObject(&Gauge);
+    Form->ShowObject(&Led);
+    Form->ShowObject(&SecondGauge);
+    EXPECT_EQ(Rows.Name->Edit->text(), "Second");
+    EXPECT_EQ(Rows.Position->Edit1->text(), "77");
+
+    typeInto(Rows.Position->Edit1, "5");
+    EXPECT_EQ(SecondGauge.Left, 5);
+    EXPECT_EQ(Gauge.Left, 10);
+    EXPECT_TRUE(Gauge.Calls.empty());
+}
+
+TEST_F(PropertyFormTest, ATypedNameIsAppliedWhenThePanelHides) {
+    Form->ShowObject(&Gauge);
+    typeInto(Rows.Name->Edit, "Tank", false);
+    EXPECT_EQ(Gauge.FName, "Gauge") << "nothing is applied while typing";
+
+    Rows.Listing->HidePanel();
+    EXPECT_EQ(Gauge.FName, "Tank");
+    EXPECT_TRUE(Panel->isHidden());
+}
+
+TEST_F(PropertyFormTest, ATypedNameIsAppliedWhenTheUserClicksElsewhere) {
+    Form->ShowObject(&Gauge);
+    typeInto(Rows.Name->Edit, "Tank", false);
+    clickWorksheet();
+    EXPECT_EQ(Gauge.FName, "Tank");
+    EXPECT_TRUE(Panel->isVisible());
+}
+
+TEST_F(PropertyFormTest, TheWindowGoingInactiveAppliesNothingButHidingThePanelThenStillDoes) {
+    Form->ShowObject(&Gauge);
+    typeInto(Rows.Name->Edit, "Tank", false);
+
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_FALSE(Window.isActiveWindow());
+    EXPECT_EQ(Gauge.FName, "Gauge");
+
+    Form->HidePanel();
+    EXPECT_EQ(Gauge.FName, "Tank");
+    EXPECT_TRUE(Panel->isHidden());
+}
+
+TEST_F(PropertyFormTest, SwitchingToAnotherInstrumentAppliesAPendingTextToTheOneShownBefore) {
+    SecondGauge.FName = "Second";
+    Form->ShowObject(&Gauge);
+    typeInto(Rows.Name->Edit, "Tank", false);
+    Form->ShowObject(&SecondGauge);
+    EXPECT_EQ(Gauge.FName, "Tank");
+    EXPECT_EQ(SecondGauge.FName, "Second");
+    EXPECT_EQ(Rows.Name->Edit->text(), "Second");
+}
+
+TEST_F(PropertyFormTest, AKindWithoutASheetIsReported) {
+    struct TCase {
+        const char* name;
+        int32_t code;
+    };
+    const TCase cases[] = {{"unused code", kKindWithoutListing}, {"beyond the table", 42}, {"negative", -1}};
+    for (const TCase& c : cases) {
+        Messages.clear();
+        TTestInstrument stray(c.code);
+        Form->ShowObject(&Gauge);
+        Form->ShowObject(&stray);
+        EXPECT_EQ(Messages, std::vector<QString>({QStringLiteral("EEInit in Unit uInit nicht aufgerufen!")}))
+            << c.name;
+        EXPECT_TRUE(Panel->isVisible()) << c.name;
+        EXPECT_FALSE(Rows.Listing->Box->isVisible()) << c.name;
+        EXPECT_FALSE(Other.Listing->Box->isVisible()) << c.name;
+        EXPECT_EQ(Form->ShownObject, &stray) << c.name;
+        EXPECT_TRUE(stray.Calls.empty()) << c.name;
+        Form->ShowObject(&Gauge);
+        EXPECT_TRUE(Rows.Listing->Box->isVisible()) << c.name;
+    }
+}
+
+TEST_F(PropertyFormTest, ALongSheetScrollsVerticallyButNeverHorizontally) {
+    Panel->setGeometry(500, 0, 400, 240);
+    Form->ShowObject(&Gauge);
+    QScrollArea* box = Rows.Listing->Box;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->geometry() == QRect(0, 0, 400, 240); }, kWaitMs))
+        << "the sheet fills the form";
+    const int sheetHeight = box->widget()->height();
+    EXPECT_EQ(sheetHeight, Rows.Help->geometry().bottom() + 1);
+    EXPECT_EQ(sheetHeight, 16 * kRowHeight + kLineRowHeight + kHelpHeight);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->verticalScrollBar()->isVisible(); }, kWaitMs));
+    EXPECT_EQ(box->verticalScrollBar()->maximum(), sheetHeight - box->viewport()->height());
+    EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_LE(box->widget()->width(), box->viewport()->width());
+
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+    const QPoint helpBottom = Rows.Help->mapTo(box->viewport(), QPoint(0, kHelpHeight - 1));
+    EXPECT_EQ(helpBottom.y(), box->viewport()->height() - 1) << "the last row comes into view";
+}
+
+} // namespace

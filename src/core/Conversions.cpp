@@ -14,37 +14,10 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Checks the number syntax we accept: sign, digits with at most one point, exponent.
-// The text has its separators already turned into '.' and no surrounding blanks.
-bool hasNumberSyntax(std::string_view s) {
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    bool point = false;
-    for (; i < s.size(); ++i) {
-        if (isDigit(s[i])) {
-            ++digits;
-        } else if (s[i] == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0)
-        return false;
-    if (i == s.size())
-        return true;
-    if (s[i] != 'e' && s[i] != 'E')
-        return false;
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    size_t expDigits = 0;
-    for (; i < s.size() && isDigit(s[i]); ++i)
-        ++expDigits;
-    return expDigits > 0 && i == s.size();
-}
+// from_chars reads exactly our syntax (digits with one point, optional exponent) except that it
+// also takes a leading "-" after our sign, and "inf" and "nan": the number proper must start
+// with a digit or the point.
+bool startsLikeNumber(std::string_view s) { return !s.empty() && (isDigit(s[0]) || s[0] == '.'); }
 
 } // namespace
 
@@ -76,29 +49,32 @@ double TextToFloat(std::string_view text, bool& ok) {
         ++first;
     while (last > first && isBlank(text[last - 1]))
         --last;
-    // Longer texts cannot be a number we accept in practice, but stay correct: the
-    // buffer covers every command payload (at most 255 characters).
+    std::string_view number = text.substr(first, last - first);
+    // A comma is a decimal point too: parse a copy with points then. Longer texts than a
+    // command payload (255 characters) are never numbers we accept.
     constexpr size_t kMax = 512;
-    const size_t length = last - first;
-    if (length == 0 || length > kMax)
-        return 0.0;
     char buffer[kMax];
-    for (size_t i = 0; i < length; ++i) {
-        char c = text[first + i];
-        buffer[i] = (c == ',') ? '.' : c;
+    if (number.find(',') != std::string_view::npos) {
+        if (number.size() > kMax)
+            return 0.0;
+        for (size_t i = 0; i < number.size(); ++i)
+            buffer[i] = number[i] == ',' ? '.' : number[i];
+        number = std::string_view(buffer, number.size());
     }
-    std::string_view number(buffer, length);
-    if (!hasNumberSyntax(number))
+    bool negative = false;
+    if (!number.empty() && (number[0] == '+' || number[0] == '-')) {
+        negative = number[0] == '-';
+        number.remove_prefix(1);
+    }
+    if (!startsLikeNumber(number))
         return 0.0;
-    const char* begin = buffer;
-    if (*begin == '+')
-        ++begin;
     double value = 0.0;
-    auto [end, error] = std::from_chars(begin, buffer + length, value, std::chars_format::general);
-    if (error != std::errc() || end != buffer + length)
+    const char* end = number.data() + number.size();
+    auto [stop, error] = std::from_chars(number.data(), end, value, std::chars_format::general);
+    if (error != std::errc() || stop != end)
         return 0.0;
     ok = true;
-    return value;
+    return negative ? -value : value;
 }
 
 std::string FloatToText(double value, bool& ok) {

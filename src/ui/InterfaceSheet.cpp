@@ -282,9 +282,12 @@ void TInterfaceSheet::buildComPage() {
     PageComPort->setObjectName(QStringLiteral("PageComPort"));
     Notebook1->addWidget(PageComPort);
 
+    // Twenty device names as this system names serial lines; the field stays free text.
     QStringList portNames;
-    for (int i = 1; i <= 20; ++i)
-        portNames << QStringLiteral("COM%1").arg(i);
+    for (int i = 0; i < 10; ++i)
+        portNames << QStringLiteral("/dev/ttyUSB%1").arg(i);
+    for (int i = 0; i < 10; ++i)
+        portNames << QStringLiteral("/dev/ttyACM%1").arg(i);
     const QStringList baudRates = {"300",   "600",   "1200",  "2400",   "4800",   "7200",   "9600",  "14400",
                                    "19200", "38400", "57600", "115200", "230400", "460800", "921600"};
     const QStringList parities = {QStringLiteral("Keine"), QStringLiteral("Gerade"),
@@ -295,7 +298,7 @@ void TInterfaceSheet::buildComPage() {
         makeGroup(PageComPort, QStringLiteral("Serielle Schnittstelle"), QRect(0, 0, 250, 200));
     QWidget* serialArea = serial->parentWidget();
     ComboBoxPort = makeCombo(serialArea, "ComboBoxPort", portNames, true);
-    ComboBoxPort->setEditText(QStringLiteral("COM1"));
+    ComboBoxPort->setEditText(portNames.front());
     ComboBoxBaudrate = makeCombo(serialArea, "ComboBoxBaudrate", baudRates, true);
     ComboBoxBaudrate->setEditText(QStringLiteral("115200"));
     ComboBoxDatenbit = makeCombo(serialArea, "ComboBoxDatenbit", {"7", "8"}, false);

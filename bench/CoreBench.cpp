@@ -15,9 +15,15 @@
 
 namespace {
 
+// A display as the decoder sees it: it only stores the value it is handed.
+class TPlainDisplay : public TSGElementBase {
+public:
+    explicit TPlainDisplay(const char* source) { FSource = source; }
+};
+
 void BM_DecodeNumber(benchmark::State& state) {
     TTerminal terminal;
-    TTestInstrument display("#5*2+1");
+    TPlainDisplay display("#5*2+1");
     TInstrumentList instruments;
     TInstrumentList tickList;
     instruments.Add(&display);

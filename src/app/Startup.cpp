@@ -5,21 +5,28 @@
 #include "core/Lexer.h"
 #include "core/Term.h"
 #include "core/Terminal.h"
+#include "instruments/SGNumericDisp.h"
 #include "ports/PortList.h"
 #include "project/FileLoad.h"
 #include "project/PortSections.h"
 #include "ui/About.h"
 #include "ui/ConsoleSheet.h"
+#include "ui/CopyPaste.h"
+#include "ui/EditMode.h"
 #include "ui/FileHandling.h"
+#include "ui/InstrumentSheets.h"
 #include "ui/InterfaceSheet.h"
 #include "ui/MainForm.h"
 #include "ui/Pictures.h"
+#include "ui/PropertyForm.h"
 #include "ui/RunSheet.h"
 #include "ui/SheetSelect.h"
 #include "ui/TabBar.h"
 #include "ui/TerminalSheet.h"
+#include "ui/WorksheetHost.h"
 
 #include <QBitmap>
+#include <QLayout>
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
@@ -31,6 +38,7 @@ namespace {
 
 constexpr int32_t kTabCount = 5;
 constexpr int32_t kTabWidth = 100;
+constexpr int kDemoDisplayLeft = 50;
 const QColor kGlyphTransparent(221, 221, 221);
 
 // A picture of the program as the glyph of a square button: scaled from 100 by 100 to `side`,
@@ -54,6 +62,8 @@ TProgram::TProgram() : MainForm(std::make_unique<TMainForm>()) {}
 TProgram::~TProgram() {
     if (Terminal)
         Terminal->Disconnect();
+    if (Host)
+        Host->DestroyInstruments();
     if (PortList)
         PortList->RemoveAll();
 }
@@ -68,7 +78,11 @@ void TProgram::Init() {
     MainForm->PlaceSheet(RunSheet);
     RunSheet->show();
 
-    // 2. Copy and paste comes with the edit layer.
+    // 2. Copy and paste, which resolves what it pastes against the instrument list; so the
+    // instrument lists are made here already.
+    InstrumentList = std::make_unique<TInstrumentList>();
+    TickList = std::make_unique<TInstrumentList>();
+    CopyPaste = std::make_unique<TCopyPaste>(*InstrumentList);
 
     // 3. The sheet switch.
     SheetSelect = std::make_unique<TSheetSelect>();
@@ -91,7 +105,14 @@ void TProgram::Init() {
     TabBar->OnChange = [this](TTabBar* sender) { SheetSelect->TabClick(sender); };
     TabBar->show();
 
-    // 5. The property panel comes with the instruments; its container stays hidden.
+    // 5. The property panel, hidden until an instrument is shown on it. The project folder it
+    // offers the file recorder comes from the file handling made later.
+    PropertyForm = new TPropertyForm(MainForm->PanelProperties, MainForm->PanelProperties);
+    MainForm->PanelProperties->layout()->addWidget(PropertyForm);
+    PropertyForm->show();
+    PropertyForm->HidePanel();
+    PropertyForm->ProjectPath = [this] { return FileHandling ? FileHandling->ProjectPath() : std::string(); };
+    SheetSelect->HidePropertyPanel = [form = PropertyForm] { form->HidePanel(); };
 
     // 6. The interface sheet needs the port list it shows, made here with the channel table
     // every port is given at creation.
@@ -126,15 +147,32 @@ void TProgram::Init() {
     PortList->AddComPort();
     InterfaceSheet->HideSettings();
 
-    // 11. The instrument lists.
-    InstrumentList = std::make_unique<TInstrumentList>();
-    TickList = std::make_unique<TInstrumentList>();
+    // 11. The instrument lists (made with copy and paste) and the instruments' view of the program.
+    Host = std::make_unique<TWorksheetHost>(*RunSheet, *InstrumentList, *TickList, *Terminal);
+    Host->PropertyForm = PropertyForm;
 
     // 12. The formula vocabulary; the interpreter's stack belongs to the channel table.
     InitOperatorTable();
     InitFunctionTable();
 
-    // 13 and 14. The instrument kinds and the edit layer register themselves when they come.
+    // 13. The property sheets of the instrument kinds, then their project-file sections, each in
+    // the order analog gauge, numeric display, time chart, four-curve chart, remote label, string
+    // sender, push button, LED, file recorder.
+    BuildNumericDispSheet(*PropertyForm);
+    NumericDispSet = &RegisterNumericDispSection(*FileLoad, *Host);
+    MainForm->RegisterInstrumentKind(kKindNumericDisplay,
+                                     [this] { TSGNumericDisp::AddNew(*Host, NumericDispSet); });
+
+    // 14. The edit layer over the instruments, bound to the property panel and copy and paste.
+    EditPanel = new TEditPanel(*RunSheet, *InstrumentList);
+    EditPanel->InitEditPanel();
+    EditPanel->ShowObject = [form = PropertyForm](TSGElementBase* element) { form->ShowObject(element); };
+    EditPanel->HidePanel = [form = PropertyForm] { form->HidePanel(); };
+    EditPanel->CopyPaste = CopyPaste.get();
+    Host->EditPanel = EditPanel;
+    SheetSelect->SetEditMode = [panel = EditPanel](bool on) { panel->SetEditMode(on); };
+    SheetSelect->RefreshAllOverlays = [panel = EditPanel] { panel->RefreshAllOverlays(); };
+    MainForm->DeleteMarked = [panel = EditPanel] { panel->DeleteMarked(); };
 
     // 15. The channel table's wiring.
     Terminal->SetConsole(Cons.get());
@@ -162,23 +200,23 @@ void TProgram::Init() {
             const TSGPort* port = (*PortList)[i];
             items.push_back({port, port->FileSet, false});
         }
-        // Each instrument kind brings its own section when it registers.
-        for (const TSGElementBase* element : *InstrumentList)
-            items.push_back({element, nullptr, element->FIsSubElement});
+        for (const TSGElementBase* element : *InstrumentList) {
+            const auto* instrument = dynamic_cast<const TSGElement*>(element);
+            items.push_back({element, instrument ? instrument->FFileSet : nullptr, element->FIsSubElement});
+        }
         return items;
     });
     FileLoad->SetMessageHandler(
         [form = MainForm.get()](const std::string& text) { form->ShowMessage(text, {}); });
+    FileLoad->SetBeforeLoad([form = PropertyForm] { form->HidePanel(); });
 
     // 16. The project commands.
     TProjectHooks hooks;
-    hooks.ClearPropertyPanel = [this] {
-        if (SheetSelect->HidePropertyPanel)
-            SheetSelect->HidePropertyPanel();
-    };
+    hooks.ClearPropertyPanel = [form = PropertyForm] { form->HidePanel(); };
     hooks.HideWorksheet = [this] { RunSheet->hide(); };
     hooks.ShowWorksheet = [this] { RunSheet->show(); };
     hooks.RemoveAllPorts = [this] { InterfaceSheet->RemoveAll(); };
+    hooks.DestroyInstruments = [host = Host.get()] { host->DestroyInstruments(); };
     hooks.SelectEditTab = [this] { TabBar->SelectTab(kTabEdit); };
     FileHandling = std::make_unique<TFileHandling>(MainForm.get(), *FileLoad, std::move(hooks));
     MainForm->Links.FileHandling = FileHandling.get();
@@ -188,7 +226,16 @@ void TProgram::Init() {
     setGlyph(MainForm->BitBtnRecvSimu, makeGlyph(QStringLiteral("eingang"), side));
     setGlyph(MainForm->BitBtnSendSimu, makeGlyph(QStringLiteral("ausgang4"), side));
 
-    // 18. The demonstration worksheet is made by the instrument kinds' factories.
+    // 18. The demonstration worksheet, made by the kinds' factories, each formula set directly.
+    // The push button (50, 110, 100 x 80, "#13") comes with its kind.
+    // The analog gauge (50, 50, 100 x 40, "#5") comes with its kind.
+    TSGNumericDisp* display = TSGNumericDisp::AddNew(*Host, NumericDispSet);
+    display->show();
+    display->SetLeft(kDemoDisplayLeft);
+    display->SetTop(0);
+    display->SetSource("#5");
+    // The remote label (200, 50, 200 x 40, "#7") comes with its kind.
+    // The string sender (270, 5, 130 x 40, "#9") comes with its kind.
 
     // 19. Start in edit mode on the worksheet.
     TabBar->SelectTab(kTabEdit);

@@ -6,18 +6,23 @@
 
 class TCons;
 class TConsoleSheet;
+class TCopyPaste;
+class TEditPanel;
 class TFileHandling;
 class TFileLoad;
+class TFLSet;
 class TFormAbout;
 class TInterfaceSheet;
 class TMainForm;
 class TPortList;
+class TPropertyForm;
 class TRunSheet;
 class TSheetSelect;
 class TTabBar;
 class TTerm;
 class TTerminal;
 class TTerminalSheet;
+class TWorksheetHost;
 
 // The whole program: every long-lived object, made once by the start-up routine in a fixed
 // order and freed together, so that a test can run a complete program in-process.
@@ -25,7 +30,8 @@ class TProgram {
 public:
     // The main window (the main program's step before Init).
     TProgram();
-    // Disconnects first, so that no receive thread outlives what it decodes into.
+    // Disconnects first, so that no receive thread outlives what it decodes into; then frees
+    // the instruments while everything they tell about their end still exists.
     ~TProgram();
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
@@ -45,6 +51,8 @@ public:
     std::unique_ptr<TTerminal> Terminal;
     std::unique_ptr<TInstrumentList> InstrumentList;
     std::unique_ptr<TInstrumentList> TickList;
+    std::unique_ptr<TWorksheetHost> Host;
+    std::unique_ptr<TCopyPaste> CopyPaste;
     std::unique_ptr<TMainForm> MainForm;
     std::unique_ptr<TSheetSelect> SheetSelect;
     std::unique_ptr<TPortList> PortList;
@@ -57,7 +65,12 @@ public:
     TInterfaceSheet* InterfaceSheet = nullptr;
     TTerminalSheet* TerminalSheet = nullptr;
     TConsoleSheet* ConsoleSheet = nullptr;
+    TPropertyForm* PropertyForm = nullptr;
+    TEditPanel* EditPanel = nullptr;
     TFormAbout* FormAbout = nullptr;
+
+    // The project-file sections of the instrument kinds, which their factories need.
+    const TFLSet* NumericDispSet = nullptr;
 
 private:
     void SecondInit();

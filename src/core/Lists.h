@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -50,6 +51,24 @@ public:
     // Removes every occurrence of item; returns whether any was there.
     bool Remove(const T* item) {
         return std::erase(FItems, item) > 0;
+    }
+    // The place of the first occurrence of item, or -1.
+    int32_t IndexOf(const T* item) const {
+        for (std::size_t i = 0; i < FItems.size(); ++i)
+            if (FItems[i] == item)
+                return static_cast<int32_t>(i);
+        return -1;
+    }
+    // Takes the item at curIndex out and puts it back at newIndex; the count stays the same.
+    void Move(int32_t curIndex, int32_t newIndex) {
+        if (curIndex == newIndex)
+            return;
+        const auto from = FItems.begin() + curIndex;
+        const auto to = FItems.begin() + newIndex;
+        if (curIndex < newIndex)
+            std::rotate(from, from + 1, to + 1);
+        else
+            std::rotate(to, from, from + 1);
     }
     auto begin() const { return FItems.begin(); }
     auto end() const { return FItems.end(); }

@@ -87,7 +87,8 @@ QPlainTextEdit* addHelp(QWidget* page, const char* name, const QStringList& line
     help->setFocusPolicy(Qt::NoFocus);
     help->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     help->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    help->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Wide system fonts would cut a line off: wrap it instead.
+    help->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     help->setFont(UiFont(kCaptionPixelSize));
     help->viewport()->setAutoFillBackground(false);
     QPalette colours = help->palette();

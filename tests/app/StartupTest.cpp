@@ -4,6 +4,7 @@
 #include "core/Conversions.h"
 #include "core/Term.h"
 #include "core/Terminal.h"
+#include "instruments/SGNumericDisp.h"
 #include "ports/ComPort.h"
 #include "ports/PortList.h"
 #include "project/FileLoad.h"
@@ -87,7 +88,21 @@ TEST_F(StartupTest, EndsOnTheEditTabWithTheWorksheetShownAndEverythingDisconnect
 
     ASSERT_NE(program.FormAbout, nullptr);
     EXPECT_FALSE(program.FormAbout->isVisible());
-    EXPECT_EQ(program.InstrumentList->Count(), 0);
+}
+
+TEST_F(StartupTest, TheWorksheetHoldsTheDemonstrationDisplay) {
+    // The other demonstration instruments come with their kinds.
+    ASSERT_EQ(program.InstrumentList->Count(), 1);
+    auto* display = dynamic_cast<TSGNumericDisp*>((*program.InstrumentList)[0]);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->FSource, "#5");
+    EXPECT_EQ(display->geometry(), QRect(50, 0, 200, 50));
+    EXPECT_EQ(display->parentWidget(), program.RunSheet->Surface());
+    EXPECT_TRUE(display->isVisibleTo(program.RunSheet));
+    EXPECT_EQ(display->FFileSet, program.NumericDispSet);
+    EXPECT_NE(display->FEditComp, nullptr);
+    // Ticked only once a viewing tab compiled the formulas.
+    EXPECT_FALSE(program.TickList->Contains(display));
 }
 
 TEST_F(StartupTest, SecondInitRunsOnceWhenTheEventLoopIsFirstIdle) {
@@ -99,16 +114,18 @@ TEST_F(StartupTest, SecondInitRunsOnceWhenTheEventLoopIsFirstIdle) {
     EXPECT_EQ(program.MainForm->focusWidget(), program.RunSheet->ScrollBox1);
 }
 
-TEST_F(StartupTest, ProjectSectionsAreThePortKindsAndTheDefaultPortIsSaved) {
+TEST_F(StartupTest, ProjectSectionsArePortKindsThenInstrumentKindsAndTheDefaultsAreSaved) {
     std::vector<std::string> names;
     for (const auto& set : program.FileLoad->SetList())
         names.push_back(set->Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGNUMERICDISP"}));
 
     const std::string text = program.FileLoad->SaveToText();
     EXPECT_NE(text.find("SGCOMPORT"), std::string::npos) << text;
     EXPECT_NE(text.find("COM5"), std::string::npos) << text;
     EXPECT_NE(text.find("115200"), std::string::npos) << text;
+    EXPECT_NE(text.find("SGNUMERICDISP\r\ndenom \"\"\r\nsource \"#5\"\r\n"), std::string::npos) << text;
+    EXPECT_LT(text.find("SGCOMPORT"), text.find("SGNUMERICDISP")) << text;
 }
 
 TEST_F(StartupTest, NumbersUseTheSystemDecimalSeparator) {

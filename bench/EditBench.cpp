@@ -1,0 +1,172 @@
+// Cost of dragging in edit mode: one pointer-move step while a hundred marked overlays follow
+// the pointer, with and without the repaint that follows it, and letting go of the group.
+#include "instruments/SGElement.h"
+#include "ui/EditMode.h"
+#include "ui/RunSheet.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kMarked = 100;
+
+// A small painted instrument, like a numeric display without its value.
+class TBenchBox : public TSGElement {
+public:
+    explicit TBenchBox(TInstrumentHost& host) : TSGElement(host) {
+        FKindCode = 2;
+        resize(48, 24);
+        show();
+        CreateOverlay();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(255, 255, 220));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("12,3"));
+    }
+};
+
+// A worksheet with its edit layer and a hundred instruments, all marked, one of them gripped.
+class TDragScene : public TInstrumentHost {
+public:
+    TDragScene() {
+        FWindow = std::make_unique<QWidget>();
+        FWindow->resize(1200, 900);
+        auto* layout = new QVBoxLayout(FWindow.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        FSheet = new TRunSheet;
+        layout->addWidget(FSheet);
+        FPanel = new TEditPanel(*FSheet, FList);
+        FPanel->InitEditPanel();
+        FWindow->show();
+        FPanel->SetEditMode(true);
+        for (int i = 0; i < kMarked; ++i) {
+            auto* box = new TBenchBox(*this);
+            box->SetLeft(10 + 100 * (i % 10));
+            box->SetTop(10 + 60 * (i / 10));
+        }
+        QCoreApplication::processEvents();
+        for (TEditComp* overlay : FPanel->EditCompList())
+            FPanel->AddMark(overlay);
+        FGrip = FPanel->EditCompList().first();
+        Grip();
+    }
+    ~TDragScene() override {
+        Drop();
+        FWindow.reset();
+    }
+    TDragScene(const TDragScene&) = delete;
+    TDragScene& operator=(const TDragScene&) = delete;
+
+    // One step of the pointer, back and forth by 3 pixels.
+    void Step() {
+        FForth = !FForth;
+        send(QEvent::MouseMove, FStart + QPoint(FForth ? 3 : 0, FForth ? 2 : 0), Qt::NoButton,
+             Qt::LeftButton);
+    }
+    // Takes the group at its first overlay, with Ctrl so that the press keeps every mark, and
+    // leaves the dead zone: from then on every step moves the whole group.
+    void Grip() {
+        const QPoint start = FGrip->pos() + QPoint(10, 10);
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+        FStart = start + QPoint(6, 0);
+        send(QEvent::MouseMove, FStart, Qt::NoButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    // Lets go: every instrument takes its overlay's place and the overlays are renewed.
+    void Drop() { send(QEvent::MouseButtonRelease, FStart, Qt::LeftButton, Qt::NoButton); }
+    int MarkCount() const { return FPanel->MarkCount(); }
+
+    QWidget* Surface() override { return FSheet->Surface(); }
+    TInstrumentList& Instruments() override { return FList; }
+    std::unique_ptr<TOverlayLink> CreateOverlay(TSGElement& element) override {
+        return FPanel ? FPanel->CreateOverlay(element) : nullptr;
+    }
+    void UpdateMarkFrames() override {
+        if (FPanel)
+            FPanel->UpdateMarkFrames();
+    }
+    void InstrumentDestroyed(TSGElement& element) override {
+        if (FPanel)
+            FPanel->ElementDestroyed(element);
+    }
+
+private:
+    void send(QEvent::Type type, QPoint sheetPoint, Qt::MouseButton button, Qt::MouseButtons held,
+              Qt::KeyboardModifiers modifiers = {}) {
+        const QPoint local = FGrip->mapFrom(FSheet->Surface(), sheetPoint);
+        QMouseEvent event(type, local, FGrip->mapToGlobal(local), button, held, modifiers);
+        QCoreApplication::sendEvent(FGrip, &event);
+    }
+
+    TInstrumentList FList;
+    TRunSheet* FSheet = nullptr;
+    QPointer<TEditPanel> FPanel;
+    TEditComp* FGrip = nullptr;
+    QPoint FStart;
+    bool FForth = false;
+    std::unique_ptr<QWidget> FWindow;
+};
+
+// The handler alone: a hundred overlays take their new places.
+void BM_DragStep(benchmark::State& state) {
+    TDragScene scene;
+    if (scene.MarkCount() != kMarked)
+        state.SkipWithError("not every overlay is marked");
+    for (auto _ : state)
+        scene.Step();
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
+
+// The step as the user sees it: the handler and the repaint of the worksheet.
+void BM_DragStepPainted(benchmark::State& state) {
+    TDragScene scene;
+    if (scene.MarkCount() != kMarked)
+        state.SkipWithError("not every overlay is marked");
+    for (auto _ : state) {
+        scene.Step();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_DragStepPainted)->Unit(benchmark::kMicrosecond);
+
+// Letting go of the dragged group: a hundred instruments move and renew their overlays.
+void BM_DropHundred(benchmark::State& state) {
+    TDragScene scene;
+    if (scene.MarkCount() != kMarked)
+        state.SkipWithError("not every overlay is marked");
+    for (auto _ : state) {
+        scene.Drop();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        scene.Grip();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DropHundred)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QApplication application(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

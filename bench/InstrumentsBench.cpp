@@ -1,0 +1,159 @@
+// Costs of the instruments on the worksheet: the 400 ms tick over many numeric displays, and
+// opening a project of many displays beside making the same displays directly.
+#include "app/Startup.h"
+#include "core/Conversions.h"
+#include "core/Terminal.h"
+#include "instruments/SGNumericDisp.h"
+#include "project/FileLoad.h"
+#include "ui/MainForm.h"
+#include "ui/SheetSelect.h"
+#include "ui/TabBar.h"
+#include "ui/WorksheetHost.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kTickedDisplays = 200;
+constexpr int kLoadedDisplays = 500;
+
+// A whole program on its edit tab with an empty worksheet.
+std::unique_ptr<TProgram> startProgram() {
+    auto program = std::make_unique<TProgram>();
+    program->Init();
+    program->MainForm->show();
+    while (program->SecondInitRuns() == 0)
+        QCoreApplication::processEvents();
+    program->Host->DestroyInstruments();
+    return program;
+}
+
+// Settings that differ from every default, different for each display.
+void arrange(TSGNumericDisp& display, int index) {
+    std::string name = "Anzeige ";
+    name += std::to_string(index);
+    display.SetName(name);
+    std::string source = "#";
+    source += std::to_string(index % 999 + 1);
+    source += "*2";
+    display.SetSource(source);
+    display.SetUnit(" V");
+    display.SetLeft((index % 20) * 40);
+    display.SetTop((index / 20) * 30);
+    display.SetWidth(180);
+    display.SetHeight(44);
+    display.SetShowName(true);
+    display.SetShowSource(true);
+    display.SetShowUnit(true);
+    display.SetDecimals(3);
+    display.SetFixedDecimals(true);
+    display.SetFont({"Arial", 12, 0x0000FF, fsBold});
+    display.SetBackColor(0x00FFFF);
+    display.SetFrameColor(0x000080);
+    display.SetFrameWidth(3);
+}
+
+void makeDisplays(TProgram& program, int count) {
+    for (int i = 0; i < count; ++i)
+        arrange(*TSGNumericDisp::AddNew(*program.Host, program.NumericDispSet), i);
+}
+
+void BM_TickNumericDisplays(benchmark::State& state) {
+    auto program = startProgram();
+    makeDisplays(*program, kTickedDisplays);
+    // The run tab compiles the formulas and fills the tick list.
+    program->TabBar->SelectTab(kTabRun);
+    QCoreApplication::processEvents();
+    TInstrumentList& ticked = *program->TickList;
+    double value = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        value += 1.125;
+        for (TSGElementBase* element : ticked)
+            element->SetValue(value);
+        state.ResumeTiming();
+        program->Terminal->Tick();
+    }
+    state.counters["displays"] = ticked.Count();
+}
+BENCHMARK(BM_TickNumericDisplays)->Unit(benchmark::kMillisecond);
+
+// The same tick, followed by the repaint it causes.
+void BM_TickNumericDisplaysRepainted(benchmark::State& state) {
+    auto program = startProgram();
+    makeDisplays(*program, kTickedDisplays);
+    program->TabBar->SelectTab(kTabRun);
+    QCoreApplication::processEvents();
+    TInstrumentList& ticked = *program->TickList;
+    double value = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        value += 1.125;
+        for (TSGElementBase* element : ticked)
+            element->SetValue(value);
+        state.ResumeTiming();
+        program->Terminal->Tick();
+        QCoreApplication::processEvents();
+    }
+    state.counters["displays"] = ticked.Count();
+}
+BENCHMARK(BM_TickNumericDisplaysRepainted)->Unit(benchmark::kMillisecond);
+
+void BM_ProjectLoad500(benchmark::State& state) {
+    auto program = startProgram();
+    QTemporaryDir folder;
+    const std::string file = folder.filePath(QStringLiteral("bench.sgnl")).toStdString();
+    makeDisplays(*program, kLoadedDisplays);
+    program->FileLoad->SetFileName(file);
+    bool ok = false;
+    program->FileLoad->SaveFile(ok);
+    program->Host->DestroyInstruments();
+    if (!ok) {
+        state.SkipWithError("the project file could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        program->FileLoad->LoadFile(ok);
+        state.PauseTiming();
+        if (!ok || program->InstrumentList->Count() != kLoadedDisplays) {
+            state.SkipWithError("the project did not load");
+            break;
+        }
+        program->Host->DestroyInstruments();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ProjectLoad500)->Unit(benchmark::kMillisecond);
+
+void BM_CreateDisplays500Baseline(benchmark::State& state) {
+    auto program = startProgram();
+    for (auto _ : state) {
+        makeDisplays(*program, kLoadedDisplays);
+        state.PauseTiming();
+        program->Host->DestroyInstruments();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CreateDisplays500Baseline)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QApplication application(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,436 @@
+#include "ui/EditMode.h"
+
+#include "ui/CopyPaste.h"
+#include "ui/RunSheet.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QScrollArea>
+
+#include <cstdlib>
+
+namespace {
+
+// Frees an instrument now rather than with the surface that owns it; its destructor takes
+// it out of the instrument list and tells the host.
+void destroyNow(TSGElement* element) {
+    std::unique_ptr<TSGElement> owned(element);
+}
+
+// One step onto the 10-pixel grid. The division truncates toward zero, so from -5 a step left
+// lands on 0 and a step right on 10.
+int gridDown(int value) {
+    return ((value - 1) / TEditPanel::kGrid) * TEditPanel::kGrid;
+}
+
+int gridUp(int value) {
+    return (value / TEditPanel::kGrid) * TEditPanel::kGrid + TEditPanel::kGrid;
+}
+
+} // namespace
+
+TEditComp::TEditComp(TEditPanel& panel, TSGElement& element)
+    : QWidget(&panel), FPanel(&panel), FElement(element) {
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    UpdateFromElement();
+    show();
+}
+
+TEditComp::~TEditComp() {
+    if (FPanel)
+        FPanel->forgetOverlay(this);
+}
+
+void TEditComp::UpdateFromElement() {
+    setGeometry(FElement.geometry());
+    FPictureStale = true;
+    update();
+}
+
+const QPixmap& TEditComp::Picture() const {
+    if (FPictureStale) {
+        FPictureStale = false;
+        FPicture = FElement.width() > 0 && FElement.height() > 0 ? FElement.grab() : QPixmap();
+    }
+    return FPicture;
+}
+
+void TEditComp::paintEvent(QPaintEvent*) {
+    const QPixmap& picture = Picture();
+    if (picture.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, picture);
+}
+
+void TEditComp::mousePressEvent(QMouseEvent* event) {
+    if (FPanel)
+        FPanel->EditMouseDown(this, event);
+}
+
+void TEditComp::mouseMoveEvent(QMouseEvent* event) {
+    if (FPanel)
+        FPanel->EditMouseMove(this, event);
+}
+
+void TEditComp::mouseReleaseEvent(QMouseEvent* event) {
+    if (FPanel)
+        FPanel->EditMouseUp(this, event);
+}
+
+TMarkFrame::TMarkFrame(QWidget* surface) : QWidget(surface) {
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, kColor);
+    setPalette(colours);
+    // Its place follows an overlay; the worksheet's scroll extent follows the instruments only.
+    TSheetSurface::ExcludeFromExtent(this);
+}
+
+void TMarkFrame::Surround(const QRect& overlay) {
+    const QRect outer = overlay.adjusted(-kWidth, -kWidth, kWidth, kWidth);
+    setGeometry(outer);
+    if (outer.size() == FMaskSize)
+        return;
+    // Only the ring is part of the frame: the inside shows and passes clicks to the overlay.
+    const QRegion whole(0, 0, outer.width(), outer.height());
+    const QRect inner(kWidth, kWidth, outer.width() - 2 * kWidth, outer.height() - 2 * kWidth);
+    setMask(inner.isEmpty() ? whole : whole.subtracted(QRegion(inner)));
+    FMaskSize = outer.size();
+}
+
+TEditPanel::TEditPanel(TRunSheet& sheet, TInstrumentList& instruments)
+    : QWidget(sheet.Surface()), FSheet(sheet), FInstruments(instruments) {
+    setObjectName(QStringLiteral("EditPanel"));
+    // The worksheet's colour, which hides the instruments under the layer.
+    setAutoFillBackground(true);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    TSheetSurface::ExcludeFromExtent(this);
+    QWidget* surface = sheet.Surface();
+    setGeometry(surface->rect());
+    surface->installEventFilter(this);
+    hide();
+}
+
+TEditPanel::~TEditPanel() {
+    // The overlays are children of the layer and go with it; the instruments that outlive
+    // it must not free them again, and no overlay may reach back into this object.
+    for (TEditComp* overlay : FEditCompList) {
+        overlay->FPanel = nullptr;
+        if (overlay->FElement.FEditComp.get() == overlay)
+            static_cast<void>(overlay->FElement.FEditComp.release());
+    }
+    FEditCompList.clear();
+}
+
+void TEditPanel::InitEditPanel() {
+    FSheet.EditPanel = this;
+    FSheet.SetKeyPreview(true);
+    FEditMode = false;
+    hide();
+}
+
+void TEditPanel::SetEditMode(bool on) {
+    if (on == FEditMode)
+        return;
+    FEditMode = on;
+    if (on) {
+        show();
+        raiseLayer();
+        return;
+    }
+    hide();
+    ClearMarks();
+}
+
+std::unique_ptr<TOverlayLink> TEditPanel::CreateOverlay(TSGElement& element) {
+    auto overlay = std::make_unique<TEditComp>(*this, element);
+    FEditCompList.append(overlay.get());
+    raiseLayer();
+    return overlay;
+}
+
+void TEditPanel::ElementDestroyed(TSGElement& element) {
+    if (TEditComp* overlay = OverlayOf(element))
+        forgetOverlay(overlay);
+}
+
+TEditComp* TEditPanel::OverlayOf(const TSGElement& element) const {
+    for (TEditComp* overlay : FEditCompList)
+        if (&overlay->Element() == &element)
+            return overlay;
+    return nullptr;
+}
+
+void TEditPanel::AddMark(TEditComp* overlay) {
+    if (MarkCount() >= kMaxMarks || FMarkList.contains(overlay))
+        return;
+    TMarkFrame* frame = nullptr;
+    while (!frame && !FSpareFrames.isEmpty())
+        frame = FSpareFrames.takeLast();
+    if (!frame)
+        frame = new TMarkFrame(FSheet.Surface());
+    frame->Surround(overlay->geometry().translated(pos()));
+    frame->show();
+    frame->raise();
+    FMarkList.append(overlay);
+    FMarkFrames.append(frame);
+}
+
+void TEditPanel::ClearMarks() {
+    for (const QPointer<TMarkFrame>& frame : FMarkFrames) {
+        if (!frame)
+            continue;
+        frame->hide();
+        FSpareFrames.append(frame);
+    }
+    FMarkFrames.clear();
+    FMarkList.clear();
+}
+
+void TEditPanel::UpdateMarkFrames() {
+    for (int i = 0; i < MarkCount(); ++i) {
+        TMarkFrame* frame = FMarkFrames[i];
+        if (!frame)
+            continue;
+        frame->Surround(FMarkList[i]->geometry().translated(pos()));
+        frame->show();
+    }
+}
+
+void TEditPanel::DeleteMarked() {
+    if (MarkCount() == 0)
+        return;
+    hidePanel();
+    QList<QPointer<TSGElement>> marked;
+    for (TEditComp* overlay : FMarkList)
+        marked.append(&overlay->Element());
+    ClearMarks();
+    for (const QPointer<TSGElement>& element : marked)
+        if (element)
+            destroyNow(element.data());
+}
+
+void TEditPanel::CopyMarked() {
+    if (MarkCount() == 0 || !CopyPaste)
+        return;
+    TSGElement& element = FMarkList.first()->Element();
+    if (FInstruments.Contains(&element))
+        CopyPaste->Copy(&element);
+}
+
+void TEditPanel::SyncElement(TEditComp* overlay) {
+    TSGElement& element = overlay->Element();
+    // The overlay already stands where the instrument goes, so it is not renewed.
+    const bool suspended = element.FSyncSuspended;
+    element.FSyncSuspended = true;
+    element.SetLeft(overlay->x());
+    element.SetTop(overlay->y());
+    element.FSyncSuspended = suspended;
+}
+
+void TEditPanel::BringClickedToFront() {
+    if (!FRightClicked)
+        return;
+    TSGElement& element = FRightClicked->Element();
+    element.raise();
+    FRightClicked->raise();
+    const int32_t index = FInstruments.IndexOf(&element);
+    if (index >= 0)
+        FInstruments.Move(index, FInstruments.Count() - 1);
+    raiseLayer();
+}
+
+void TEditPanel::SendClickedToBack() {
+    if (!FRightClicked)
+        return;
+    TSGElement& element = FRightClicked->Element();
+    element.lower();
+    FRightClicked->lower();
+    const int32_t index = FInstruments.IndexOf(&element);
+    if (index >= 0)
+        FInstruments.Move(index, 0);
+    raiseLayer();
+}
+
+void TEditPanel::RefreshAllOverlays() {
+    for (TEditComp* overlay : FEditCompList)
+        overlay->UpdateFromElement();
+}
+
+void TEditPanel::Paste() {
+    if (!CopyPaste)
+        return;
+    bool ok = false;
+    TSGElement* element = CopyPaste->Paste(ok);
+    if (!ok || !element || !FInstruments.Contains(element))
+        return;
+    element->Duplicate();
+}
+
+void TEditPanel::EditMouseDown(TEditComp* overlay, QMouseEvent* event) {
+    if (!FEditMode)
+        return;
+    // Keys go to the worksheet from now on.
+    FSheet.ScrollBox1->setFocus();
+    if (!(event->modifiers() & Qt::ControlModifier))
+        ClearMarks();
+    AddMark(overlay);
+    if (event->button() == Qt::LeftButton)
+        FLeftDown = true;
+    else if (event->button() == Qt::RightButton)
+        FRightDown = true;
+    FDragStart = toSheet(overlay, event);
+    FMoved = false;
+}
+
+void TEditPanel::EditMouseMove(QWidget* sender, QMouseEvent* event) {
+    if (MarkCount() == 0 || !(FLeftDown || FRightDown))
+        return;
+    const QPoint current = toSheet(sender, event);
+    const QPoint offset = current - FDragStart;
+    if (std::abs(offset.x()) >= kDeadZone || std::abs(offset.y()) >= kDeadZone) {
+        FMoved = true;
+        hidePanel();
+    }
+    if (!FLeftDown || !FMoved)
+        return;
+    // The overlays move, not the instruments, so that nothing redraws during a drag.
+    FDragStart = current;
+    for (TEditComp* overlay : FMarkList)
+        overlay->move(overlay->pos() + offset);
+    for (const QPointer<TMarkFrame>& frame : FMarkFrames)
+        if (frame && frame->isVisible())
+            frame->hide();
+}
+
+void TEditPanel::EditMouseUp(TEditComp* overlay, QMouseEvent* event) {
+    UpdateMarkFrames();
+    if (FLeftDown) {
+        const QList<TEditComp*> marked = FMarkList;
+        if (FMoved) {
+            for (TEditComp* each : marked) {
+                TSGElement& element = each->Element();
+                element.SetSyncSuspended(true);
+                element.SetLeft(each->x());
+                element.SetTop(each->y());
+                element.SetSyncSuspended(false);
+            }
+        } else if (marked.size() == 1) {
+            if (ShowObject)
+                ShowObject(&marked.first()->Element());
+        } else {
+            hidePanel();
+        }
+    } else if (FRightDown && !FMoved) {
+        hidePanel();
+        FRightClicked = overlay;
+        FSheet.PopupMenu1->popup(event->globalPosition().toPoint());
+    }
+    FLeftDown = false;
+    FRightDown = false;
+}
+
+void TEditPanel::BackgroundMouseDown(QMouseEvent*) {
+    if (!FEditMode)
+        return;
+    ClearMarks();
+    hidePanel();
+}
+
+void TEditPanel::BackgroundMouseUp(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton)
+        FSheet.PopupMenu2->popup(event->globalPosition().toPoint());
+}
+
+void TEditPanel::EditKeyDown(QKeyEvent* event) {
+    event->ignore();
+    if (!FEditMode)
+        return;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    if (control && event->key() == Qt::Key_V)
+        Paste();
+    // Without marks the key belongs to the focused control.
+    if (MarkCount() == 0)
+        return;
+    if (control && event->key() == Qt::Key_C)
+        CopyMarked();
+    const int key = event->key();
+    if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) {
+        for (TEditComp* overlay : FMarkList) {
+            QPoint place = overlay->pos();
+            if (key == Qt::Key_Left)
+                place.setX(gridDown(place.x()));
+            else if (key == Qt::Key_Right)
+                place.setX(gridUp(place.x()));
+            else if (key == Qt::Key_Up)
+                place.setY(gridDown(place.y()));
+            else
+                place.setY(gridUp(place.y()));
+            overlay->move(place);
+        }
+        UpdateMarkFrames();
+        const QList<TEditComp*> marked = FMarkList;
+        for (TEditComp* overlay : marked)
+            SyncElement(overlay);
+    }
+    if (key == Qt::Key_Delete)
+        DeleteMarked();
+    event->accept();
+}
+
+void TEditPanel::mousePressEvent(QMouseEvent* event) {
+    BackgroundMouseDown(event);
+}
+
+void TEditPanel::mouseMoveEvent(QMouseEvent* event) {
+    EditMouseMove(this, event);
+}
+
+void TEditPanel::mouseReleaseEvent(QMouseEvent* event) {
+    BackgroundMouseUp(event);
+}
+
+bool TEditPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The layer covers the whole surface, however far the instruments make it grow.
+    if (watched == FSheet.Surface() && event->type() == QEvent::Resize)
+        setGeometry(FSheet.Surface()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void TEditPanel::forgetOverlay(TEditComp* overlay) {
+    FEditCompList.removeOne(overlay);
+    const qsizetype index = FMarkList.indexOf(overlay);
+    if (index >= 0)
+        removeMarkAt(static_cast<int>(index));
+    if (FRightClicked == overlay)
+        FRightClicked = nullptr;
+}
+
+void TEditPanel::removeMarkAt(int index) {
+    FMarkList.removeAt(index);
+    const QPointer<TMarkFrame> frame = FMarkFrames.takeAt(index);
+    if (!frame)
+        return;
+    frame->hide();
+    FSpareFrames.append(frame);
+}
+
+void TEditPanel::raiseLayer() {
+    raise();
+    for (const QPointer<TMarkFrame>& frame : FMarkFrames)
+        if (frame)
+            frame->raise();
+}
+
+QPoint TEditPanel::toSheet(const QWidget* sender, const QMouseEvent* event) const {
+    return sender->mapTo(FSheet.Surface(), event->position().toPoint());
+}
+
+void TEditPanel::hidePanel() const {
+    if (HidePanel)
+        HidePanel();
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+class TPropertyForm;
+
+// The property sheet of the numeric display, filed under its class code.
+void BuildNumericDispSheet(TPropertyForm& form);

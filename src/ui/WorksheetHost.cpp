@@ -1,0 +1,57 @@
+#include "ui/WorksheetHost.h"
+
+#include "core/Terminal.h"
+#include "ui/EditMode.h"
+#include "ui/PropertyForm.h"
+#include "ui/RunSheet.h"
+
+#include <vector>
+
+TWorksheetHost::TWorksheetHost(TRunSheet& sheet, TInstrumentList& instruments, TInstrumentList& tickList,
+                               TTerminal& terminal)
+    : FSheet(sheet), FInstruments(instruments), FTickList(tickList), FTerminal(terminal) {}
+
+QWidget* TWorksheetHost::Surface() {
+    return FSheet.Surface();
+}
+
+TInstrumentList& TWorksheetHost::Instruments() {
+    return FInstruments;
+}
+
+std::unique_ptr<TOverlayLink> TWorksheetHost::CreateOverlay(TSGElement& element) {
+    if (!EditPanel)
+        return nullptr;
+    return EditPanel->CreateOverlay(element);
+}
+
+void TWorksheetHost::UpdateMarkFrames() {
+    if (EditPanel)
+        EditPanel->UpdateMarkFrames();
+}
+
+void TWorksheetHost::InstrumentDestroyed(TSGElement& element) {
+    // Takes the decoder lock, so no decode is under way with the instrument afterwards.
+    FTerminal.Unsubscribe(&element);
+    FTickList.Remove(&element);
+    if (EditPanel)
+        EditPanel->ElementDestroyed(element);
+    if (PropertyForm && PropertyForm->ShownObject == &element) {
+        // Forgotten first, so that an edit still pending in the panel goes nowhere.
+        PropertyForm->ShownObject = nullptr;
+        PropertyForm->HidePanel();
+    }
+}
+
+void TWorksheetHost::DestroyInstruments() {
+    const std::vector<TSGElementBase*> instruments(FInstruments.begin(), FInstruments.end());
+    for (auto it = instruments.rbegin(); it != instruments.rend(); ++it) {
+        TSGElementBase* element = *it;
+        // A companion goes with the instrument that owns it, which may have taken it already.
+        if (element->FIsSubElement || !FInstruments.Contains(element))
+            continue;
+        // The worksheet owns its instruments; taking one over frees it here and now.
+        std::unique_ptr<TSGElement> doomed(AsWidget(element));
+    }
+    FInstruments.Clear();
+}

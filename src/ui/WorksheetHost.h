@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/Formula.h"
+#include "instruments/SGElement.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class TEditPanel;
+class TPropertyForm;
+class TRunSheet;
+class TTerminal;
+
+// The program around the instruments: the worksheet they lie on, their lists, the edit layer
+// that gives them overlays, and the clean-up that makes a destroyed instrument unreachable.
+class TWorksheetHost : public TInstrumentHost {
+public:
+    TWorksheetHost(TRunSheet& sheet, TInstrumentList& instruments, TInstrumentList& tickList,
+                   TTerminal& terminal);
+
+    QWidget* Surface() override;
+    TInstrumentList& Instruments() override;
+    std::unique_ptr<TOverlayLink> CreateOverlay(TSGElement& element) override;
+    void UpdateMarkFrames() override;
+    void InstrumentDestroyed(TSGElement& element) override;
+
+    // Destroys every instrument from the last to the first (companions go with their owner)
+    // and empties the instrument list.
+    void DestroyInstruments();
+
+    // Filled in once they exist; until then instruments get no overlay.
+    QPointer<TEditPanel> EditPanel;
+    QPointer<TPropertyForm> PropertyForm;
+
+private:
+    TRunSheet& FSheet;
+    TInstrumentList& FInstruments;
+    TInstrumentList& FTickList;
+    TTerminal& FTerminal;
+};

@@ -1,6 +1,6 @@
 #include "core/Lexer.h"
 
-#include "core/Trace.h"
+#include "TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,26 +10,7 @@
 
 namespace {
 
-struct Report {
-    std::string message;
-    std::string before;
-    std::string after;
-};
-
-std::vector<Report> reports;
-
-void captureReport(std::string_view message, std::string_view before, std::string_view after) {
-    reports.push_back({std::string(message), std::string(before), std::string(after)});
-}
-
-class LexerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        reports.clear();
-        SetTraceHook(&captureReport);
-    }
-    void TearDown() override { SetTraceHook(nullptr); }
-};
+class LexerTest : public TTraceCaptureTest {};
 
 // One token per word: "int:7", "real:1.25", "str:ab", "op:+", "fn:min/0", "ch:5".
 std::string render(const TTokenList& tokens) {
@@ -112,13 +93,13 @@ TEST_F(LexerTest, CutsValidFormulasIntoTokens) {
         {"number directly after channel", "#1 2", "ch:1 int:2", {1}},
     };
     for (const auto& c : cases) {
-        reports.clear();
+        reports().clear();
         TTokenList tokens;
         TIntList channels;
         EXPECT_TRUE(Tokenise(c.source, tokens, channels)) << c.name;
         EXPECT_EQ(render(tokens), c.tokens) << c.name;
         EXPECT_EQ(toVector(channels), c.channels) << c.name;
-        EXPECT_TRUE(reports.empty()) << c.name;
+        EXPECT_TRUE(reports().empty()) << c.name;
     }
 }
 
@@ -154,14 +135,14 @@ TEST_F(LexerTest, RefusesInvalidFormulasWithOneExactReport) {
         {"non-ASCII character", "1+\xc3\xa4", kUnclassifiable, "1+", "int:1 op:+"},
     };
     for (const auto& c : cases) {
-        reports.clear();
+        reports().clear();
         TTokenList tokens;
         TIntList channels;
         EXPECT_FALSE(Tokenise(c.source, tokens, channels)) << c.name;
-        ASSERT_EQ(reports.size(), 1U) << c.name;
-        EXPECT_EQ(reports[0].message, c.message) << c.name;
-        EXPECT_EQ(reports[0].before, c.before) << c.name;
-        EXPECT_EQ(reports[0].before + reports[0].after, c.source) << c.name;
+        ASSERT_EQ(reports().size(), 1U) << c.name;
+        EXPECT_EQ(reports()[0].message, c.message) << c.name;
+        EXPECT_EQ(reports()[0].before, c.before) << c.name;
+        EXPECT_EQ(reports()[0].before + reports()[0].after, c.source) << c.name;
         EXPECT_EQ(render(tokens), c.tokensKept) << c.name;
     }
 }
@@ -174,7 +155,7 @@ TEST_F(LexerTest, EmptyOrBlankTextFailsSilently) {
         EXPECT_TRUE(tokens.empty());
         EXPECT_EQ(channels.Count(), 0);
     }
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(LexerTest, ChannelsAreCollectedOnlyUpToTheFailure) {

@@ -1,7 +1,7 @@
 #include "core/Parser.h"
 
 #include "core/Lexer.h"
-#include "core/Trace.h"
+#include "TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,26 +11,7 @@
 
 namespace {
 
-struct Report {
-    std::string message;
-    std::string before;
-    std::string after;
-};
-
-std::vector<Report> reports;
-
-void captureReport(std::string_view message, std::string_view before, std::string_view after) {
-    reports.push_back({std::string(message), std::string(before), std::string(after)});
-}
-
-class ParserTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        reports.clear();
-        SetTraceHook(&captureReport);
-    }
-    void TearDown() override { SetTraceHook(nullptr); }
-};
+class ParserTest : public TTraceCaptureTest {};
 
 // The sequence in token texts; a function shows its argument count: "#1 #2 min[2]".
 std::string render(const TRpn& rpn) {
@@ -113,14 +94,14 @@ TEST_F(ParserTest, WritesWellFormedFormulasInReversePolishOrder) {
         {"-min(1)", "-1 1 min[1] *"},
     };
     for (const auto& c : cases) {
-        reports.clear();
+        reports().clear();
         TTokenList tokens;
         TIntList channels;
         TRpn rpn;
         ASSERT_TRUE(Tokenise(c.source, tokens, channels)) << c.source;
         EXPECT_TRUE(Parse(tokens, rpn)) << c.source;
         EXPECT_EQ(render(rpn), c.rpn) << c.source;
-        EXPECT_TRUE(reports.empty()) << c.source;
+        EXPECT_TRUE(reports().empty()) << c.source;
         ASSERT_EQ(rpn.Steps().size(), static_cast<size_t>(rpn.Count())) << c.source;
     }
 }
@@ -213,16 +194,16 @@ TEST_F(ParserTest, RefusesMalformedFormulasWithOneExactReport) {
         {"min(;1)", kExpectedOperand},
     };
     for (const auto& c : cases) {
-        reports.clear();
+        reports().clear();
         TTokenList tokens;
         TIntList channels;
         TRpn rpn;
         ASSERT_TRUE(Tokenise(c.source, tokens, channels)) << c.source;
         EXPECT_FALSE(Parse(tokens, rpn)) << c.source;
-        ASSERT_EQ(reports.size(), 1U) << c.source;
-        EXPECT_EQ(reports[0].message, c.message) << c.source;
-        EXPECT_EQ(reports[0].before, "") << c.source;
-        EXPECT_EQ(reports[0].after, "-") << c.source;
+        ASSERT_EQ(reports().size(), 1U) << c.source;
+        EXPECT_EQ(reports()[0].message, c.message) << c.source;
+        EXPECT_EQ(reports()[0].before, "") << c.source;
+        EXPECT_EQ(reports()[0].after, "-") << c.source;
     }
 }
 
@@ -230,8 +211,8 @@ TEST_F(ParserTest, AnEmptyTokenListIsIncomplete) {
     TTokenList tokens;
     TRpn rpn;
     EXPECT_FALSE(Parse(tokens, rpn));
-    ASSERT_EQ(reports.size(), 1U);
-    EXPECT_EQ(reports[0].message, "Parser: Statement incomplete");
+    ASSERT_EQ(reports().size(), 1U);
+    EXPECT_EQ(reports()[0].message, "Parser: Statement incomplete");
 }
 
 TEST_F(ParserTest, AParserObjectCanBeReusedAfterAFailure) {

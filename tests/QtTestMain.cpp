@@ -1,4 +1,5 @@
-// Runs the instrument tests inside an application object on Qt's offscreen platform.
+// The main of the tests that need widgets: GoogleTest with a QApplication on Qt's offscreen
+// platform, so that no test needs a display.
 #include <QApplication>
 
 #include <gtest/gtest.h>

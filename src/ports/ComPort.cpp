@@ -20,8 +20,9 @@ char blankControl(uint8_t byte) { return byte < 32 ? ' ' : static_cast<char>(byt
 void TComThread::Write(std::string_view text) {
     if (StopRequested() || !Serial)
         return;
-    // Tell the reader to leave the line to us after its current read.
+    // Tell the reader to leave the line to us, and end its current read.
     FWriterWaiting.store(true, std::memory_order_release);
+    Serial->Wake();
     std::lock_guard lock(FLineLock);
     FWriterWaiting.store(false, std::memory_order_release);
     Serial->Write(text);
@@ -65,7 +66,7 @@ void TComThread::reportError(int code) {
     TConnectionView* view = Port.View();
     if (!view) {
         // Nobody to tell: pause like a read time-out so that a failing line does not spin.
-        std::this_thread::sleep_for(std::chrono::milliseconds(kReadTimeoutMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kMessageCheckMs));
         return;
     }
     view->ShowMessage("LastError:" + std::to_string(code), [waiter] {
@@ -75,7 +76,12 @@ void TComThread::reportError(int code) {
     });
     std::unique_lock lock(waiter->Lock);
     while (!waiter->IsClosed && !StopRequested())
-        waiter->Closed.wait_for(lock, std::chrono::milliseconds(kReadTimeoutMs));
+        waiter->Closed.wait_for(lock, std::chrono::milliseconds(kMessageCheckMs));
+}
+
+void TComThread::WakeUp() {
+    if (Serial)
+        Serial->Wake();
 }
 
 void TComThread::Execute() {

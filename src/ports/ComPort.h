@@ -15,7 +15,11 @@ class TComPort;
 // Reads the serial line byte by byte, frames commands from "#" to ";" and decodes them.
 class TComThread final : public TReceiveThread {
 public:
-    static constexpr int kReadTimeoutMs = 10;
+    // A stop request or a waiting writer wakes a read at once, so an idle line need not wake
+    // the thread often.
+    static constexpr int kReadTimeoutMs = 250;
+    // How often the wait for a closed message box looks for a stop request.
+    static constexpr int kMessageCheckMs = 10;
 
     explicit TComThread(TComPort& port) : Port(port) {}
     ~TComThread() override { StopAndJoin(); }
@@ -28,6 +32,7 @@ public:
 
 protected:
     void Execute() override;
+    void WakeUp() override;
 
 private:
     // The next character, control characters as blanks; false once asked to stop.

@@ -13,7 +13,10 @@ public:
     TReceiveThread& operator=(const TReceiveThread&) = delete;
 
     void Start();
-    void RequestStop() { FStop.store(true, std::memory_order_release); }
+    void RequestStop() {
+        FStop.store(true, std::memory_order_release);
+        WakeUp();
+    }
     // Asks the thread to stop and waits until it has ended; safe when it never started.
     void StopAndJoin();
     bool StopRequested() const { return FStop.load(std::memory_order_acquire); }
@@ -21,6 +24,8 @@ public:
 
 protected:
     virtual void Execute() = 0;
+    // Ends a wait of Execute early, so that a stop request is seen at once.
+    virtual void WakeUp() {}
 
 private:
     std::atomic<bool> FStop{false};

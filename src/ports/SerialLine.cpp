@@ -7,6 +7,7 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -105,8 +106,19 @@ int remainingMs(std::chrono::steady_clock::time_point deadline) {
 
 } // namespace
 
+TSerialLine::TSerialLine() : FWake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
 TSerialLine::~TSerialLine() {
     Close();
+    if (FWake >= 0)
+        ::close(FWake);
+}
+
+void TSerialLine::Wake() {
+    if (FWake < 0)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(FWake, &one, sizeof one);
 }
 
 bool TSerialLine::Open(const std::string& deviceName) {
@@ -224,8 +236,8 @@ bool TSerialLine::fillBuffer(int timeoutMs) {
         if (waitMs <= 0) {
             return fail(kTimeout);
         }
-        pollfd wait{FHandle, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, waitMs);
+        pollfd waits[2] = {{FHandle, POLLIN, 0}, {FWake, POLLIN, 0}};
+        const int ready = ::poll(waits, FWake >= 0 ? 2 : 1, waitMs);
         if (ready < 0 && errno == EINTR) {
             continue;
         }
@@ -233,6 +245,12 @@ bool TSerialLine::fillBuffer(int timeoutMs) {
             return fail(errno);
         }
         if (ready == 0) {
+            return fail(kTimeout);
+        }
+        const pollfd& wait = waits[0];
+        if (wait.revents == 0 && (waits[1].revents & POLLIN) != 0) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t drained = ::read(FWake, &count, sizeof count);
             return fail(kTimeout);
         }
         if ((wait.revents & POLLNVAL) != 0) {

@@ -27,7 +27,7 @@ public:
     static constexpr int32_t kStopBitsOneAndHalf = 1;
     static constexpr int32_t kStopBitsTwo = 2;
 
-    TSerialLine() = default;
+    TSerialLine();
     ~TSerialLine();
     TSerialLine(const TSerialLine&) = delete;
     TSerialLine& operator=(const TSerialLine&) = delete;
@@ -50,6 +50,10 @@ public:
     // Safe to call when closed.
     void Close();
 
+    // Ends a ReadByte that is waiting, as if its time-out had run out (LastError 9997). Any
+    // thread may call it: a stop request or a waiting writer need not wait for the time-out.
+    void Wake();
+
     bool IsOpen() const { return FHandle >= 0; }
     int LastError() const { return FLastError.load(std::memory_order_relaxed); }
 
@@ -61,6 +65,7 @@ private:
     static constexpr std::size_t kReadChunk = 4096;
 
     int FHandle = -1;
+    int FWake = -1; // eventfd that Wake signals
     int FStallLimitMs = 0;
     std::atomic<int> FLastError{0};
     std::size_t FReadPos = 0;

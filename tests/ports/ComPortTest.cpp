@@ -177,9 +177,9 @@ TEST_F(ComPortTest, BytesSplitAcrossPausedWritesStillFormOneFrame) {
     for (const std::string& piece : pieces) {
         ASSERT_TRUE(pty.writeMaster(piece));
         written += piece;
-        // The reader has taken the piece; the pause makes it run into read time-outs mid-frame.
+        // The reader has taken the piece; the pause makes it wait for the rest mid-frame.
         ASSERT_TRUE(WaitUntil([&] { return pageText(term).size() >= written.size(); }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(3 * TComThread::kReadTimeoutMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     ASSERT_TRUE(WaitUntil([&] { return channel5.SetValueCalls.load() == 1; }));
     EXPECT_EQ(channel5.Value(), 42.0);

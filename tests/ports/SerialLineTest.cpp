@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -81,6 +83,18 @@ TEST_F(SerialLineTest, BytesFromTheDeviceArriveInOrderThenAReadTimesOut) {
     ASSERT_TRUE(pty.writeMaster("A"));
     EXPECT_EQ(line.ReadByte(2000), std::optional<uint8_t>('A'));
     EXPECT_EQ(line.LastError(), 0);
+}
+
+TEST_F(SerialLineTest, WakeEndsAWaitingReadLikeATimeOut) {
+    auto reader = std::async(std::launch::async, [this] { return line.ReadByte(60000); });
+    // Waking before the read waits leaves the wake pending, so the read ends either way.
+    line.Wake();
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_FALSE(reader.get().has_value());
+    EXPECT_EQ(line.LastError(), TSerialLine::kTimeout);
+
+    ASSERT_TRUE(pty.writeMaster("B"));
+    EXPECT_EQ(line.ReadByte(2000), std::optional<uint8_t>('B')) << "a wake leaves no trace on the data";
 }
 
 TEST_F(SerialLineTest, EveryByteValuePassesUnchangedInBothDirections) {

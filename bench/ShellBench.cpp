@@ -52,12 +52,16 @@ long residentKb() {
 
 void BM_StartUp(benchmark::State& state) {
     for (auto _ : state) {
-        TProgram program;
-        program.Init();
-        program.CreateAbout();
-        program.MainForm->show();
-        while (program.SecondInitRuns() == 0)
+        auto program = std::make_unique<TProgram>();
+        program->Init();
+        program->CreateAbout();
+        program->MainForm->show();
+        while (program->SecondInitRuns() == 0)
             QCoreApplication::processEvents();
+        // Shutting down is not starting up.
+        state.PauseTiming();
+        program.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond);
@@ -65,10 +69,13 @@ BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond);
 // The least a Qt program does to put a window on screen.
 void BM_BareQtWindow(benchmark::State& state) {
     for (auto _ : state) {
-        QMainWindow window;
-        window.setCentralWidget(new QLabel(QStringLiteral("Signalo")));
-        window.show();
+        auto window = std::make_unique<QMainWindow>();
+        window->setCentralWidget(new QLabel(QStringLiteral("Signalo")));
+        window->show();
         QCoreApplication::processEvents();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_BareQtWindow)->Unit(benchmark::kMillisecond);

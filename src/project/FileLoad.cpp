@@ -1,6 +1,8 @@
 #include "project/FileLoad.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -17,6 +19,18 @@ constexpr int kTempAttempts = 100;
 
 bool isControlOrBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
+}
+
+// A project kept behind a symbolic link is saved into the file the link names, so that the
+// link stays and the real file gets the new content.
+std::string linkTarget(const std::string& fileName) {
+    struct stat link {};
+    if (::lstat(fileName.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return fileName;
+    char resolved[PATH_MAX];
+    if (::realpath(fileName.c_str(), resolved) == nullptr)
+        return fileName; // a dangling link is replaced like any other file
+    return resolved;
 }
 
 std::string randomSuffix() {
@@ -200,13 +214,14 @@ void TFileLoad::OpenForWrite(bool& ok) {
     abandon();
     if (FFileName.empty())
         return;
+    FWriteTarget = linkTarget(FFileName);
     struct stat target {};
-    const bool exists = ::stat(FFileName.c_str(), &target) == 0;
+    const bool exists = ::stat(FWriteTarget.c_str(), &target) == 0;
     // A write-protected project stays as it is, as it would if we opened it for writing.
-    if (exists && ::access(FFileName.c_str(), W_OK) != 0)
+    if (exists && ::access(FWriteTarget.c_str(), W_OK) != 0)
         return;
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        std::string tempName = FFileName + ".tmp-" + randomSuffix();
+        std::string tempName = FWriteTarget + ".tmp-" + randomSuffix();
         const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
@@ -348,11 +363,11 @@ bool TFileLoad::commitFile() {
     if (::close(FFile) != 0)
         ok = false;
     FFile = -1;
-    if (ok && ::rename(FTempName.c_str(), FFileName.c_str()) != 0)
+    if (ok && ::rename(FTempName.c_str(), FWriteTarget.c_str()) != 0)
         ok = false;
     if (ok) {
         FTempName.clear();
-        syncFolderOf(FFileName);
+        syncFolderOf(FWriteTarget);
     }
     abandon();
     return ok;

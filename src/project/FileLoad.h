@@ -135,6 +135,8 @@ private:
 
     int FFile = -1; // descriptor of the file being written
     std::string FTempName;
+    // The file the save replaces: FileName, or what it links to when it is a symbolic link.
+    std::string FWriteTarget;
     std::string FWriteBuffer;
     bool FWriteFailed = false;
     std::size_t FLinesWritten = 0;

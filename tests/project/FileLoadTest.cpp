@@ -634,6 +634,24 @@ TEST_F(FileLoadTest, SaveReplacesAnOldFileAndKeepsItsAccessRights) {
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"p.sgnl"});
 }
 
+TEST_F(FileLoadTest, SaveThroughASymbolicLinkWritesTheLinkedFileAndKeepsTheLink) {
+    fs::create_directory(Dir / "real");
+    const fs::path real = Dir / "real" / "p.sgnl";
+    writeFile(real, "old content\r\n");
+    const fs::path link = Dir / "link.sgnl";
+    fs::create_symlink(real, link);
+    TTestLed led;
+    Items = {{&led, &set("SGLED"), false}};
+    Files.SetFileName(link.string());
+    bool ok = false;
+    Files.SaveFile(ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(real), "SGLED\r\ndenom \"LED\"\r\nledColor $000000FF\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "real"), fs::directory_iterator{}), 1)
+        << "no temporary file left";
+}
+
 TEST_F(FileLoadTest, ValueCopyCopiesEverySetting) {
     TTestChart source;
     source.S = {"Copy", "#9", true,  1,          2,

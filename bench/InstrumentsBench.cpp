@@ -65,7 +65,8 @@ void makeDisplays(TProgram& program, int count) {
         arrange(*TSGNumericDisp::AddNew(*program.Host, program.NumericDispSet), i);
 }
 
-void BM_TickNumericDisplays(benchmark::State& state) {
+// One tick over displays whose values all changed; with `repaint`, also the repaint it causes.
+void tickDisplays(benchmark::State& state, bool repaint) {
     auto program = startProgram();
     makeDisplays(*program, kTickedDisplays);
     // The run tab compiles the formulas and fills the tick list.
@@ -80,29 +81,19 @@ void BM_TickNumericDisplays(benchmark::State& state) {
             element->SetValue(value);
         state.ResumeTiming();
         program->Terminal->Tick();
+        if (repaint)
+            QCoreApplication::processEvents();
     }
     state.counters["displays"] = ticked.Count();
 }
+
+void BM_TickNumericDisplays(benchmark::State& state) {
+    tickDisplays(state, false);
+}
 BENCHMARK(BM_TickNumericDisplays)->Unit(benchmark::kMillisecond);
 
-// The same tick, followed by the repaint it causes.
 void BM_TickNumericDisplaysRepainted(benchmark::State& state) {
-    auto program = startProgram();
-    makeDisplays(*program, kTickedDisplays);
-    program->TabBar->SelectTab(kTabRun);
-    QCoreApplication::processEvents();
-    TInstrumentList& ticked = *program->TickList;
-    double value = 0.0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        value += 1.125;
-        for (TSGElementBase* element : ticked)
-            element->SetValue(value);
-        state.ResumeTiming();
-        program->Terminal->Tick();
-        QCoreApplication::processEvents();
-    }
-    state.counters["displays"] = ticked.Count();
+    tickDisplays(state, true);
 }
 BENCHMARK(BM_TickNumericDisplaysRepainted)->Unit(benchmark::kMillisecond);
 

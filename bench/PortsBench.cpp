@@ -6,6 +6,7 @@
 #include "ports/ComPort.h"
 #include "ports/PortList.h"
 #include "ports/Pty.h"
+#include "ports/PortTestSupport.h"
 #include "ports/UdpPort.h"
 #include "ports/UdpSocket.h"
 
@@ -56,12 +57,6 @@ struct TDecodeTarget {
     TInstrumentList tickList;
 };
 
-std::string freeUdpPort() {
-    TUdpSocket probe;
-    probe.Bind("127.0.0.1", "0");
-    return std::to_string(probe.LocalPort());
-}
-
 // Waits until `count` reaches `target` or stops growing for `quietMs`; returns the last count.
 int waitForCount(const std::atomic<int>& count, int target, int quietMs = 200, int limitMs = 10000) {
     const auto limit = Clock::now() + std::chrono::milliseconds(limitMs);
@@ -111,19 +106,26 @@ int timedBurst(benchmark::State& state, TUdpSocket& sender, const std::vector<st
     return got;
 }
 
-void BM_UdpDecodeRate(benchmark::State& state) {
-    TDecodeTarget target;
-    TUDPRecv port{TPortContext{&target.terminal, nullptr, nullptr}};
+// Binds the port on a free loopback port, starts it receiving and aims the sender at it.
+bool startLoopbackReceiver(TUDPRecv& port, TUdpSocket& sender, benchmark::State& state) {
     port.IP = "127.0.0.1";
     port.Port = freeUdpPort();
     port.Connect();
     if (!port.IsConnected()) {
         state.SkipWithError("bind failed");
-        return;
+        return false;
     }
     port.StartReceiving();
-    TUdpSocket sender;
     sender.SetRemote("127.0.0.1", port.Port);
+    return true;
+}
+
+void BM_UdpDecodeRate(benchmark::State& state) {
+    TDecodeTarget target;
+    TUDPRecv port{TPortContext{&target.terminal, nullptr, nullptr}};
+    TUdpSocket sender;
+    if (!startLoopbackReceiver(port, sender, state))
+        return;
     const std::vector<std::string> commands = numberCommands(kDatagramsPerIteration);
 
     int64_t decoded = 0;
@@ -197,16 +199,9 @@ void BM_UdpNoLoss20k(benchmark::State& state) {
     constexpr int kPerStep = kRate / 1000;
     TDecodeTarget target;
     TUDPRecv port{TPortContext{&target.terminal, nullptr, nullptr}};
-    port.IP = "127.0.0.1";
-    port.Port = freeUdpPort();
-    port.Connect();
-    if (!port.IsConnected()) {
-        state.SkipWithError("bind failed");
-        return;
-    }
-    port.StartReceiving();
     TUdpSocket sender;
-    sender.SetRemote("127.0.0.1", port.Port);
+    if (!startLoopbackReceiver(port, sender, state))
+        return;
     const std::vector<std::string> commands = numberCommands(kPerStep * 1000);
 
     int sent = 0;

@@ -52,6 +52,23 @@ bool parseReal(const QString& text, double& value) {
     return ok;
 }
 
+// The same two conversions by value type, for the rows that exist for integers and reals.
+QString numberText(int32_t value) {
+    return intText(value);
+}
+
+QString numberText(double value) {
+    return realText(value);
+}
+
+bool parseNumber(const QString& text, int32_t& value) {
+    return parseInt(text, value);
+}
+
+bool parseNumber(const QString& text, double& value) {
+    return parseReal(text, value);
+}
+
 // The toolkit's default colour has no colour of its own; the swatches show it as black.
 QColor swatchColor(TColor color) {
     return color == kColorDefault ? QColor(Qt::black) : ToQColor(color);
@@ -416,22 +433,30 @@ TEEEEinfachFeld::TEEEEinfachFeld(TPropertyForm& form, const QString& caption) : 
 
 void TEEEEinfachFeld::EditDone(QWidget*) {}
 
+template <class T> void TEEEEinfachFeld::showValue(const TAccessor<T>* accessor) {
+    T value{};
+    if (getValue(accessor, value))
+        Edit->setText(numberText(value));
+}
+
+template <class T> void TEEEEinfachFeld::applyValue(const TAccessor<T>* accessor) {
+    T value{};
+    if (!parseNumber(Edit->text(), value))
+        return;
+    setValue(accessor, value);
+    showValue(accessor);
+}
+
 TEEEIntFeld::TEEEIntFeld(TPropertyForm& form, const QString& caption,
                          std::unique_ptr<TAccessor<int32_t>> accessor)
     : TEEEEinfachFeld(form, caption), Accessor(std::move(accessor)) {}
 
 void TEEEIntFeld::LoadValue(TSGElementBase*) {
-    int32_t value = 0;
-    if (getValue(Accessor.get(), value))
-        Edit->setText(intText(value));
+    showValue(Accessor.get());
 }
 
 void TEEEIntFeld::EditDone(QWidget*) {
-    int32_t value = 0;
-    if (!parseInt(Edit->text(), value))
-        return;
-    setValue(Accessor.get(), value);
-    LoadValue(Form().ShownObject);
+    applyValue(Accessor.get());
 }
 
 TEEERealFeld::TEEERealFeld(TPropertyForm& form, const QString& caption,
@@ -439,17 +464,11 @@ TEEERealFeld::TEEERealFeld(TPropertyForm& form, const QString& caption,
     : TEEEEinfachFeld(form, caption), Accessor(std::move(accessor)) {}
 
 void TEEERealFeld::LoadValue(TSGElementBase*) {
-    double value = 0;
-    if (getValue(Accessor.get(), value))
-        Edit->setText(realText(value));
+    showValue(Accessor.get());
 }
 
 void TEEERealFeld::EditDone(QWidget*) {
-    double value = 0;
-    if (!parseReal(Edit->text(), value))
-        return;
-    setValue(Accessor.get(), value);
-    LoadValue(Form().ShownObject);
+    applyValue(Accessor.get());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -475,6 +494,25 @@ TEEEDoppelFeld::TEEEDoppelFeld(TPropertyForm& form, const QString& caption1, con
 
 void TEEEDoppelFeld::EditDone(QWidget*) {}
 
+template <class T>
+void TEEEDoppelFeld::showValues(const TAccessor<T>* accessor1, const TAccessor<T>* accessor2) {
+    T value{};
+    if (getValue(accessor1, value))
+        Edit1->setText(numberText(value));
+    if (getValue(accessor2, value))
+        Edit2->setText(numberText(value));
+}
+
+template <class T>
+void TEEEDoppelFeld::applyValues(const TAccessor<T>* accessor1, const TAccessor<T>* accessor2) {
+    // Both values go out whichever field reported.
+    T value{};
+    if (parseNumber(Edit1->text(), value))
+        setValue(accessor1, value);
+    if (parseNumber(Edit2->text(), value))
+        setValue(accessor2, value);
+}
+
 TEEEIntDoppel::TEEEIntDoppel(TPropertyForm& form, const QString& caption1, const QString& caption2,
                              std::unique_ptr<TAccessor<int32_t>> accessor1,
                              std::unique_ptr<TAccessor<int32_t>> accessor2)
@@ -482,20 +520,11 @@ TEEEIntDoppel::TEEEIntDoppel(TPropertyForm& form, const QString& caption1, const
       Accessor2(std::move(accessor2)) {}
 
 void TEEEIntDoppel::LoadValue(TSGElementBase*) {
-    int32_t value = 0;
-    if (getValue(Accessor1.get(), value))
-        Edit1->setText(intText(value));
-    if (getValue(Accessor2.get(), value))
-        Edit2->setText(intText(value));
+    showValues(Accessor1.get(), Accessor2.get());
 }
 
 void TEEEIntDoppel::EditDone(QWidget*) {
-    // Both values go out whichever field reported.
-    int32_t value = 0;
-    if (parseInt(Edit1->text(), value))
-        setValue(Accessor1.get(), value);
-    if (parseInt(Edit2->text(), value))
-        setValue(Accessor2.get(), value);
+    applyValues(Accessor1.get(), Accessor2.get());
 }
 
 TEEERealDoppel::TEEERealDoppel(TPropertyForm& form, const QString& caption1, const QString& caption2,
@@ -505,19 +534,11 @@ TEEERealDoppel::TEEERealDoppel(TPropertyForm& form, const QString& caption1, con
       Accessor2(std::move(accessor2)) {}
 
 void TEEERealDoppel::LoadValue(TSGElementBase*) {
-    double value = 0;
-    if (getValue(Accessor1.get(), value))
-        Edit1->setText(realText(value));
-    if (getValue(Accessor2.get(), value))
-        Edit2->setText(realText(value));
+    showValues(Accessor1.get(), Accessor2.get());
 }
 
 void TEEERealDoppel::EditDone(QWidget*) {
-    double value = 0;
-    if (parseReal(Edit1->text(), value))
-        setValue(Accessor1.get(), value);
-    if (parseReal(Edit2->text(), value))
-        setValue(Accessor2.get(), value);
+    applyValues(Accessor1.get(), Accessor2.get());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -247,6 +247,12 @@ public:
 
     QLabel* Label = nullptr;
     TRowEdit* Edit = nullptr;
+
+protected:
+    // Shared by the integer and the real field: show the value; apply a valid text, then
+    // show the value again.
+    template <class T> void showValue(const TAccessor<T>* accessor);
+    template <class T> void applyValue(const TAccessor<T>* accessor);
 };
 
 // One integer.
@@ -282,6 +288,11 @@ public:
     TRowEdit* Edit1 = nullptr;
     QLabel* Label2 = nullptr;
     TRowEdit* Edit2 = nullptr;
+
+protected:
+    // Shared by the integer and the real kind: show both values; apply each valid text.
+    template <class T> void showValues(const TAccessor<T>* accessor1, const TAccessor<T>* accessor2);
+    template <class T> void applyValues(const TAccessor<T>* accessor1, const TAccessor<T>* accessor2);
 };
 
 // Two integers applied together.

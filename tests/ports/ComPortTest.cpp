@@ -6,6 +6,7 @@
 #include "core/Terminal.h"
 #include "core/TestInstrument.h"
 #include "ports/Pty.h"
+#include "ports/PortTestSupport.h"
 #include "ports/SerialLine.h"
 
 #include <gtest/gtest.h>
@@ -59,22 +60,6 @@ private:
     std::vector<std::string> FMessages;
     std::vector<TMessageClosed> FClosed;
 };
-
-// The page text without the line breaks that the 80-column page inserts.
-std::string pageText(TTerm& term) {
-    std::string text;
-    term.Refresh(text);
-    std::erase(text, '\n');
-    return text;
-}
-
-// The command list with its running numbers, as the terminal shows it after Clear.
-std::vector<TCommandRow> numbered(const std::vector<TCommandRow>& rows) {
-    std::vector<TCommandRow> result;
-    for (size_t i = 0; i < rows.size(); ++i)
-        result.push_back({std::to_string(i + 1) + " | " + rows[i].Command, rows[i].Mark});
-    return result;
-}
 
 // Every frame test ends with this command, so that the test knows the bytes before it are done.
 constexpr const char* kSentinel = "#7F0;";

@@ -6,6 +6,7 @@
 #include "core/TestInstrument.h"
 #include "ports/ComPort.h"
 #include "ports/Pty.h"
+#include "ports/PortTestSupport.h"
 #include "ports/SerialLine.h"
 #include "ports/UdpPort.h"
 #include "ports/UdpSocket.h"
@@ -17,12 +18,6 @@
 #include <string>
 
 namespace {
-
-std::string freeUdpPort() {
-    TUdpSocket probe;
-    probe.Bind("127.0.0.1", "0");
-    return std::to_string(probe.LocalPort());
-}
 
 // A pseudo-terminal's slave is cooked until a port opens it and puts it in raw mode, so the
 // mode tells whether a port ever opened the line.

@@ -5,6 +5,7 @@
 #include "core/Terminal.h"
 #include "core/TestInstrument.h"
 #include "ports/Pty.h"
+#include "ports/PortTestSupport.h"
 #include "ports/UdpSocket.h"
 
 #include <gtest/gtest.h>
@@ -14,27 +15,6 @@
 #include <vector>
 
 namespace {
-
-// A local UDP port that was free a moment ago.
-std::string freeUdpPort() {
-    TUdpSocket probe;
-    probe.Bind("127.0.0.1", "0");
-    return std::to_string(probe.LocalPort());
-}
-
-std::string pageText(TTerm& term) {
-    std::string text;
-    term.Refresh(text);
-    std::erase(text, '\n');
-    return text;
-}
-
-std::vector<TCommandRow> numbered(const std::vector<TCommandRow>& rows) {
-    std::vector<TCommandRow> result;
-    for (size_t i = 0; i < rows.size(); ++i)
-        result.push_back({std::to_string(i + 1) + " | " + rows[i].Command, rows[i].Mark});
-    return result;
-}
 
 // Notices two decodes running at the same time.
 class TOverlapInstrument : public TTestInstrument {

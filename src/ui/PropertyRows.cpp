@@ -169,6 +169,16 @@ template <class T> bool TEEEintrag::setValue(const TAccessor<T>* accessor, const
     return accessor && shown && accessor->Set(*shown, value);
 }
 
+template <class T>
+void TEEEintrag::showNumbers(TRowEdit* edit1, const TAccessor<T>* accessor1, TRowEdit* edit2,
+                             const TAccessor<T>* accessor2) {
+    T value{};
+    if (getValue(accessor1, value))
+        edit1->setText(numberText(value));
+    if (getValue(accessor2, value))
+        edit2->setText(numberText(value));
+}
+
 bool TEEEintrag::acceptsEdits() const {
     return !FForm.Loading() && FForm.ShownObject;
 }
@@ -369,6 +379,17 @@ TEEEPaarFeld::TEEEPaarFeld(TPropertyForm& form, const QString& caption, const QS
 
 void TEEEPaarFeld::EditDone(QWidget*) {}
 
+template <class T>
+void TEEEPaarFeld::applyReported(QWidget* sender, const TAccessor<T>* accessor1,
+                                 const TAccessor<T>* accessor2) {
+    if (sender != Edit1 && sender != Edit2)
+        return;
+    const bool first = sender == Edit1;
+    T value{};
+    if (parseNumber((first ? Edit1 : Edit2)->text(), value))
+        setValue(first ? accessor1 : accessor2, value);
+}
+
 TEEEIntPaar::TEEEIntPaar(TPropertyForm& form, const QString& caption, const QString& caption1,
                          const QString& caption2, std::unique_ptr<TAccessor<int32_t>> accessor1,
                          std::unique_ptr<TAccessor<int32_t>> accessor2)
@@ -376,22 +397,12 @@ TEEEIntPaar::TEEEIntPaar(TPropertyForm& form, const QString& caption, const QStr
       Accessor2(std::move(accessor2)) {}
 
 void TEEEIntPaar::LoadValue(TSGElementBase*) {
-    int32_t value = 0;
-    if (getValue(Accessor1.get(), value))
-        Edit1->setText(intText(value));
-    if (getValue(Accessor2.get(), value))
-        Edit2->setText(intText(value));
+    showNumbers(Edit1, Accessor1.get(), Edit2, Accessor2.get());
 }
 
 void TEEEIntPaar::EditDone(QWidget* sender) {
-    // Only the field that reported is applied; an invalid text stays for the user to fix.
-    if (sender != Edit1 && sender != Edit2)
-        return;
-    const bool first = sender == Edit1;
-    int32_t value = 0;
-    if (!parseInt((first ? Edit1 : Edit2)->text(), value))
-        return;
-    setValue(first ? Accessor1.get() : Accessor2.get(), value);
+    // An invalid text stays for the user to fix.
+    applyReported(sender, Accessor1.get(), Accessor2.get());
 }
 
 TEEERealPaar::TEEERealPaar(TPropertyForm& form, const QString& caption, const QString& caption1,
@@ -401,20 +412,13 @@ TEEERealPaar::TEEERealPaar(TPropertyForm& form, const QString& caption, const QS
       Accessor2(std::move(accessor2)) {}
 
 void TEEERealPaar::LoadValue(TSGElementBase*) {
-    double value = 0;
-    if (getValue(Accessor1.get(), value))
-        Edit1->setText(realText(value));
-    if (getValue(Accessor2.get(), value))
-        Edit2->setText(realText(value));
+    showNumbers(Edit1, Accessor1.get(), Edit2, Accessor2.get());
 }
 
 void TEEERealPaar::EditDone(QWidget* sender) {
     if (sender != Edit1 && sender != Edit2)
         return;
-    const bool first = sender == Edit1;
-    double value = 0;
-    if (parseReal((first ? Edit1 : Edit2)->text(), value))
-        setValue(first ? Accessor1.get() : Accessor2.get(), value);
+    applyReported(sender, Accessor1.get(), Accessor2.get());
     // Valid or not, both fields show what the instrument now holds, in normal form.
     LoadValue(Form().ShownObject);
 }
@@ -495,15 +499,6 @@ TEEEDoppelFeld::TEEEDoppelFeld(TPropertyForm& form, const QString& caption1, con
 void TEEEDoppelFeld::EditDone(QWidget*) {}
 
 template <class T>
-void TEEEDoppelFeld::showValues(const TAccessor<T>* accessor1, const TAccessor<T>* accessor2) {
-    T value{};
-    if (getValue(accessor1, value))
-        Edit1->setText(numberText(value));
-    if (getValue(accessor2, value))
-        Edit2->setText(numberText(value));
-}
-
-template <class T>
 void TEEEDoppelFeld::applyValues(const TAccessor<T>* accessor1, const TAccessor<T>* accessor2) {
     // Both values go out whichever field reported.
     T value{};
@@ -520,7 +515,7 @@ TEEEIntDoppel::TEEEIntDoppel(TPropertyForm& form, const QString& caption1, const
       Accessor2(std::move(accessor2)) {}
 
 void TEEEIntDoppel::LoadValue(TSGElementBase*) {
-    showValues(Accessor1.get(), Accessor2.get());
+    showNumbers(Edit1, Accessor1.get(), Edit2, Accessor2.get());
 }
 
 void TEEEIntDoppel::EditDone(QWidget*) {
@@ -534,7 +529,7 @@ TEEERealDoppel::TEEERealDoppel(TPropertyForm& form, const QString& caption1, con
       Accessor2(std::move(accessor2)) {}
 
 void TEEERealDoppel::LoadValue(TSGElementBase*) {
-    showValues(Accessor1.get(), Accessor2.get());
+    showNumbers(Edit1, Accessor1.get(), Edit2, Accessor2.get());
 }
 
 void TEEERealDoppel::EditDone(QWidget*) {

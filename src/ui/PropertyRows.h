@@ -94,6 +94,10 @@ protected:
     // Accessors are invoked on the instrument on the sheet, never on another one.
     template <class T> bool getValue(const TAccessor<T>* accessor, T& value) const;
     template <class T> bool setValue(const TAccessor<T>* accessor, const T& value) const;
+    // Shows two numbers of the same type in two fields (pair and double rows).
+    template <class T>
+    void showNumbers(TRowEdit* edit1, const TAccessor<T>* accessor1, TRowEdit* edit2,
+                     const TAccessor<T>* accessor2);
     // Whether a field's report should be acted on (not while the sheet itself loads values).
     bool acceptsEdits() const;
 
@@ -209,6 +213,11 @@ public:
     TRowEdit* Edit1 = nullptr;
     QLabel* Label2 = nullptr;
     TRowEdit* Edit2 = nullptr;
+
+protected:
+    // Applies the value of the field that reported, when its text is valid.
+    template <class T>
+    void applyReported(QWidget* sender, const TAccessor<T>* accessor1, const TAccessor<T>* accessor2);
 };
 
 // Two integers; each field applies only its own value.
@@ -290,8 +299,7 @@ public:
     TRowEdit* Edit2 = nullptr;
 
 protected:
-    // Shared by the integer and the real kind: show both values; apply each valid text.
-    template <class T> void showValues(const TAccessor<T>* accessor1, const TAccessor<T>* accessor2);
+    // Shared by the integer and the real kind: apply each valid text.
     template <class T> void applyValues(const TAccessor<T>* accessor1, const TAccessor<T>* accessor2);
 };
 

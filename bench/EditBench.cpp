@@ -22,12 +22,14 @@ constexpr int kMarked = 100;
 // A small painted instrument, like a numeric display without its value.
 class TBenchBox : public TSGElement {
 public:
-    explicit TBenchBox(TInstrumentHost& host) : TSGElement(host) {
-        FKindCode = 2;
-        resize(48, 24);
-        show();
-        CreateOverlay();
+    static constexpr TKindRecord kRecord{.KindCode = 2, .DefaultWidth = 48, .DefaultHeight = 24};
+    static const TInstrumentKind& Kind() {
+        static const TInstrumentKind kind{
+            kRecord, {}, nullptr, [](TInstrumentHost& host) -> TSGElement* { return new TBenchBox(host); }};
+        return kind;
     }
+
+    explicit TBenchBox(TInstrumentHost& host) : TSGElement(host, kRecord) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -53,7 +55,7 @@ public:
         FWindow->show();
         FPanel->SetEditMode(true);
         for (int i = 0; i < kMarked; ++i) {
-            auto* box = new TBenchBox(*this);
+            TSGElement* box = TSGElement::Create(TBenchBox::Kind(), *this, nullptr);
             box->SetLeft(10 + 100 * (i % 10));
             box->SetTop(10 + 60 * (i / 10));
         }
@@ -98,6 +100,9 @@ public:
         if (FPanel)
             FPanel->UpdateMarkFrames();
     }
+    void Send(const std::string&) override {}
+    bool IsConnected() const override { return false; }
+    std::string ProjectFolder() const override { return {}; }
     void InstrumentDestroyed(TSGElement& element) override {
         if (FPanel)
             FPanel->ElementDestroyed(element);

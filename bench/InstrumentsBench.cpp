@@ -62,7 +62,7 @@ void arrange(TSGNumericDisp& display, int index) {
 
 void makeDisplays(TProgram& program, int count) {
     for (int i = 0; i < count; ++i)
-        arrange(*TSGNumericDisp::AddNew(*program.Host, program.NumericDispSet), i);
+        arrange(*static_cast<TSGNumericDisp*>(program.AddInstrument(TSGNumericDisp::Kind())), i);
 }
 
 // One tick over displays whose values all changed; with `repaint`, also the repaint it causes.

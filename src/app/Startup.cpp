@@ -5,6 +5,7 @@
 #include "core/Lexer.h"
 #include "core/Term.h"
 #include "core/Terminal.h"
+#include "instruments/Pictures.h"
 #include "instruments/SGNumericDisp.h"
 #include "ports/PortList.h"
 #include "project/FileLoad.h"
@@ -14,10 +15,8 @@
 #include "ui/CopyPaste.h"
 #include "ui/EditMode.h"
 #include "ui/FileHandling.h"
-#include "ui/InstrumentSheets.h"
 #include "ui/InterfaceSheet.h"
 #include "ui/MainForm.h"
-#include "ui/Pictures.h"
 #include "ui/PropertyForm.h"
 #include "ui/RunSheet.h"
 #include "ui/SheetSelect.h"
@@ -36,20 +35,16 @@
 
 namespace {
 
+// Every instrument kind, one line each, in the class order the project format keeps: analog
+// gauge, numeric display, time chart, four-curve chart, remote label, string sender, push
+// button, LED, file recorder.
+const TInstrumentKind& (*const kInstrumentKinds[])() = {
+    &TSGNumericDisp::Kind,
+};
+
 constexpr int32_t kTabCount = 5;
 constexpr int32_t kTabWidth = 100;
 constexpr int kDemoDisplayLeft = 50;
-const QColor kGlyphTransparent(221, 221, 221);
-
-// A picture of the program as the glyph of a square button: scaled from 100 by 100 to `side`,
-// its grey background left transparent.
-QPixmap makeGlyph(const QString& name, int side) {
-    const QPixmap picture = Picture(name).scaled(100, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QPixmap glyph = picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    glyph.setMask(glyph.createMaskFromColor(kGlyphTransparent, Qt::MaskInColor));
-    return glyph;
-}
-
 void setGlyph(QPushButton* button, const QPixmap& glyph) {
     button->setIcon(QIcon(glyph));
     button->setIconSize(glyph.size());
@@ -150,18 +145,15 @@ void TProgram::Init() {
     // 11. The instrument lists (made with copy and paste) and the instruments' view of the program.
     Host = std::make_unique<TWorksheetHost>(*RunSheet, *InstrumentList, *TickList, *Terminal);
     Host->PropertyForm = PropertyForm;
+    Host->ProjectPath = [this] { return FileHandling ? FileHandling->ProjectPath() : std::string(); };
 
     // 12. The formula vocabulary; the interpreter's stack belongs to the channel table.
     InitOperatorTable();
     InitFunctionTable();
 
-    // 13. The property sheets of the instrument kinds, then their project-file sections, each in
-    // the order analog gauge, numeric display, time chart, four-curve chart, remote label, string
-    // sender, push button, LED, file recorder.
-    BuildNumericDispSheet(*PropertyForm);
-    NumericDispSet = &RegisterNumericDispSection(*FileLoad, *Host);
-    MainForm->RegisterInstrumentKind(kKindNumericDisplay,
-                                     [this] { TSGNumericDisp::AddNew(*Host, NumericDispSet); });
+    // 13. The instrument kinds: property sheets, project-file sections and add buttons.
+    for (const auto kind : kInstrumentKinds)
+        registerKind(kind());
 
     // 14. The edit layer over the instruments, bound to the property panel and copy and paste.
     EditPanel = new TEditPanel(*RunSheet, *InstrumentList);
@@ -223,17 +215,17 @@ void TProgram::Init() {
 
     // 17. The pictures of the two arrow buttons of the run page.
     const int side = MainForm->BitBtnRecvSimu->width() - 4;
-    setGlyph(MainForm->BitBtnRecvSimu, makeGlyph(QStringLiteral("eingang"), side));
-    setGlyph(MainForm->BitBtnSendSimu, makeGlyph(QStringLiteral("ausgang4"), side));
+    setGlyph(MainForm->BitBtnRecvSimu, Glyph(QStringLiteral("eingang"), side));
+    setGlyph(MainForm->BitBtnSendSimu, Glyph(QStringLiteral("ausgang4"), side));
 
     // 18. The demonstration worksheet, made by the kinds' factories, each formula set directly.
     // The push button (50, 110, 100 x 80, "#13") comes with its kind.
     // The analog gauge (50, 50, 100 x 40, "#5") comes with its kind.
-    TSGNumericDisp* display = TSGNumericDisp::AddNew(*Host, NumericDispSet);
-    display->show();
-    display->SetLeft(kDemoDisplayLeft);
-    display->SetTop(0);
-    display->SetSource("#5");
+    if (auto* display = AddInstrument(TSGNumericDisp::Kind())) {
+        display->SetLeft(kDemoDisplayLeft);
+        display->SetTop(0);
+        display->SetSource("#5");
+    }
     // The remote label (200, 50, 200 x 40, "#7") comes with its kind.
     // The string sender (270, 5, 130 x 40, "#9") comes with its kind.
 
@@ -247,6 +239,29 @@ void TProgram::Init() {
 
     // 21. Once the event loop is idle for the first time.
     QTimer::singleShot(0, MainForm.get(), [this] { SecondInit(); });
+}
+
+void TProgram::registerKind(const TInstrumentKind& kind) {
+    PropertyForm->BuildSheet(kind.Record.KindCode, kind.BuildSheet);
+    TFLSet& section = FileLoad->AddSet(kind.Record.SectionName,
+                                       [this, &kind]() -> TConfigurable* { return AddInstrument(kind); });
+    for (const TSettingBase* setting : kind.Section)
+        section.Add(setting->MakeEntry());
+    FKindSections[&kind] = &section;
+    MainForm->RegisterInstrumentKind(QString::fromLatin1(kind.Record.AddButton),
+                                     [this, &kind] { AddInstrument(kind); });
+}
+
+TSGElement* TProgram::AddInstrument(const TInstrumentKind& kind) {
+    const TFLSet* section = SectionOf(kind);
+    if (!section)
+        return nullptr;
+    return TSGElement::Create(kind, *Host, section);
+}
+
+const TFLSet* TProgram::SectionOf(const TInstrumentKind& kind) const {
+    const auto found = FKindSections.find(&kind);
+    return found == FKindSections.end() ? nullptr : found->second;
 }
 
 void TProgram::SecondInit() {

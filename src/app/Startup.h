@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/Formula.h"
+#include "core/ElementBase.h"
 
+#include <map>
 #include <memory>
 
 class TCons;
@@ -12,6 +13,8 @@ class TFileHandling;
 class TFileLoad;
 class TFLSet;
 class TFormAbout;
+class TSGElement;
+struct TInstrumentKind;
 class TInterfaceSheet;
 class TMainForm;
 class TPortList;
@@ -41,6 +44,12 @@ public:
     // The About window, hidden (the main program's step after Init).
     void CreateAbout();
 
+    // A new default instrument of a registered kind, complete and listed (the add buttons and
+    // the demonstration worksheet make theirs this way); nullptr for a kind not registered.
+    TSGElement* AddInstrument(const TInstrumentKind& kind);
+    // The project-file section of a registered kind, or nullptr.
+    const TFLSet* SectionOf(const TInstrumentKind& kind) const;
+
     // How often SecondInit has run: once the event loop was idle, and never again.
     int SecondInitRuns() const { return FSecondInitRuns; }
 
@@ -69,11 +78,12 @@ public:
     TEditPanel* EditPanel = nullptr;
     TFormAbout* FormAbout = nullptr;
 
-    // The project-file sections of the instrument kinds, which their factories need.
-    const TFLSet* NumericDispSet = nullptr;
-
 private:
+    // Files the kind's sheet under its code, its section with its factory, and its add button.
+    void registerKind(const TInstrumentKind& kind);
     void SecondInit();
+
+    std::map<const TInstrumentKind*, const TFLSet*> FKindSections;
 
     int FSecondInitRuns = 0;
 };

@@ -79,3 +79,7 @@ private:
     mutable std::mutex FTextLock;
     std::string FText;
 };
+
+// Instruments in creation order (also their stacking order and their order in project files),
+// and the subscriber lists of the channels.
+using TInstrumentList = TPtrList<TSGElementBase>;

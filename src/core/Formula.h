@@ -1,12 +1,9 @@
 #pragma once
 
-#include "core/Lists.h"
+#include "core/ElementBase.h"
 
 class TInterpreter;
-class TSGElementBase;
 class TTerminal;
-
-using TInstrumentList = TPtrList<TSGElementBase>;
 
 // Compiles every instrument's formula, subscribes each to the channels it names and
 // rebuilds the list of instruments that want the periodic tick. Holds the decoder lock

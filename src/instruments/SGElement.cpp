@@ -1,5 +1,6 @@
 #include "instruments/SGElement.h"
 
+#include "instruments/SheetBuilder.h"
 #include "project/FileLoad.h"
 
 #include <QFontMetrics>
@@ -27,27 +28,57 @@ uint32_t nextIdentifier() {
 
 } // namespace
 
-TSGElement::TSGElement(TInstrumentHost& host)
+TSGElement::TSGElement(TInstrumentHost& host, const TKindRecord& record)
     : QFrame(host.Surface()), FHost(host), FIdentifier(nextIdentifier()) {
-    FHost.Instruments().Add(this);
+    FKindCode = record.KindCode;
+    FTypeName = record.TypeName;
+    FFormulaKind = record.FormulaKind;
+    FWantsTick = record.WantsTick;
+    FWantsStream = record.WantsStream;
+    FHiddenInRun = record.HiddenInRun;
     setAutoFillBackground(true);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, kPanelColor);
     setPalette(colours);
     setFrameShape(QFrame::NoFrame);
-    setGeometry(0, 0, 0, 0);
+    setGeometry(0, 0, record.DefaultWidth, record.DefaultHeight);
 }
 
 TSGElement::~TSGElement() {
-    LeaveHost();
+    leaveHost();
     FEditComp.reset();
 }
 
-void TSGElement::LeaveHost() {
+TSGElement* TSGElement::Create(const TInstrumentKind& kind, TInstrumentHost& host, const TFLSet* fileSet) {
+    if (!kind.Construct)
+        return nullptr;
+    // Owned by the worksheet surface it lies on.
+    TSGElement* element = kind.Construct(host);
+    element->FFileSet = fileSet;
+    element->UpdateCaption();
+    element->UpdateDisplay();
+    // Shown before its overlay takes the first snapshot: a hidden widget is rendered only after
+    // the whole window has been laid out for it.
+    element->show();
+    element->FEditComp = host.CreateOverlay(*element);
+    host.Instruments().Add(element);
+    element->FListed = true;
+    element->Created();
+    return element;
+}
+
+void TSGElement::Destroy() {
+    BeforeDestroy();
+    leaveHost();
+    delete this;
+}
+
+void TSGElement::leaveHost() {
     if (FLeftHost)
         return;
     FLeftHost = true;
-    FHost.Instruments().Remove(this);
+    if (FListed)
+        FHost.Instruments().Remove(this);
     FHost.InstrumentDestroyed(*this);
 }
 
@@ -68,6 +99,18 @@ void TSGElement::SetWidth(const int32_t& value) {
 
 void TSGElement::SetHeight(const int32_t& value) {
     resize(width(), value);
+    SettingsChanged();
+}
+
+void TSGElement::SetShowName(const bool& value) {
+    FShowName = value;
+    UpdateCaption();
+    SettingsChanged();
+}
+
+void TSGElement::SetShowSource(const bool& value) {
+    FShowSource = value;
+    UpdateCaption();
     SettingsChanged();
 }
 
@@ -97,8 +140,53 @@ TSGElement* TSGElement::Duplicate() {
     return copy;
 }
 
-void TSGElement::CreateOverlay() {
-    FEditComp = FHost.CreateOverlay(*this);
+const TSetting<std::string>& NameSetting() {
+    static const TSetting<std::string> setting("denom", &TSGElementBase::GetName, &TSGElementBase::SetName);
+    return setting;
+}
+
+const TSetting<std::string>& SourceSetting() {
+    static const TSetting<std::string> setting("source", &TSGElementBase::GetSource,
+                                               &TSGElementBase::SetSource);
+    return setting;
+}
+
+const TIntXYSetting& PositionSetting() {
+    static const TIntXYSetting setting("position", &TSGElement::GetLeft, &TSGElement::SetLeft,
+                                       &TSGElement::GetTop, &TSGElement::SetTop);
+    return setting;
+}
+
+const TIntXYSetting& SizeSetting() {
+    static const TIntXYSetting setting("size", &TSGElement::GetWidth, &TSGElement::SetWidth,
+                                       &TSGElement::GetHeight, &TSGElement::SetHeight);
+    return setting;
+}
+
+const TSetting<bool>& ShowNameSetting() {
+    static const TSetting<bool> setting("showName", &TSGElement::GetShowName, &TSGElement::SetShowName);
+    return setting;
+}
+
+const TSetting<bool>& ShowSourceSetting() {
+    static const TSetting<bool> setting("showSource", &TSGElement::GetShowSource, &TSGElement::SetShowSource);
+    return setting;
+}
+
+void AddNameRow(TSheetBuilder& sheet) {
+    sheet.TextWithCheck(QStringLiteral("Name"), QStringLiteral("Zeigen"), NameSetting(), ShowNameSetting());
+}
+
+void AddFormulaRow(TSheetBuilder& sheet) {
+    sheet.FormulaWithCheck(SourceSetting(), ShowSourceSetting());
+}
+
+void AddPlacementRows(TSheetBuilder& sheet) {
+    const TIntXYSetting& position = PositionSetting();
+    const TIntXYSetting& size = SizeSetting();
+    sheet.IntPair(QStringLiteral("Position"), QStringLiteral("X ="), QStringLiteral("Y ="), position.X,
+                  position.Y);
+    sheet.IntPair(QStringLiteral("Abmaße"), QStringLiteral("Breite"), QStringLiteral("Höhe"), size.X, size.Y);
 }
 
 TSGElement* AsWidget(TSGElementBase* element) {

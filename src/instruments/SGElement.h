@@ -1,17 +1,20 @@
 #pragma once
 
 #include "core/ElementBase.h"
-#include "core/Formula.h"
+#include "instruments/InstrumentKind.h"
+#include "instruments/Setting.h"
 
 #include <QFrame>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QFont;
 class QString;
 class TFLSet;
 class TSGElement;
+class TSheetBuilder;
 
 // An instrument's overlay in edit mode, seen from the instrument.
 class TOverlayLink {
@@ -22,7 +25,8 @@ public:
 };
 
 // What an instrument needs of the program around it: the worksheet it lies on, the list it
-// belongs to, its overlay in edit mode and the clean-up when it goes.
+// belongs to, its overlay in edit mode, the clean-up when it goes, the way out to the ports and
+// the folder of the project.
 class TInstrumentHost {
 public:
     virtual ~TInstrumentHost() = default;
@@ -36,17 +40,24 @@ public:
     // Called by the instrument's destructor while it is still whole: it leaves the subscriber
     // lists, the tick list, the marks and the property panel, so nothing can reach it later.
     virtual void InstrumentDestroyed(TSGElement& element) = 0;
+    // Hands a command to every port while connected; does nothing otherwise.
+    virtual void Send(const std::string& command) = 0;
+    virtual bool IsConnected() const = 0;
+    // The folder of the current project with its trailing separator, or empty while the
+    // project has never been saved.
+    virtual std::string ProjectFolder() const = 0;
 };
 
 // Base of every instrument on the worksheet: a frame on the worksheet surface that carries the
 // engine's formula state and value hand-over, its overlay and its project-file section.
 class TSGElement : public QFrame, public TSGElementBase {
 public:
-    // Places the instrument on the host's surface at 0,0 with size 0 and appends it to the
-    // host's instrument list.
-    explicit TSGElement(TInstrumentHost& host);
-    // Leaves the instrument list and tells the host, then frees the overlay.
-    ~TSGElement() override;
+    // Makes a complete instrument of the kind: constructed, shown, given its overlay and its
+    // section, appended to the host's instrument list. Every instrument is made this way.
+    static TSGElement* Create(const TInstrumentKind& kind, TInstrumentHost& host, const TFLSet* fileSet);
+    // Frees the instrument: it leaves the host (instrument list, subscriber lists, tick list,
+    // marks, property panel) while still whole, then goes. Every instrument goes this way.
+    void Destroy();
 
     TInstrumentHost& Host() const { return FHost; }
 
@@ -59,6 +70,12 @@ public:
     void SetWidth(const int32_t& value);
     void GetHeight(int32_t& value) const { value = height(); }
     void SetHeight(const int32_t& value);
+
+    // The caption flags most kinds have: show the name, show the formula.
+    void GetShowName(bool& value) const { value = FShowName; }
+    void SetShowName(const bool& value);
+    void GetShowSource(bool& value) const { value = FShowSource; }
+    void SetShowSource(const bool& value);
 
     // While set, position and size changes leave the overlay alone; clearing it renews it.
     void SetSyncSuspended(bool suspended);
@@ -74,19 +91,45 @@ public:
     const TFLSet* FFileSet = nullptr;
     std::unique_ptr<TOverlayLink> FEditComp;
     bool FSyncSuspended = false;
+    bool FShowName = false;
+    bool FShowSource = false;
 
 protected:
-    // The kinds call this last in their constructor, once they are fully built.
-    void CreateOverlay();
-    // Leaves the instrument list and tells the host, once. The kinds call it first in their
-    // destructor, so that the host still meets a whole instrument; the base calls it otherwise.
-    void LeaveHost();
+    // Takes the kind's code, class tag, formula kind, flags and default size from its record;
+    // the instrument lies on the host's surface at 0,0 and is not listed until Create lists it.
+    TSGElement(TInstrumentHost& host, const TKindRecord& record);
+    // Only Destroy frees an instrument; this is the last guard for one freed with its surface.
+    ~TSGElement() override;
+
+    // Called by Create once the instrument is complete, shown and listed (companions are made
+    // here, so that they follow their owner in the list).
+    virtual void Created() {}
+    // Called by Destroy while the instrument is still whole and listed (threads are stopped,
+    // companions destroyed here).
+    virtual void BeforeDestroy() {}
 
 private:
+    void leaveHost();
+
     TInstrumentHost& FHost;
     uint32_t FIdentifier;
+    bool FListed = false;
     bool FLeftHost = false;
 };
+
+// The settings every kind shares, with their project-file keys.
+const TSetting<std::string>& NameSetting();   // "denom"
+const TSetting<std::string>& SourceSetting(); // "source"
+const TIntXYSetting& PositionSetting();       // "position"
+const TIntXYSetting& SizeSetting();           // "size"
+const TSetting<bool>& ShowNameSetting();      // "showName"
+const TSetting<bool>& ShowSourceSetting();    // "showSource"
+
+// The rows every kind shares: "Name" with "Zeigen", the formula with "Zeigen", and "Position"
+// and "Abmaße".
+void AddNameRow(TSheetBuilder& sheet);
+void AddFormulaRow(TSheetBuilder& sheet);
+void AddPlacementRows(TSheetBuilder& sheet);
 
 // The widget of an instrument in the engine's lists (every instrument is one).
 TSGElement* AsWidget(TSGElementBase* element);

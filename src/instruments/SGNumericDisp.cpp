@@ -3,7 +3,7 @@
 #include "core/Conversions.h"
 #include "core/TextScan.h"
 #include "instruments/Colors.h"
-#include "project/FileLoad.h"
+#include "instruments/SheetBuilder.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -23,14 +23,7 @@ QLabel* makeLabel(QWidget* parent, Qt::Alignment alignment) {
 
 } // namespace
 
-TSGNumericDisp::TSGNumericDisp(TInstrumentHost& host, const TFLSet* fileSet) : TSGElement(host) {
-    FKindCode = kKindCode;
-    FTypeName = "SGNumericDisp";
-    FFormulaKind = kFormulaNumeric;
-    FFileSet = fileSet;
-    FWantsTick = true;
-    resize(kDefaultWidth, kDefaultHeight);
-
+TSGNumericDisp::TSGNumericDisp(TInstrumentHost& host) : TSGElement(host, kRecord) {
     FCaption = makeLabel(this, Qt::AlignLeft);
     FValueLabel = makeLabel(this, Qt::AlignRight);
     FValueLabel->setText(QStringLiteral("0,00"));
@@ -40,20 +33,6 @@ TSGNumericDisp::TSGNumericDisp(TInstrumentHost& host, const TFLSet* fileSet) : T
     SetValue(0.0);
     TakeNewValue();
     layoutLabels();
-    UpdateDisplay();
-    // Shown before its overlay takes the first snapshot: a hidden widget is rendered only after
-    // the whole window has been laid out for it.
-    show();
-    CreateOverlay();
-}
-
-TSGNumericDisp::~TSGNumericDisp() {
-    LeaveHost();
-}
-
-TSGNumericDisp* TSGNumericDisp::AddNew(TInstrumentHost& host, const TFLSet* fileSet) {
-    // Owned by the worksheet surface it lies on.
-    return new TSGNumericDisp(host, fileSet);
 }
 
 void TSGNumericDisp::UpdateDisplay() {
@@ -93,18 +72,6 @@ void TSGNumericDisp::SourceChanged() {
 void TSGNumericDisp::SetUnit(const std::string& value) {
     FUnit = CutToChars(value, kMaxUnitLength);
     UpdateDisplay();
-    SettingsChanged();
-}
-
-void TSGNumericDisp::SetShowName(const bool& value) {
-    FShowName = value;
-    UpdateCaption();
-    SettingsChanged();
-}
-
-void TSGNumericDisp::SetShowSource(const bool& value) {
-    FShowSource = value;
-    UpdateCaption();
     SettingsChanged();
 }
 
@@ -193,29 +160,55 @@ void TSGNumericDisp::applyFont() {
     }
 }
 
-const TFLSet& RegisterNumericDispSection(TFileLoad& fileLoad, TInstrumentHost& host) {
-    // The factory gives every display its section, which exists only once the set is made.
-    auto section = std::make_shared<const TFLSet*>(nullptr);
-    TFLSet& set = fileLoad.AddSet("SGNUMERICDISP", [&host, section]() -> TConfigurable* {
-        return TSGNumericDisp::AddNew(host, *section);
-    });
-    *section = &set;
-    using Display = TSGNumericDisp;
-    set.Add<TFLEString>("denom", &TSGElementBase::GetName, &TSGElementBase::SetName)
-        .Add<TFLEString>("source", &TSGElementBase::GetSource, &TSGElementBase::SetSource)
-        .Add<TFLEString>("unit", &Display::GetUnit, &Display::SetUnit)
-        .Add<TFLEIntXY>("position", &TSGElement::GetLeft, &TSGElement::SetLeft, &TSGElement::GetTop,
-                        &TSGElement::SetTop)
-        .Add<TFLEIntXY>("size", &TSGElement::GetWidth, &TSGElement::SetWidth, &TSGElement::GetHeight,
-                        &TSGElement::SetHeight)
-        .Add<TFLEBool>("showName", &Display::GetShowName, &Display::SetShowName)
-        .Add<TFLEBool>("showSource", &Display::GetShowSource, &Display::SetShowSource)
-        .Add<TFLEBool>("showUnit", &Display::GetShowUnit, &Display::SetShowUnit)
-        .Add<TFLEInteger>("decimal", &Display::GetDecimals, &Display::SetDecimals)
-        .Add<TFLEBool>("fixedDecimal", &Display::GetFixedDecimals, &Display::SetFixedDecimals)
-        .Add<TFLEFont>("font", &Display::GetFont, &Display::SetFont)
-        .Add<TFLEColor>("bckGndColor", &Display::GetBackColor, &Display::SetBackColor)
-        .Add<TFLEColor>("frameColor", &Display::GetFrameColor, &Display::SetFrameColor)
-        .Add<TFLEInteger>("framewidth", &Display::GetFrameWidth, &Display::SetFrameWidth);
-    return set;
+namespace {
+
+using Display = TSGNumericDisp;
+
+const TSetting<std::string> kUnit("unit", &Display::GetUnit, &Display::SetUnit);
+const TSetting<bool> kShowUnit("showUnit", &Display::GetShowUnit, &Display::SetShowUnit);
+const TSetting<int32_t> kDecimals("decimal", &Display::GetDecimals, &Display::SetDecimals);
+const TSetting<bool> kFixedDecimals("fixedDecimal", &Display::GetFixedDecimals, &Display::SetFixedDecimals);
+const TSetting<TFontData> kFont("font", &Display::GetFont, &Display::SetFont);
+const TSetting<TColor> kBackColor("bckGndColor", &Display::GetBackColor, &Display::SetBackColor);
+const TSetting<TColor> kFrameColor("frameColor", &Display::GetFrameColor, &Display::SetFrameColor);
+const TSetting<int32_t> kFrameWidth("framewidth", &Display::GetFrameWidth, &Display::SetFrameWidth);
+
+constexpr int kHelpHeight = 140;
+
+void buildSheet(TSheetBuilder& sheet) {
+    sheet.Title(QStringLiteral("Numerische Digitalanzeige"));
+    sheet.Line();
+    AddNameRow(sheet);
+    AddFormulaRow(sheet);
+    sheet.TextWithCheck(QStringLiteral("Einheit"), QStringLiteral("Zeigen"), kUnit, kShowUnit);
+    sheet.Line();
+    AddPlacementRows(sheet);
+    sheet.Line();
+    sheet.IntField(QStringLiteral("Nachkommastellen"), kDecimals);
+    sheet.Check(QStringLiteral("Feste Kommastellen"), QString(), kFixedDecimals);
+    sheet.Line();
+    sheet.Font(QStringLiteral("Schriftart"), kFont);
+    sheet.Color(QStringLiteral("Hintergrundfarbe"), kBackColor);
+    sheet.Color(QStringLiteral("Rahmenfarbe"), kFrameColor);
+    sheet.IntField(QStringLiteral("Rahmenbreite"), kFrameWidth);
+    sheet.Line();
+    sheet.Help(kHelpHeight,
+               QStringLiteral("Zeigt Zahlenwert numerisch an, der sich aus der in Eingang definierten "
+                              "Berechnungsvorschrift bestimmt. Eingangswerte müssen als Zahlenwert (\"F\") "
+                              "formatiert sein \nBsp: Eingang \"#5+1\" führt mit Befehl \"#5F12,3;\" zur "
+                              "Anzeige \"13,3\""));
+}
+
+} // namespace
+
+const TInstrumentKind& TSGNumericDisp::Kind() {
+    static const TInstrumentKind kind{
+        Display::kRecord,
+        {&NameSetting(), &SourceSetting(), &kUnit, &PositionSetting(), &SizeSetting(), &ShowNameSetting(),
+         &ShowSourceSetting(), &kShowUnit, &kDecimals, &kFixedDecimals, &kFont, &kBackColor, &kFrameColor,
+         &kFrameWidth},
+        &buildSheet,
+        [](TInstrumentHost& host) -> TSGElement* { return new TSGNumericDisp(host); },
+    };
+    return kind;
 }

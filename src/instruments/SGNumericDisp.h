@@ -7,26 +7,30 @@
 #include <string>
 
 class QLabel;
-class TFileLoad;
-class TFLSet;
 
 // The numeric display: the formula's result as a number with a chosen count of decimals and
 // an optional unit on a framed background, with an optional caption of name and formula.
 class TSGNumericDisp : public TSGElement {
 public:
-    static constexpr int32_t kKindCode = 2;
-    static constexpr int kDefaultWidth = 200;
-    static constexpr int kDefaultHeight = 50;
+    static constexpr TKindRecord kRecord{
+        .KindCode = 2,
+        .TypeName = "SGNumericDisp",
+        .SectionName = "SGNUMERICDISP",
+        .FormulaKind = kFormulaNumeric,
+        .WantsTick = true,
+        .DefaultWidth = 200,
+        .DefaultHeight = 50,
+        .AddButton = "ButtonAddDigital",
+    };
+    static constexpr int32_t kKindCode = kRecord.KindCode;
     static constexpr int kDefaultFontSize = 16;
     static constexpr TColor kDefaultBackColor = 0xFFFFFF;
     static constexpr TColor kDefaultFrameColor = 0xC0C0C0;
 
-    // A default display on the host's worksheet; `fileSet` is its class's section.
-    TSGNumericDisp(TInstrumentHost& host, const TFLSet* fileSet);
-    ~TSGNumericDisp() override;
-
-    // The class factory: a new default display on the worksheet, shown, in the instrument list.
-    static TSGNumericDisp* AddNew(TInstrumentHost& host, const TFLSet* fileSet);
+    // The kind: its settings, its section "SGNUMERICDISP" and its sheet.
+    static const TInstrumentKind& Kind();
+    // A default display on the host's worksheet (made complete by TSGElement::Create).
+    explicit TSGNumericDisp(TInstrumentHost& host);
 
     void UpdateDisplay() override;
     void ResetValue() override;
@@ -36,10 +40,6 @@ public:
     // Accessors of the display's own settings.
     void GetUnit(std::string& value) const { value = FUnit; }
     void SetUnit(const std::string& value);
-    void GetShowName(bool& value) const { value = FShowName; }
-    void SetShowName(const bool& value);
-    void GetShowSource(bool& value) const { value = FShowSource; }
-    void SetShowSource(const bool& value);
     void GetShowUnit(bool& value) const { value = FShowUnit; }
     void SetShowUnit(const bool& value);
     void GetDecimals(int32_t& value) const { value = FDecimals; }
@@ -63,9 +63,7 @@ public:
     bool FFixedDecimals = false;
     int32_t FFrameWidth = 6;
     std::string FUnit;
-    bool FShowName = false;
     bool FShowUnit = false;
-    bool FShowSource = false;
     TColor FBackColor = kDefaultBackColor;
     TColor FFrameColor = kDefaultFrameColor;
     TFontData FFont{"default", kDefaultFontSize, kColorDefault, 0};
@@ -78,6 +76,3 @@ private:
     void layoutLabels();
     void applyFont();
 };
-
-// Registers the section "SGNUMERICDISP" whose factory makes displays on the host's worksheet.
-const TFLSet& RegisterNumericDispSection(TFileLoad& fileLoad, TInstrumentHost& host);

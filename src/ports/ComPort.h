@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/StoppableThread.h"
 #include "ports/Port.h"
-#include "ports/ReceiveThread.h"
 #include "ports/SerialLine.h"
 
 #include <atomic>
@@ -13,7 +13,7 @@
 class TComPort;
 
 // Reads the serial line byte by byte, frames commands from "#" to ";" and decodes them.
-class TComThread final : public TReceiveThread {
+class TComThread final : public TStoppableThread {
 public:
     // A stop request or a waiting writer wakes a read at once, so an idle line need not wake
     // the thread often.

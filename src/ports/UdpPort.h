@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/StoppableThread.h"
 #include "ports/Port.h"
-#include "ports/ReceiveThread.h"
 #include "ports/UdpSocket.h"
 
 #include <memory>
@@ -10,7 +10,7 @@
 class TUDPRecv;
 
 // Waits for datagrams and decodes the one command each may carry.
-class TUDPRecvThread final : public TReceiveThread {
+class TUDPRecvThread final : public TStoppableThread {
 public:
     static constexpr int kReceiveTimeoutMs = 100;
 

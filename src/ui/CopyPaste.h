@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Formula.h"
+#include "core/ElementBase.h"
 
 #include <QByteArray>
 #include <QString>

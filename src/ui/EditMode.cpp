@@ -14,12 +14,6 @@
 
 namespace {
 
-// Frees an instrument now rather than with the surface that owns it; its destructor takes
-// it out of the instrument list and tells the host.
-void destroyNow(TSGElement* element) {
-    std::unique_ptr<TSGElement> owned(element);
-}
-
 // One step onto the 10-pixel grid. The division truncates toward zero, so from -5 a step left
 // lands on 0 and a step right on 10.
 int gridDown(int value) {
@@ -211,7 +205,7 @@ void TEditPanel::DeleteMarked() {
     ClearMarks();
     for (const QPointer<TSGElement>& element : marked)
         if (element)
-            destroyNow(element.data());
+            element->Destroy();
 }
 
 void TEditPanel::CopyMarked() {

@@ -1,11 +1,11 @@
 #include "ui/InterfaceSheet.h"
 
 #include "core/Conversions.h"
+#include "instruments/Pictures.h"
 #include "ports/ComPort.h"
 #include "ports/PortList.h"
 #include "ports/SerialLine.h"
 #include "ports/UdpPort.h"
-#include "ui/Pictures.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,17 +4,17 @@
 #include "core/ElementBase.h"
 #include "core/Term.h"
 #include "core/Terminal.h"
+#include "instruments/Anim.h"
+#include "instruments/Pictures.h"
+#include "instruments/Shape.h"
 #include "ports/PortList.h"
 #include "ui/About.h"
-#include "ui/Anim.h"
 #include "ui/Colors.h"
 #include "ui/ConsoleSheet.h"
 #include "ui/FileHandling.h"
 #include "ui/Fonts.h"
 #include "ui/IconButton.h"
 #include "ui/InterfaceSheet.h"
-#include "ui/Pictures.h"
-#include "ui/Shape.h"
 #include "ui/TerminalSheet.h"
 
 #include <QCheckBox>
@@ -436,12 +436,16 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TMainForm::RegisterInstrumentKind(int32_t kindCode, std::function<void()> addNew) {
-    FInstrumentKinds[kindCode] = std::move(addNew);
+bool TMainForm::RegisterInstrumentKind(const QString& buttonName, std::function<void()> addNew) {
+    const auto* button = PageEdit->findChild<QPushButton*>(buttonName);
+    if (!button)
+        return false;
+    FInstrumentKinds[button] = std::move(addNew);
+    return true;
 }
 
-void TMainForm::addInstrument(int32_t kindCode) {
-    const auto found = FInstrumentKinds.find(kindCode);
+void TMainForm::addInstrument(const QPushButton* button) {
+    const auto found = FInstrumentKinds.find(button);
     if (found == FInstrumentKinds.end() || !found->second)
         return;
     found->second();

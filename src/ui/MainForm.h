@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Connection.h"
-#include "core/Formula.h"
+#include "core/ElementBase.h"
 
 #include <QColor>
 #include <QPointer>
@@ -35,15 +35,6 @@ class TTerminal;
 class TTerminalSheet;
 
 // Instrument class codes, also the keys of the add buttons' factories.
-inline constexpr int32_t kKindAnalogGauge = 1;
-inline constexpr int32_t kKindNumericDisplay = 2;
-inline constexpr int32_t kKindTimeChart = 3;
-inline constexpr int32_t kKindMultiTimeChart = 4;
-inline constexpr int32_t kKindRemoteLabel = 5;
-inline constexpr int32_t kKindStringSend = 6;
-inline constexpr int32_t kKindPushButton = 8;
-inline constexpr int32_t kKindLed = 9;
-inline constexpr int32_t kKindFileRecorder = 10;
 
 // The objects the main window's handlers forward to; filled in by the start-up routine as
 // each comes into being.
@@ -86,8 +77,9 @@ public:
     // Keeps the widget's distance to the right edge on resize; a stretched widget keeps its
     // left edge and grows instead.
     void AnchorRight(QWidget* widget, bool stretch);
-    // The factory behind one of the add buttons; a kind without one adds nothing.
-    void RegisterInstrumentKind(int32_t kindCode, std::function<void()> addNew);
+    // Puts a factory behind the add button of this object name ("ButtonAddDigital"); a button
+    // without one adds nothing. Returns false when there is no such button.
+    bool RegisterInstrumentKind(const QString& buttonName, std::function<void()> addNew);
     // Redraws the console and the command list when their stores changed.
     void UpdateMonitorViews();
 
@@ -121,15 +113,15 @@ public:
     void BitBtnSendSimuClick();
     bool EditSimulateSendKeyPress(int key);
     void ButtonDeleteClick();
-    void ButtonAddGraphClick() { addInstrument(kKindAnalogGauge); }
-    void ButtonAddDigitalClick() { addInstrument(kKindNumericDisplay); }
-    void ButtonAddTimeChartClick() { addInstrument(kKindTimeChart); }
-    void ButtonAddMultiTimeChartClick() { addInstrument(kKindMultiTimeChart); }
-    void ButtonAddRemoteLabelClick() { addInstrument(kKindRemoteLabel); }
-    void ButtonAddStringSendClick() { addInstrument(kKindStringSend); }
-    void ButtonAddButtonClick() { addInstrument(kKindPushButton); }
-    void ButtonAddLedClick() { addInstrument(kKindLed); }
-    void ButtonAddFileRecClick() { addInstrument(kKindFileRecorder); }
+    void ButtonAddGraphClick() { addInstrument(ButtonAddGraph); }
+    void ButtonAddDigitalClick() { addInstrument(ButtonAddDigital); }
+    void ButtonAddTimeChartClick() { addInstrument(ButtonAddTimeChart); }
+    void ButtonAddMultiTimeChartClick() { addInstrument(ButtonAddMultiTimeChart); }
+    void ButtonAddRemoteLabelClick() { addInstrument(ButtonAddRemoteLabel); }
+    void ButtonAddStringSendClick() { addInstrument(ButtonAddStringSend); }
+    void ButtonAddButtonClick() { addInstrument(ButtonAddButton); }
+    void ButtonAddLedClick() { addInstrument(ButtonAddLed); }
+    void ButtonAddFileRecClick() { addInstrument(ButtonAddFileRec); }
     void CheckBox1Change();
     void ButtonClearClick();
     void CheckBox2Change();
@@ -241,7 +233,7 @@ private:
                           const QStringList& helpLines);
     void buildInterfacePage();
     void connectionPass();
-    void addInstrument(int32_t kindCode);
+    void addInstrument(const QPushButton* button);
     void updateTerminalFrame();
     void updateConsoleFrame();
     bool connected() const;
@@ -249,7 +241,7 @@ private:
     QTimer FTickTimer;
     QTimer FPassTimer;
     std::vector<TAnchor> FAnchors;
-    std::map<int32_t, std::function<void()>> FInstrumentKinds;
+    std::map<const QPushButton*, std::function<void()>> FInstrumentKinds;
     uint64_t FShownConsoleVersion = ~uint64_t{0};
     uint64_t FShownCommandVersion = ~uint64_t{0};
 };

@@ -1,6 +1,7 @@
 #include "ui/PropertyForm.h"
 
 #include "core/ElementBase.h"
+#include "instruments/SheetBuilder.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
 
@@ -27,6 +28,69 @@ public:
 private:
     bool& FFlag;
     bool FWas;
+};
+
+// The property panel's side of a kind's sheet: each row operation adds that row kind.
+class TFormSheetBuilder final : public TSheetBuilder {
+public:
+    explicit TFormSheetBuilder(TPropertyForm& form) : FForm(form) {}
+
+    void Title(const QString& caption) override { FForm.AddTitel(caption); }
+    void Line() override { FForm.AddLinie(); }
+    void Help(int height, const QString& text) override { FForm.AddBeschreibung(height, text); }
+    void Text(const QString& caption, const TSetting<std::string>& text) override {
+        FForm.Add<TEEEZeichenfeld>(caption, text.Accessor());
+    }
+    void Formula(const TSetting<std::string>& formula) override {
+        FForm.Add<TEEEEingang>(formula.Accessor());
+    }
+    void TextWithCheck(const QString& caption, const QString& checkCaption, const TSetting<std::string>& text,
+                       const TSetting<bool>& check) override {
+        FForm.Add<TEEEZeichenUAuswahl>(caption, checkCaption, text.Accessor(), check.Accessor());
+    }
+    void FormulaWithCheck(const TSetting<std::string>& formula, const TSetting<bool>& check) override {
+        FForm.Add<TEEEEingangUAuswahl>(formula.Accessor(), check.Accessor());
+    }
+    void OutputWithCheck(const TSetting<std::string>& output, const TSetting<bool>& check) override {
+        FForm.Add<TEEEAusgangUAuswahl>(output.Accessor(), check.Accessor());
+    }
+    void IntPair(const QString& caption, const QString& caption1, const QString& caption2,
+                 const TSetting<int32_t>& first, const TSetting<int32_t>& second) override {
+        FForm.Add<TEEEIntPaar>(caption, caption1, caption2, first.Accessor(), second.Accessor());
+    }
+    void RealPair(const QString& caption, const QString& caption1, const QString& caption2,
+                  const TSetting<double>& first, const TSetting<double>& second) override {
+        FForm.Add<TEEERealPaar>(caption, caption1, caption2, first.Accessor(), second.Accessor());
+    }
+    void IntField(const QString& caption, const TSetting<int32_t>& value) override {
+        FForm.Add<TEEEIntFeld>(caption, value.Accessor());
+    }
+    void RealField(const QString& caption, const TSetting<double>& value) override {
+        FForm.Add<TEEERealFeld>(caption, value.Accessor());
+    }
+    void IntDouble(const QString& caption1, const QString& caption2, const TSetting<int32_t>& first,
+                   const TSetting<int32_t>& second) override {
+        FForm.Add<TEEEIntDoppel>(caption1, caption2, first.Accessor(), second.Accessor());
+    }
+    void RealDouble(const QString& caption1, const QString& caption2, const TSetting<double>& first,
+                    const TSetting<double>& second) override {
+        FForm.Add<TEEERealDoppel>(caption1, caption2, first.Accessor(), second.Accessor());
+    }
+    void Check(const QString& caption, const QString& checkCaption, const TSetting<bool>& value) override {
+        FForm.Add<TEEEAuswahlFeld>(caption, checkCaption, value.Accessor());
+    }
+    void Color(const QString& caption, const TSetting<TColor>& value) override {
+        FForm.Add<TEEEFarbe>(caption, value.Accessor());
+    }
+    void Font(const QString& caption, const TSetting<TFontData>& value) override {
+        FForm.Add<TEEEFont>(caption, value.Accessor());
+    }
+    void FileChoice(const QString& caption, const TSetting<std::string>& value) override {
+        FForm.Add<TEEEDateiauswahl>(caption, value.Accessor());
+    }
+
+private:
+    TPropertyForm& FForm;
 };
 
 } // namespace
@@ -111,6 +175,16 @@ void TPropertyForm::RegisterListing(TEEListing& listing, int32_t code) {
     ListingTable[static_cast<size_t>(code)] = &listing;
     BoxUnderConstruction = listing.Box;
     CurrentClassCode = code;
+}
+
+TEEListing& TPropertyForm::BuildSheet(int32_t code, void (*build)(TSheetBuilder& sheet)) {
+    TEEListing& listing = NewListing();
+    RegisterListing(listing, code);
+    TFormSheetBuilder builder(*this);
+    if (build)
+        build(builder);
+    listing.Box->hide();
+    return listing;
 }
 
 TEEListing* TPropertyForm::ListingAt(int32_t code) const {

@@ -20,6 +20,7 @@ class QGridLayout;
 class QScrollArea;
 class TPropertyForm;
 class TSGElementBase;
+class TSheetBuilder;
 
 // What the panel shows when an instrument kind has no sheet.
 inline const QString kNoListingMessage = QStringLiteral("EEInit in Unit uInit nicht aufgerufen!");
@@ -80,6 +81,8 @@ public:
     void RegisterListing(TEEListing& listing, int32_t code);
     // The listing of a class code, or null.
     TEEListing* ListingAt(int32_t code) const;
+    // Builds an instrument kind's sheet row by row and files it under the kind's code.
+    TEEListing& BuildSheet(int32_t code, void (*build)(TSheetBuilder& sheet));
 
     void ShowObject(TSGElementBase* obj);
     void HidePanel();

@@ -2,9 +2,9 @@
 
 #include "core/Conversions.h"
 #include "core/ElementBase.h"
+#include "instruments/Pictures.h"
 #include "ui/Colors.h"
 #include "ui/FileHandling.h"
-#include "ui/Pictures.h"
 #include "ui/PropertyForm.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Settings.h"
-#include "ui/Shape.h"
+#include "instruments/Shape.h"
 
 #include <QCheckBox>
 #include <QColor>

@@ -1,6 +1,7 @@
 #include "ui/SheetSelect.h"
 
 #include "core/ElementBase.h"
+#include "core/Formula.h"
 #include "core/Terminal.h"
 #include "ui/ConsoleSheet.h"
 #include "ui/InterfaceSheet.h"

@@ -43,6 +43,18 @@ void TWorksheetHost::InstrumentDestroyed(TSGElement& element) {
     }
 }
 
+void TWorksheetHost::Send(const std::string& command) {
+    FTerminal.Send(command);
+}
+
+bool TWorksheetHost::IsConnected() const {
+    return FTerminal.IsConnected();
+}
+
+std::string TWorksheetHost::ProjectFolder() const {
+    return ProjectPath ? ProjectPath() : std::string();
+}
+
 void TWorksheetHost::DestroyInstruments() {
     const std::vector<TSGElementBase*> instruments(FInstruments.begin(), FInstruments.end());
     for (auto it = instruments.rbegin(); it != instruments.rend(); ++it) {
@@ -50,8 +62,8 @@ void TWorksheetHost::DestroyInstruments() {
         // A companion goes with the instrument that owns it, which may have taken it already.
         if (element->FIsSubElement || !FInstruments.Contains(element))
             continue;
-        // The worksheet owns its instruments; taking one over frees it here and now.
-        std::unique_ptr<TSGElement> doomed(AsWidget(element));
+        if (TSGElement* widget = AsWidget(element))
+            widget->Destroy();
     }
     FInstruments.Clear();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "core/Formula.h"
+#include "core/ElementBase.h"
 #include "instruments/SGElement.h"
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 class TEditPanel;
 class TPropertyForm;
@@ -24,6 +26,9 @@ public:
     std::unique_ptr<TOverlayLink> CreateOverlay(TSGElement& element) override;
     void UpdateMarkFrames() override;
     void InstrumentDestroyed(TSGElement& element) override;
+    void Send(const std::string& command) override;
+    bool IsConnected() const override;
+    std::string ProjectFolder() const override;
 
     // Destroys every instrument from the last to the first (companions go with their owner)
     // and empties the instrument list.
@@ -32,6 +37,8 @@ public:
     // Filled in once they exist; until then instruments get no overlay.
     QPointer<TEditPanel> EditPanel;
     QPointer<TPropertyForm> PropertyForm;
+    // The folder of the current project (from the project file handling, made later).
+    std::function<std::string()> ProjectPath;
 
 private:
     TRunSheet& FSheet;

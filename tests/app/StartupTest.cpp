@@ -5,6 +5,7 @@
 #include "core/Term.h"
 #include "core/Terminal.h"
 #include "instruments/SGNumericDisp.h"
+#include "instruments/Shape.h"
 #include "ports/ComPort.h"
 #include "ports/PortList.h"
 #include "project/FileLoad.h"
@@ -13,7 +14,6 @@
 #include "ui/InterfaceSheet.h"
 #include "ui/MainForm.h"
 #include "ui/RunSheet.h"
-#include "ui/Shape.h"
 #include "ui/TabBar.h"
 #include "ui/TerminalSheet.h"
 
@@ -99,7 +99,7 @@ TEST_F(StartupTest, TheWorksheetHoldsTheDemonstrationDisplay) {
     EXPECT_EQ(display->geometry(), QRect(50, 0, 200, 50));
     EXPECT_EQ(display->parentWidget(), program.RunSheet->Surface());
     EXPECT_TRUE(display->isVisibleTo(program.RunSheet));
-    EXPECT_EQ(display->FFileSet, program.NumericDispSet);
+    EXPECT_EQ(display->FFileSet, program.SectionOf(TSGNumericDisp::Kind()));
     EXPECT_NE(display->FEditComp, nullptr);
     // Ticked only once a viewing tab compiled the formulas.
     EXPECT_FALSE(program.TickList->Contains(display));

@@ -1,8 +1,8 @@
 #include "instruments/SGNumericDisp.h"
 
+#include "InstrumentHostFixture.h"
 #include "core/Conversions.h"
 #include "instruments/SGElement.h"
-#include "project/FileLoad.h"
 
 #include <QLabel>
 #include <QTest>
@@ -18,65 +18,14 @@
 
 namespace {
 
-// An overlay that counts how often it was renewed.
-class TCountingOverlay : public TOverlayLink {
-public:
-    explicit TCountingOverlay(int& renewals) : FRenewals(renewals) {}
-    void UpdateFromElement() override { ++FRenewals; }
-
-private:
-    int& FRenewals;
-};
-
-// A worksheet of its own for every test; it records what the instruments tell it.
-class NumericDispTest : public ::testing::Test, public TInstrumentHost {
+// A display on a worksheet of its own.
+class NumericDispTest : public InstrumentHostTest {
 protected:
-    void SetUp() override {
-        SetDecimalSeparator(',');
-        surface = std::make_unique<QWidget>();
-        surface->resize(800, 600);
-        surface->show();
-        set = &RegisterNumericDispSection(fileLoad, *this);
-    }
-
-    void TearDown() override {
-        // The instruments go with their worksheet while the lists they report to still exist.
-        surface.reset();
-        SetDecimalSeparator('.');
-    }
-
-    QWidget* Surface() override { return surface.get(); }
-    TInstrumentList& Instruments() override { return instruments; }
-    std::unique_ptr<TOverlayLink> CreateOverlay(TSGElement&) override {
-        return std::make_unique<TCountingOverlay>(overlayRenewals);
-    }
-    void UpdateMarkFrames() override { ++markFrameUpdates; }
-    void InstrumentDestroyed(TSGElement& element) override {
-        // The host must still meet the whole display, not a bare base.
-        destroyedWhole.push_back(dynamic_cast<TSGNumericDisp*>(&element) != nullptr);
-        destroyedStillListed.push_back(instruments.Contains(&element));
-    }
-
-    TSGNumericDisp* addDisplay() { return TSGNumericDisp::AddNew(*this, set); }
+    TSGNumericDisp* addDisplay() { return add<TSGNumericDisp>(TSGNumericDisp::Kind()); }
 
     static std::string shown(const TSGNumericDisp& display) {
         return display.FValueLabel->text().toStdString();
     }
-
-    // Every setting as the project file writes it, the header included.
-    std::string sectionOf(const TSGNumericDisp& display) {
-        fileLoad.SetProjectObjects([&] { return std::vector<TProjectItem>{{&display, set, false}}; });
-        return fileLoad.SaveToText();
-    }
-
-    std::unique_ptr<QWidget> surface;
-    TInstrumentList instruments;
-    TFileLoad fileLoad;
-    const TFLSet* set = nullptr;
-    int overlayRenewals = 0;
-    int markFrameUpdates = 0;
-    std::vector<bool> destroyedWhole;
-    std::vector<bool> destroyedStillListed;
 };
 
 // How one value is shown under one set of format settings.
@@ -133,7 +82,7 @@ TEST_F(NumericDispTest, ANewDisplayHasItsDefaultsAndShowsZeroInItsFormat) {
     EXPECT_FALSE(display->FWantsStream);
     EXPECT_FALSE(display->FHiddenInRun);
     EXPECT_FALSE(display->FIsSubElement);
-    EXPECT_EQ(display->FFileSet, set);
+    EXPECT_EQ(display->FFileSet, &sectionFor(TSGNumericDisp::Kind()));
     EXPECT_NE(display->FEditComp, nullptr);
     EXPECT_TRUE(display->ValueIsNumber());
     EXPECT_EQ(display->Value(), 0.0);
@@ -316,32 +265,6 @@ TEST_F(NumericDispTest, EverySetterRenewsTheOverlayUnlessSuspended) {
     EXPECT_EQ(overlayRenewals, 11);
 }
 
-TEST_F(NumericDispTest, AnInstrumentIsListedOnceUntilItIsDestroyed) {
-    TSGNumericDisp* first = addDisplay();
-    TSGNumericDisp* second = addDisplay();
-    ASSERT_EQ(instruments.Count(), 2);
-    EXPECT_EQ(instruments[0], first);
-    EXPECT_EQ(instruments[1], second);
-
-    std::unique_ptr<TSGNumericDisp>{first};
-
-    ASSERT_EQ(instruments.Count(), 1);
-    EXPECT_EQ(instruments[0], second);
-    EXPECT_EQ(destroyedWhole, std::vector<bool>{true});
-    EXPECT_EQ(destroyedStillListed, std::vector<bool>{false});
-    EXPECT_EQ(surface->children().size(), 1);
-}
-
-TEST_F(NumericDispTest, IdentifiersAreDistinctAndNeverZero) {
-    std::vector<uint32_t> seen;
-    for (int i = 0; i < 20; ++i) {
-        const uint32_t identifier = addDisplay()->Identifier();
-        EXPECT_NE(identifier, 0U);
-        EXPECT_EQ(std::count(seen.begin(), seen.end(), identifier), 0);
-        seen.push_back(identifier);
-    }
-}
-
 TEST_F(NumericDispTest, ADuplicateHasEverySettingAndSitsAtTheOrigin) {
     TSGNumericDisp* source = addDisplay();
     source->SetName("Temp");
@@ -399,6 +322,7 @@ TEST_F(NumericDispTest, ASectionIsReadIntoANewDisplayAndWrittenBackTheSame) {
                              "frameColor $00FF0000\r\n"
                              "framewidth 4\r\n";
 
+    sectionFor(TSGNumericDisp::Kind());
     fileLoad.LoadFromText(text);
 
     ASSERT_EQ(instruments.Count(), 1);
@@ -408,36 +332,6 @@ TEST_F(NumericDispTest, ASectionIsReadIntoANewDisplayAndWrittenBackTheSame) {
     EXPECT_EQ(display->FCaption->text(), QStringLiteral("Druck="));
     EXPECT_EQ(shown(*display), "0,0 bar");
     EXPECT_EQ(sectionOf(*display), text);
-}
-
-TEST_F(NumericDispTest, OnlyInstrumentsHiddenInRunAndNotCompanionsFollowTheRunVisibility) {
-    TSGNumericDisp* plain = addDisplay();
-    TSGNumericDisp* hiddenInRun = addDisplay();
-    hiddenInRun->FHiddenInRun = true;
-    TSGNumericDisp* companion = addDisplay();
-    companion->FHiddenInRun = true;
-    companion->FIsSubElement = true;
-
-    SetRunVisibility(instruments, false);
-    EXPECT_FALSE(plain->isHidden());
-    EXPECT_TRUE(hiddenInRun->isHidden());
-    EXPECT_FALSE(companion->isHidden());
-
-    SetRunVisibility(instruments, true);
-    EXPECT_FALSE(hiddenInRun->isHidden());
-    EXPECT_EQ(AsWidget(hiddenInRun), hiddenInRun);
-}
-
-TEST_F(NumericDispTest, TextMetricsGrowWithTextAndFont) {
-    QFont small;
-    small.setPointSize(8);
-    QFont large;
-    large.setPointSize(24);
-    EXPECT_EQ(TextWidthOf(QString(), small), 0);
-    EXPECT_GT(TextWidthOf(QStringLiteral("WW"), small), TextWidthOf(QStringLiteral("W"), small));
-    EXPECT_GT(TextWidthOf(QStringLiteral("W"), large), TextWidthOf(QStringLiteral("W"), small));
-    EXPECT_GT(TextHeightOf(large), TextHeightOf(small));
-    EXPECT_GT(TextHeightOf(small), 0);
 }
 
 } // namespace

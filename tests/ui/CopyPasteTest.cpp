@@ -209,7 +209,7 @@ TEST_F(TCopyPasteTest, CopyFromTheMenuOfAnInstrumentThatIsGoneDoesNothing) {
     TBoxInstrument* box = AddBox(10, 10);
     Click(box, {}, Qt::RightButton);
     QGuiApplication::clipboard()->setText(QStringLiteral("Hallo"));
-    std::unique_ptr<TSGElement>{box}.reset();
+    box->Destroy();
 
     Sheet->MenuItem_Copy->trigger();
 

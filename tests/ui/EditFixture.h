@@ -35,16 +35,22 @@ inline constexpr int kBoxHeight = 30;
 // section of its own so that it can be duplicated.
 class TBoxInstrument : public TSGElement {
 public:
-    static constexpr int32_t kKindCode = 2;
-
-    TBoxInstrument(TInstrumentHost& host, const TFLSet* fileSet) : TSGElement(host) {
-        FKindCode = kKindCode;
-        FTypeName = "SGTestBox";
-        FFileSet = fileSet;
-        resize(kBoxWidth, kBoxHeight);
-        show();
-        CreateOverlay();
+    static constexpr TKindRecord kRecord{
+        .KindCode = 2,
+        .TypeName = "SGTestBox",
+        .SectionName = "SGTESTBOX",
+        .DefaultWidth = kBoxWidth,
+        .DefaultHeight = kBoxHeight,
+    };
+    static constexpr int32_t kKindCode = kRecord.KindCode;
+    static const TInstrumentKind& Kind() {
+        static const TInstrumentKind kind{kRecord, {}, nullptr, [](TInstrumentHost& host) -> TSGElement* {
+                                              return new TBoxInstrument(host);
+                                          }};
+        return kind;
     }
+
+    explicit TBoxInstrument(TInstrumentHost& host) : TSGElement(host, kRecord) {}
 
     void GetFill(int32_t& value) const { value = FFill; }
     void SetFill(const int32_t& value) {
@@ -97,11 +103,15 @@ public:
         if (Panel)
             Panel->ElementDestroyed(element);
     }
+    void Send(const std::string&) override {}
+    bool IsConnected() const override { return false; }
+    std::string ProjectFolder() const override { return {}; }
 
 protected:
     void SetUp() override {
-        TFLSet& set = FileLoad.AddSet(
-            "SGTESTBOX", [this]() -> TConfigurable* { return new TBoxInstrument(*this, BoxSet); });
+        TFLSet& set = FileLoad.AddSet("SGTESTBOX", [this]() -> TConfigurable* {
+            return TSGElement::Create(TBoxInstrument::Kind(), *this, BoxSet);
+        });
         set.Add<TFLEString>("denom", &TSGElementBase::GetName, &TSGElementBase::SetName);
         set.Add<TFLEString>("source", &TSGElementBase::GetSource, &TSGElementBase::SetSource);
         set.Add<TFLEInteger>("posx", &TSGElement::GetLeft, &TSGElement::SetLeft);
@@ -146,7 +156,7 @@ protected:
     }
 
     TBoxInstrument* AddBox(int left, int top, int width = kBoxWidth, int height = kBoxHeight) {
-        auto* box = new TBoxInstrument(*this, BoxSet);
+        auto* box = static_cast<TBoxInstrument*>(TSGElement::Create(TBoxInstrument::Kind(), *this, BoxSet));
         box->SetLeft(left);
         box->SetTop(top);
         box->SetWidth(width);

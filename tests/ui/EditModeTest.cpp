@@ -368,7 +368,7 @@ TEST_F(TEditModeTest, DestroyingAMarkedInstrumentElsewhereDropsItsMarkAndFrame) 
     ASSERT_EQ(Panel->MarkCount(), 2);
 
     // As a new project does it.
-    std::unique_ptr<TSGElement>{second}.reset();
+    second->Destroy();
 
     ASSERT_EQ(Panel->MarkCount(), 1);
     EXPECT_EQ(Panel->MarkedAt(0), OverlayOf(first));

@@ -1,9 +1,9 @@
 #include "ui/InterfaceSheet.h"
 
+#include "instruments/Pictures.h"
 #include "ports/ComPort.h"
 #include "ports/PortList.h"
 #include "ports/UdpPort.h"
-#include "ui/Pictures.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,6 +3,7 @@
 #include "ProgramFixture.h"
 #include "core/Console.h"
 #include "core/Term.h"
+#include "instruments/Shape.h"
 #include "ports/ComPort.h"
 #include "ui/About.h"
 #include "ui/ConsoleSheet.h"
@@ -10,15 +11,14 @@
 #include "ui/IconButton.h"
 #include "ui/InterfaceSheet.h"
 #include "ui/RunSheet.h"
-#include "ui/Shape.h"
 #include "ui/SheetSelect.h"
 #include "ui/TerminalSheet.h"
 
-#include <QFontMetrics>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -697,32 +697,23 @@ TEST_F(MainWindowTest, FileButtonsRunTheProjectCommands) {
     EXPECT_TRUE(saved.readAll().contains("SGUDPSEND"));
 }
 
-// An add button and the instrument kind it makes.
-struct AddCase {
-    const char* button;
-    int32_t kind;
-};
-
-TEST_F(MainWindowTest, AddButtonsCallTheFactoryOfTheirKindOnlyWhenOneIsRegistered) {
-    const AddCase cases[] = {
-        {"ButtonAddGraph", kKindAnalogGauge},       {"ButtonAddDigital", kKindNumericDisplay},
-        {"ButtonAddTimeChart", kKindTimeChart},     {"ButtonAddMultiTimeChart", kKindMultiTimeChart},
-        {"ButtonAddRemoteLabel", kKindRemoteLabel}, {"ButtonAddStringSend", kKindStringSend},
-        {"ButtonAddButton", kKindPushButton},       {"ButtonAddLed", kKindLed},
-        {"ButtonAddFileRec", kKindFileRecorder},
+TEST_F(MainWindowTest, EachAddButtonCallsTheFactoryRegisteredForIt) {
+    const char* const buttons[] = {
+        "ButtonAddGraph",          "ButtonAddDigital",     "ButtonAddTimeChart",
+        "ButtonAddMultiTimeChart", "ButtonAddRemoteLabel", "ButtonAddStringSend",
+        "ButtonAddButton",         "ButtonAddLed",         "ButtonAddFileRec",
     };
-    std::vector<int32_t> made;
-    for (const AddCase& c : cases)
-        click(form().findChild<QPushButton*>(QString::fromLatin1(c.button)));
-    EXPECT_TRUE(made.empty());
-
-    for (const AddCase& c : cases)
-        form().RegisterInstrumentKind(c.kind, [&made, kind = c.kind] { made.push_back(kind); });
-    for (const AddCase& c : cases) {
+    // Each button calls what is registered for it and nothing else.
+    std::vector<std::string> made;
+    for (const char* button : buttons)
+        ASSERT_TRUE(form().RegisterInstrumentKind(QString::fromLatin1(button),
+                                                  [&made, button] { made.emplace_back(button); }));
+    for (const char* button : buttons) {
         made.clear();
-        click(form().findChild<QPushButton*>(QString::fromLatin1(c.button)));
-        EXPECT_EQ(made, std::vector<int32_t>{c.kind}) << c.button;
+        click(form().findChild<QPushButton*>(QString::fromLatin1(button)));
+        EXPECT_EQ(made, std::vector<std::string>{button}) << button;
     }
+    EXPECT_FALSE(form().RegisterInstrumentKind(QStringLiteral("ButtonAddNothing"), [] {}));
 
     int deletions = 0;
     form().DeleteMarked = [&] { ++deletions; };

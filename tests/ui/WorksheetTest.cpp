@@ -155,7 +155,7 @@ TEST_F(WorksheetTest, TheAddButtonPutsADefaultDisplayOnTopAtTheOrigin) {
     EXPECT_EQ(added->geometry(), QRect(0, 0, 200, 50));
     EXPECT_EQ(added->parentWidget(), program->RunSheet->Surface());
     EXPECT_TRUE(added->isVisible());
-    EXPECT_EQ(added->FFileSet, program->NumericDispSet);
+    EXPECT_EQ(added->FFileSet, program->SectionOf(TSGNumericDisp::Kind()));
     EXPECT_EQ(shown(*added), "0");
     // Its overlay lies above the other overlays; nothing is marked.
     const QList<TEditComp*>& overlays = program->EditPanel->EditCompList();
@@ -370,7 +370,7 @@ TEST_F(WorksheetTest, AnInstrumentFreedWhileItsSheetIsShownTakesTheSheetAway) {
     clickOverlay(*added);
     ASSERT_EQ(properties().ShownObject, added);
 
-    std::unique_ptr<TSGElement>{added};
+    added->Destroy();
 
     EXPECT_EQ(properties().ShownObject, nullptr);
     EXPECT_FALSE(form().PanelProperties->isVisible());
@@ -395,7 +395,7 @@ TEST_F(WorksheetTest, ANewProjectFreesEveryInstrumentButNotTheCompanionsTwice) {
     for (QObject* child : program->RunSheet->Surface()->children())
         onSheet += dynamic_cast<TSGElement*>(child) ? 1 : 0;
     EXPECT_EQ(onSheet, 1);
-    std::unique_ptr<TSGElement>{kept.data()};
+    kept->Destroy();
 }
 
 TEST_F(WorksheetTest, ResettingValuesShowsZeroOnEveryDisplay) {

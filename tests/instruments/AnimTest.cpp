@@ -1,6 +1,6 @@
-#include "ui/Anim.h"
+#include "instruments/Anim.h"
 
-#include "ui/Shape.h"
+#include "instruments/Shape.h"
 
 #include <QEvent>
 #include <QPointer>

@@ -3,14 +3,15 @@
 #include <atomic>
 #include <thread>
 
-// A receive thread: made stopped, started once, asked to stop and joined. The work runs in
-// Execute, which must check StopRequested at least once per read time-out.
-class TReceiveThread {
+// A worker thread made stopped, started once, asked to stop and joined (the receive threads of
+// the ports, the sampling timer of the charts). The work runs in Execute, which must check
+// StopRequested at least once per wait it makes.
+class TStoppableThread {
 public:
-    TReceiveThread() = default;
-    virtual ~TReceiveThread();
-    TReceiveThread(const TReceiveThread&) = delete;
-    TReceiveThread& operator=(const TReceiveThread&) = delete;
+    TStoppableThread() = default;
+    virtual ~TStoppableThread();
+    TStoppableThread(const TStoppableThread&) = delete;
+    TStoppableThread& operator=(const TStoppableThread&) = delete;
 
     void Start();
     void RequestStop() {

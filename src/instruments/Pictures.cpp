@@ -1,5 +1,6 @@
-#include "ui/Pictures.h"
+#include "instruments/Pictures.h"
 
+#include <QBitmap>
 #include <QCoreApplication>
 #include <QFont>
 #include <QHash>
@@ -285,4 +286,12 @@ const QPixmap& Picture(const QString& name) {
     if (found == pictures.constEnd())
         return kNone;
     return *found;
+}
+
+QPixmap Glyph(const QString& name, int side) {
+    static const QColor transparent(221, 221, 221);
+    const QPixmap picture = Picture(name).scaled(100, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPixmap glyph = picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    glyph.setMask(glyph.createMaskFromColor(transparent, Qt::MaskInColor));
+    return glyph;
 }

@@ -1,4 +1,4 @@
-#include "ui/Shape.h"
+#include "instruments/Shape.h"
 
 #include <QPainter>
 

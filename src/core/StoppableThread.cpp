@@ -1,17 +1,17 @@
-#include "ports/ReceiveThread.h"
+#include "core/StoppableThread.h"
 
-TReceiveThread::~TReceiveThread() {
+TStoppableThread::~TStoppableThread() {
     // Derived classes stop their thread in their own destructor; this is the last guard.
     StopAndJoin();
 }
 
-void TReceiveThread::Start() {
+void TStoppableThread::Start() {
     if (FThread.joinable())
         return;
     FThread = std::thread([this] { Execute(); });
 }
 
-void TReceiveThread::StopAndJoin() {
+void TStoppableThread::StopAndJoin() {
     RequestStop();
     if (FThread.joinable())
         FThread.join();

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/Settings.h"
+#include "project/FileEntries.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// One setting of an instrument kind, declared once: its project-file key and its accessor pair.
+// The kind's project-file section and its property sheet are both made from these objects.
+class TSettingBase {
+public:
+    explicit TSettingBase(std::string key) : FKey(std::move(key)) {}
+    virtual ~TSettingBase() = default;
+    TSettingBase(const TSettingBase&) = delete;
+    TSettingBase& operator=(const TSettingBase&) = delete;
+
+    const std::string& Key() const { return FKey; }
+    // The line of the project-file section that saves this setting.
+    virtual std::unique_ptr<TFLEintrag> MakeEntry() const = 0;
+
+private:
+    std::string FKey;
+};
+
+namespace setting_detail {
+template <class T> struct EntryOf;
+template <> struct EntryOf<std::string> { using Type = TFLEString; };
+template <> struct EntryOf<int32_t> { using Type = TFLEInteger; };
+template <> struct EntryOf<double> { using Type = TFLEReal; };
+template <> struct EntryOf<bool> { using Type = TFLEBool; };
+template <> struct EntryOf<TColor> { using Type = TFLEColor; };
+template <> struct EntryOf<TFontData> { using Type = TFLEFont; };
+} // namespace setting_detail
+
+// A setting whose value has type T, reached through a getter and a setter of a class.
+template <class T> class TSetting final : public TSettingBase {
+public:
+    template <class C>
+    TSetting(std::string key, void (C::*getter)(T&) const, void (C::*setter)(const T&))
+        : TSettingBase(std::move(key)),
+          FMakeAccessor([getter, setter] { return MakeAccessor(getter, setter); }) {}
+
+    // A fresh accessor pair for a file entry or a property row.
+    std::unique_ptr<TAccessor<T>> Accessor() const { return FMakeAccessor(); }
+
+    std::unique_ptr<TFLEintrag> MakeEntry() const override {
+        return std::make_unique<typename setting_detail::EntryOf<T>::Type>(Key(), Accessor());
+    }
+
+private:
+    std::function<std::unique_ptr<TAccessor<T>>()> FMakeAccessor;
+};
+
+// Two integers saved in one line ("position x=10 y=20"), shown as a pair of fields.
+class TIntXYSetting final : public TSettingBase {
+public:
+    template <class CX, class CY>
+    TIntXYSetting(std::string key, void (CX::*getterX)(int32_t&) const, void (CX::*setterX)(const int32_t&),
+                  void (CY::*getterY)(int32_t&) const, void (CY::*setterY)(const int32_t&))
+        : TSettingBase(key), X(key + ".x", getterX, setterX), Y(key + ".y", getterY, setterY) {}
+
+    std::unique_ptr<TFLEintrag> MakeEntry() const override {
+        return std::make_unique<TFLEIntXY>(Key(), X.Accessor(), Y.Accessor());
+    }
+
+    const TSetting<int32_t> X;
+    const TSetting<int32_t> Y;
+};
+
+// The settings a kind saves, in the order of the lines of its section.
+using TSettingList = std::vector<const TSettingBase*>;

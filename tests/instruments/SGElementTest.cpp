@@ -1,0 +1,216 @@
+#include "instruments/SGElement.h"
+
+#include "InstrumentHostFixture.h"
+
+#include <QFont>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The smallest kind there is: it records what the base asks of it.
+class TPlainInstrument : public TSGElement {
+public:
+    static constexpr TKindRecord kRecord{
+        .KindCode = 77,
+        .TypeName = "SGPlain",
+        .SectionName = "SGPLAIN",
+        .FormulaKind = kFormulaText,
+        .WantsTick = true,
+        .WantsStream = true,
+        .HiddenInRun = true,
+        .DefaultWidth = 70,
+        .DefaultHeight = 30,
+    };
+    static const TInstrumentKind& Kind() {
+        static const TInstrumentKind kind{
+            kRecord,
+            {&NameSetting(), &SourceSetting(), &PositionSetting(), &SizeSetting(), &ShowNameSetting(),
+             &ShowSourceSetting()},
+            nullptr,
+            [](TInstrumentHost& host) -> TSGElement* { return new TPlainInstrument(host); },
+        };
+        return kind;
+    }
+
+    explicit TPlainInstrument(TInstrumentHost& host) : TSGElement(host, kRecord) {}
+
+    void UpdateCaption() override { ++CaptionUpdates; }
+
+    int CaptionUpdates = 0;
+    // What this instrument saw of its own end, for the test that destroys it.
+    static inline std::vector<std::string> Events;
+
+protected:
+    void Created() override {
+        Events.push_back(std::string("created, listed ") +
+                         (Host().Instruments().Contains(this) ? "yes" : "no") + ", visible " +
+                         (isVisible() ? "yes" : "no"));
+    }
+    void BeforeDestroy() override {
+        Events.push_back(std::string("before destroy, listed ") +
+                         (Host().Instruments().Contains(this) ? "yes" : "no"));
+    }
+};
+
+class SGElementTest : public InstrumentHostTest {
+protected:
+    void SetUp() override {
+        InstrumentHostTest::SetUp();
+        TPlainInstrument::Events.clear();
+    }
+    TPlainInstrument* addPlain() { return add<TPlainInstrument>(TPlainInstrument::Kind()); }
+};
+
+TEST_F(SGElementTest, CreateFinishesTheInstrumentFromItsKindRecordInOnePlace) {
+    TPlainInstrument* element = addPlain();
+
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->FKindCode, 77);
+    EXPECT_EQ(element->FTypeName, "SGPlain");
+    EXPECT_EQ(element->FFormulaKind, kFormulaText);
+    EXPECT_TRUE(element->FWantsTick);
+    EXPECT_TRUE(element->FWantsStream);
+    EXPECT_TRUE(element->FHiddenInRun);
+    EXPECT_FALSE(element->FIsSubElement);
+    EXPECT_EQ(element->geometry(), QRect(0, 0, 70, 30));
+    EXPECT_EQ(element->parentWidget(), surface.get());
+    EXPECT_FALSE(element->isHidden());
+    EXPECT_NE(element->FEditComp, nullptr);
+    EXPECT_EQ(element->FFileSet, &sectionFor(TPlainInstrument::Kind()));
+    EXPECT_EQ(element->CaptionUpdates, 1);
+    EXPECT_EQ(TPlainInstrument::Events, std::vector<std::string>{"created, listed yes, visible yes"});
+}
+
+TEST_F(SGElementTest, AnInstrumentIsListedOnceUntilDestroyAndTheHostMeetsItWhole) {
+    TPlainInstrument* first = addPlain();
+    TPlainInstrument* second = addPlain();
+    ASSERT_EQ(instruments.Count(), 2);
+    EXPECT_EQ(instruments[0], first);
+    EXPECT_EQ(instruments[1], second);
+
+    first->Destroy();
+
+    ASSERT_EQ(instruments.Count(), 1);
+    EXPECT_EQ(instruments[0], second);
+    // The kind still saw itself listed; the host was told once, after the instrument left the list.
+    EXPECT_EQ(TPlainInstrument::Events.back(), "before destroy, listed yes");
+    EXPECT_EQ(destroyed, std::vector<const TSGElement*>{first});
+    EXPECT_EQ(destroyedStillListed, std::vector<bool>{false});
+    EXPECT_EQ(surface->children().size(), 1);
+}
+
+TEST_F(SGElementTest, AnInstrumentFreedWithItsSurfaceStillLeavesTheHost) {
+    addPlain();
+    addPlain();
+
+    surface.reset();
+
+    EXPECT_EQ(instruments.Count(), 0);
+    EXPECT_EQ(destroyed.size(), 2U);
+}
+
+TEST_F(SGElementTest, IdentifiersAreDistinctAndNeverZero) {
+    std::vector<uint32_t> seen;
+    for (int i = 0; i < 20; ++i) {
+        const uint32_t identifier = addPlain()->Identifier();
+        EXPECT_NE(identifier, 0U);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), identifier), 0);
+        seen.push_back(identifier);
+    }
+}
+
+TEST_F(SGElementTest, SharedSettingsRenewTheOverlayAndTheCaption) {
+    TPlainInstrument* element = addPlain();
+    overlayRenewals = 0;
+    markFrameUpdates = 0;
+    const int captions = element->CaptionUpdates;
+
+    element->SetLeft(10);
+    element->SetTop(20);
+    element->SetWidth(120);
+    element->SetHeight(40);
+    element->SetShowName(true);
+    element->SetShowSource(true);
+
+    EXPECT_EQ(element->geometry(), QRect(10, 20, 120, 40));
+    EXPECT_EQ(overlayRenewals, 6);
+    EXPECT_EQ(markFrameUpdates, 6);
+    EXPECT_EQ(element->CaptionUpdates, captions + 2);
+    EXPECT_TRUE(element->FShowName);
+    EXPECT_TRUE(element->FShowSource);
+
+    element->SetSyncSuspended(true);
+    element->SetLeft(30);
+    EXPECT_EQ(overlayRenewals, 6);
+    element->SetSyncSuspended(false);
+    EXPECT_EQ(overlayRenewals, 7);
+}
+
+TEST_F(SGElementTest, SharedSettingsAreSavedUnderTheirKeys) {
+    TPlainInstrument* element = addPlain();
+    element->SetName("Lampe");
+    element->SetSource("#4");
+    element->SetLeft(5);
+    element->SetTop(6);
+    element->SetShowName(true);
+
+    EXPECT_EQ(sectionOf(*element), "SGPLAIN\r\n"
+                                   "denom \"Lampe\"\r\n"
+                                   "source \"#4\"\r\n"
+                                   "position x=5 y=6\r\n"
+                                   "size x=70 y=30\r\n"
+                                   "showName true\r\n"
+                                   "showSource false\r\n");
+}
+
+TEST_F(SGElementTest, TheHostCarriesSendsConnectionAndProjectFolder) {
+    TPlainInstrument* element = addPlain();
+    element->Host().Send("#5F1;");
+    EXPECT_TRUE(sent.empty());
+    EXPECT_FALSE(element->Host().IsConnected());
+
+    connected = true;
+    projectFolder = "/tmp/anlage/";
+    element->Host().Send("#5F1;");
+
+    EXPECT_EQ(sent, std::vector<std::string>{"#5F1;"});
+    EXPECT_TRUE(element->Host().IsConnected());
+    EXPECT_EQ(element->Host().ProjectFolder(), "/tmp/anlage/");
+}
+
+TEST_F(SGElementTest, OnlyInstrumentsHiddenInRunAndNotCompanionsFollowTheRunVisibility) {
+    TPlainInstrument* plain = addPlain();
+    plain->FHiddenInRun = false;
+    TPlainInstrument* hiddenInRun = addPlain();
+    TPlainInstrument* companion = addPlain();
+    companion->FIsSubElement = true;
+
+    SetRunVisibility(instruments, false);
+    EXPECT_FALSE(plain->isHidden());
+    EXPECT_TRUE(hiddenInRun->isHidden());
+    EXPECT_FALSE(companion->isHidden());
+
+    SetRunVisibility(instruments, true);
+    EXPECT_FALSE(hiddenInRun->isHidden());
+    EXPECT_EQ(AsWidget(hiddenInRun), hiddenInRun);
+}
+
+TEST(SGElementTextTest, TextMetricsGrowWithTextAndFont) {
+    QFont small;
+    small.setPointSize(8);
+    QFont large;
+    large.setPointSize(24);
+    EXPECT_EQ(TextWidthOf(QString(), small), 0);
+    EXPECT_GT(TextWidthOf(QStringLiteral("WW"), small), TextWidthOf(QStringLiteral("W"), small));
+    EXPECT_GT(TextWidthOf(QStringLiteral("W"), large), TextWidthOf(QStringLiteral("W"), small));
+    EXPECT_GT(TextHeightOf(large), TextHeightOf(small));
+    EXPECT_GT(TextHeightOf(small), 0);
+}
+
+} // namespace

@@ -16,7 +16,8 @@ public:
 
     void SetValue(double value) override {
         TSGElementBase::SetValue(value);
-        SetValueCalls.fetch_add(1, std::memory_order_relaxed);
+        // Release: a test that sees the count also sees everything the decode did before.
+        SetValueCalls.fetch_add(1, std::memory_order_release);
     }
     void UpdateDisplay() override { ++UpdateDisplayCalls; }
 

@@ -82,11 +82,21 @@ protected:
         port.StartReceiving();
     }
 
-    // Writes the bytes and then the sentinel, and waits until the sentinel was decoded.
-    void feedAndSettle(const std::string& bytes) {
+    // Writes the bytes and then the sentinel, and waits until the sentinel was decoded, so
+    // that everything before it was decoded too.
+    void feedAndDecode(const std::string& bytes) {
         const int before = channel7.SetValueCalls.load();
         ASSERT_TRUE(pty.writeMaster(bytes + kSentinel));
         ASSERT_TRUE(WaitUntil([&] { return channel7.SetValueCalls.load() > before; }));
+    }
+
+    // Writes the bytes and then the sentinel, and waits until the terminal listed the
+    // sentinel's row and shows it on the page. The row comes after the decode, so waiting for
+    // the decode alone can leave the row to arrive after the check.
+    void feedAndShow(const std::string& bytes, TermSeen& seen) {
+        ASSERT_TRUE(pty.writeMaster(bytes + kSentinel));
+        ASSERT_TRUE(WaitForCommandRow(term, kSentinel, kSentinel, seen))
+            << "rows " << seen.rows.size() << ", page '" << seen.page << "'";
     }
 
     TTerminal terminal;
@@ -143,11 +153,12 @@ TEST_F(ComPortTest, FramesCommandsFromTheByteStream) {
         SCOPED_TRACE(c.name);
         term.Clear();
         const int before = channel5.SetValueCalls.load();
-        feedAndSettle(c.input);
+        TermSeen seen;
+        ASSERT_NO_FATAL_FAILURE(feedAndShow(c.input, seen));
         std::vector<TCommandRow> expected = c.rows;
         expected.push_back({std::string("'") + kSentinel + "'", "x"});
-        EXPECT_EQ(term.CommandRows(), numbered(expected));
-        EXPECT_EQ(pageText(term), c.page + kSentinel);
+        EXPECT_EQ(seen.rows, numbered(expected));
+        EXPECT_EQ(seen.page, c.page + kSentinel);
         EXPECT_EQ(channel5.SetValueCalls.load() - before, c.decodes);
         if (c.decodes > 0) {
             EXPECT_EQ(channel5.Value(), c.value);
@@ -162,9 +173,9 @@ TEST_F(ComPortTest, BytesSplitAcrossPausedWritesStillFormOneFrame) {
     for (const std::string& piece : pieces) {
         ASSERT_TRUE(pty.writeMaster(piece));
         written += piece;
-        // The reader has taken the piece; the pause makes it wait for the rest mid-frame.
+        // The reader has taken the piece, and a read ran out while it waited for the rest.
         ASSERT_TRUE(WaitUntil([&] { return pageText(term).size() >= written.size(); }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ASSERT_TRUE(WaitUntil([&] { return port.Thread->Serial->LastError() == TSerialLine::kTimeout; }));
     }
     ASSERT_TRUE(WaitUntil([&] { return channel5.SetValueCalls.load() == 1; }));
     EXPECT_EQ(channel5.Value(), 42.0);
@@ -173,15 +184,19 @@ TEST_F(ComPortTest, BytesSplitAcrossPausedWritesStillFormOneFrame) {
 
 TEST_F(ComPortTest, OnlyTheTerminalSourceFeedsTheTerminal) {
     connectAndReceive(false);
-    feedAndSettle("ab#5F1;");
+    ASSERT_NO_FATAL_FAILURE(feedAndDecode("ab#5F1;"));
+    // The thread looks at the flag again after the decode, to list the command; a read that ran
+    // out since shows that it is done with the sentinel before the flag changes below.
+    ASSERT_TRUE(WaitUntil([&] { return port.Thread->Serial->LastError() == TSerialLine::kTimeout; }));
     EXPECT_EQ(channel5.SetValueCalls.load(), 1) << "a port decodes whether it feeds the terminal or not";
     EXPECT_EQ(pageText(term), "");
     EXPECT_TRUE(term.CommandRows().empty());
 
     port.IsTerminalSource = true;
-    feedAndSettle("cd");
-    EXPECT_EQ(pageText(term), std::string("cd") + kSentinel);
-    EXPECT_EQ(term.CommandRows(), numbered({{std::string("'") + kSentinel + "'", "x"}}));
+    TermSeen seen;
+    ASSERT_NO_FATAL_FAILURE(feedAndShow("cd", seen));
+    EXPECT_EQ(seen.page, std::string("cd") + kSentinel);
+    EXPECT_EQ(seen.rows, numbered({{std::string("'") + kSentinel + "'", "x"}}));
 }
 
 TEST_F(ComPortTest, SentTextsArriveWholeAndInOrderWhileCommandsStreamIn) {
@@ -236,7 +251,7 @@ TEST_F(ComPortTest, ConnectWithTheDefaultSettleTimeOpensARawLineAndReceives) {
     const termios settings = pty.slaveSettings();
     EXPECT_EQ(cfgetospeed(&settings), speed_t{B115200});
 
-    feedAndSettle("#5F3;");
+    ASSERT_NO_FATAL_FAILURE(feedAndDecode("#5F3;"));
     EXPECT_EQ(channel5.Value(), 3.0);
 }
 

@@ -54,12 +54,23 @@ protected:
         ASSERT_TRUE(sender.SetRemote("127.0.0.1", port.Port)) << sender.LastErrorText();
     }
 
-    // Sends the datagram and then the sentinel, and waits until the sentinel was decoded.
-    void sendAndSettle(const std::string& datagram) {
+    // Sends the datagram and then the sentinel, and waits until the sentinel was decoded, so
+    // that the datagram before it was decoded too.
+    void sendAndDecode(const std::string& datagram) {
         const int before = channel7.SetValueCalls.load();
         ASSERT_TRUE(sender.Send(datagram)) << sender.LastErrorText();
         ASSERT_TRUE(sender.Send(kSentinel)) << sender.LastErrorText();
         ASSERT_TRUE(WaitUntil([&] { return channel7.SetValueCalls.load() > before; }));
+    }
+
+    // Sends the datagram and then the sentinel, and waits until the terminal listed the
+    // sentinel's row and shows it on the page. The row comes after the decode, so waiting for
+    // the decode alone can leave the row to arrive after the check.
+    void sendAndShow(const std::string& datagram, TermSeen& seen) {
+        ASSERT_TRUE(sender.Send(datagram)) << sender.LastErrorText();
+        ASSERT_TRUE(sender.Send(kSentinel)) << sender.LastErrorText();
+        ASSERT_TRUE(WaitForCommandRow(term, kSentinel, std::string("\\") + kSentinel + "\\", seen))
+            << "rows " << seen.rows.size() << ", page '" << seen.page << "'";
     }
 
     TTerminal terminal;
@@ -110,11 +121,12 @@ TEST_F(UdpPortTest, TakesOneCommandPerDatagram) {
         SCOPED_TRACE(c.name);
         term.Clear();
         const int before = channel5.SetValueCalls.load();
-        sendAndSettle(c.datagram);
+        TermSeen seen;
+        ASSERT_NO_FATAL_FAILURE(sendAndShow(c.datagram, seen));
         std::vector<TCommandRow> expected = c.rows;
         expected.push_back({std::string("'") + kSentinel + "'", "x"});
-        EXPECT_EQ(term.CommandRows(), numbered(expected));
-        EXPECT_EQ(pageText(term), c.page + "\\" + kSentinel + "\\");
+        EXPECT_EQ(seen.rows, numbered(expected));
+        EXPECT_EQ(seen.page, c.page + "\\" + kSentinel + "\\");
         EXPECT_EQ(channel5.SetValueCalls.load() - before, c.decodes);
         if (c.decodes > 0) {
             EXPECT_EQ(channel5.Value(), c.value);
@@ -126,7 +138,7 @@ TEST_F(UdpPortTest, TakesOneCommandPerDatagram) {
 TEST_F(UdpPortTest, WithoutTheTerminalSourceFlagOnlyDecodes) {
     connectAndReceive();
     port.IsTerminalSource = false;
-    sendAndSettle("#5F1;");
+    ASSERT_NO_FATAL_FAILURE(sendAndDecode("#5F1;"));
     EXPECT_EQ(channel5.SetValueCalls.load(), 1);
     std::string page;
     EXPECT_FALSE(term.Refresh(page));
@@ -175,7 +187,7 @@ TEST_F(UdpPortTest, TwoReceivePortsBothDecodeAndNeverAtTheSameTime) {
 
 TEST_F(UdpPortTest, DisconnectClosesTheSocketAndReconnectReceivesAgain) {
     connectAndReceive();
-    sendAndSettle("#5F1;");
+    ASSERT_NO_FATAL_FAILURE(sendAndDecode("#5F1;"));
     port.Disconnect();
     EXPECT_FALSE(port.IsConnected());
     EXPECT_EQ(port.Thread, nullptr);
@@ -185,7 +197,7 @@ TEST_F(UdpPortTest, DisconnectClosesTheSocketAndReconnectReceivesAgain) {
             << "the port kept its socket: " << rebind.LastErrorText();
     }
     connectAndReceive();
-    sendAndSettle("#5F2;");
+    ASSERT_NO_FATAL_FAILURE(sendAndDecode("#5F2;"));
     EXPECT_EQ(channel5.Value(), 2.0);
 }
 

@@ -489,9 +489,10 @@ TEST_F(MainWindowNamesTest, WhileANameServerGivesNoAnswerTheWindowWorksAndTrenne
     bool handledWhileConnecting = false;
     QTimer::singleShot(0, &form(), [&] { handledWhileConnecting = terminal().IsConnecting(); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return handledWhileConnecting; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resolver->Calls() == 1; }, kWaitMs));
     click(form().ButtonConnect);
     EXPECT_TRUE(terminal().IsConnecting());
-    EXPECT_EQ(resolver->Calls(), 1);
+    EXPECT_EQ(status(), QStringLiteral("Verbinden..."));
 
     click(form().ButtonDisconnect);
     EXPECT_EQ(status(), QStringLiteral("Getrennt"));

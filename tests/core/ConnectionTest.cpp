@@ -177,8 +177,10 @@ TEST_F(ConnectionTest, APressQueuedBehindVerbindenIsIgnored) {
     EXPECT_EQ(view.Queued, nullptr) << "the queued press ran";
     EXPECT_TRUE(terminal.IsConnected());
     EXPECT_EQ(recorder.Starts, 1);
-    EXPECT_EQ(std::count(view.Log.begin(), view.Log.end(), "pass on"), 1);
-    EXPECT_EQ(std::count(view.Log.begin(), view.Log.end(), "start all"), 1);
+    const std::vector<std::string> expected = {
+        "status $0000FFFF Verbinden...", "events", "connect all", "frames", "start all", "timer on",
+        "status $0000FF00 Verbunden", "alive shown", "pass on"};
+    EXPECT_EQ(view.Log, expected) << "the queued press connected on its own";
     terminal.Disconnect();
     EXPECT_EQ(recorder.Stops, 1);
 }

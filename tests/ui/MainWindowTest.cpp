@@ -35,6 +35,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -434,21 +435,34 @@ void postClick(QWidget* widget) {
     }
 }
 
+// Counts the mouse releases a widget gets while a condition holds, before the widget sees them.
+class TReleaseCounter : public QObject {
+public:
+    TReleaseCounter(QWidget* widget, std::function<bool()> condition) : FCondition(std::move(condition)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && FCondition())
+            ++Counted;
+        return false;
+    }
+    int Counted = 0;
+
+private:
+    std::function<bool()> FCondition;
+};
+
 TEST_F(MainWindowTest, ASecondVerbindenQueuedBehindTheFirstIsIgnored) {
     removeDefaultPort();
     TUDPRecv* receiver = addLoopbackReceiver();
     TStreamingGauge gauge(*program, program->RunSheet->Surface());
     clickTab(kTabRun);
-    int clicksWhileConnecting = 0;
-    QObject::connect(form().ButtonConnect, &QPushButton::clicked, &form(), [&] {
-        if (terminal().IsConnecting())
-            ++clicksWhileConnecting;
-    });
+    TReleaseCounter releases(form().ButtonConnect, [&] { return terminal().IsConnecting(); });
 
     postClick(form().ButtonConnect);
     click(form().ButtonConnect);
 
-    EXPECT_EQ(clicksWhileConnecting, 1) << "the queued click did not run inside the first";
+    EXPECT_EQ(releases.Counted, 1) << "the queued click did not arrive inside the first";
     EXPECT_EQ(status(), QStringLiteral("Verbunden"));
     EXPECT_TRUE(receiver->IsConnected());
     EXPECT_EQ(gauge.Starts, 1);

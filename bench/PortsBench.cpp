@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -384,6 +385,14 @@ void BM_ConnectUnansweringNameServer(benchmark::State& state) {
 }
 BENCHMARK(BM_ConnectUnansweringNameServer)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
+// The processor time this thread has used, in milliseconds: a wall time without the moments
+// the thread was not running.
+double threadCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
 // A 1 MiB text sent to a serial line (a pseudo-terminal at 115200 baud) that nobody reads. Timed:
 // the Send call, which is what the user-interface thread spends; counters: the longest Send and
 // how long the port took to give the text up.
@@ -406,12 +415,15 @@ void BM_SendLongTextToAStalledLine(benchmark::State& state) {
     const std::string text = "#25S" + std::string(1 << 20, 'x') + ";";
 
     double longestSendMs = 0;
+    double longestSendCpuMs = 0;
     double dropMs = 0;
     for (auto _ : state) {
         const uint64_t dropped = port.Thread->Dropped();
+        const double cpuStart = threadCpuMs();
         const auto start = Clock::now();
         port.Send(text);
         const double sendSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        longestSendCpuMs = std::max(longestSendCpuMs, threadCpuMs() - cpuStart);
         state.SetIterationTime(sendSeconds);
         longestSendMs = std::max(longestSendMs, sendSeconds * 1000);
         while (port.Thread->Dropped() == dropped && Clock::now() - start < std::chrono::seconds(30))
@@ -423,9 +435,10 @@ void BM_SendLongTextToAStalledLine(benchmark::State& state) {
     }
     port.Disconnect();
     state.counters["longest_send_ms"] = longestSendMs;
+    state.counters["longest_send_cpu_ms"] = longestSendCpuMs;
     state.counters["dropped_after_ms"] = dropMs;
 }
-BENCHMARK(BM_SendLongTextToAStalledLine)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SendLongTextToAStalledLine)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 double cpuSeconds() {
     rusage usage{};

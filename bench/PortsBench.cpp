@@ -4,9 +4,10 @@
 #include "core/Formula.h"
 #include "core/Terminal.h"
 #include "ports/ComPort.h"
+#include "ports/FakeResolver.h"
 #include "ports/PortList.h"
-#include "ports/Pty.h"
 #include "ports/PortTestSupport.h"
+#include "ports/Pty.h"
 #include "ports/UdpPort.h"
 #include "ports/UdpSocket.h"
 
@@ -16,12 +17,14 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -271,22 +274,24 @@ void BM_SerialPtyRate(benchmark::State& state) {
 BENCHMARK(BM_SerialPtyRate)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Connects, lets the receive threads settle into their reads, and times the disconnect alone.
-// Argument 0: one UDP receive port; 1: two serial ports.
+// Argument 0: one UDP receive port; 1: two serial ports; 2: two UDP receive ports.
 void BM_DisconnectTime(benchmark::State& state) {
-    const bool udp = state.range(0) == 0;
+    const int64_t kind = state.range(0);
     TDecodeTarget target;
     PtyPair first;
     PtyPair second;
     TPortList ports{TPortContext{&target.terminal, nullptr, nullptr}};
-    if (udp) {
-        TUDPRecv* port = ports.AddUDPRecv();
-        port->IP = "127.0.0.1";
-        port->Port = freeUdpPort();
-    } else {
+    if (kind == 1) {
         for (const PtyPair* pty : {&first, &second}) {
             TComPort* port = ports.AddComPort();
             port->PortName = pty->path;
             port->SettleTimeMs = 0;
+        }
+    } else {
+        for (int i = 0; i < (kind == 0 ? 1 : 2); ++i) {
+            TUDPRecv* port = ports.AddUDPRecv();
+            port->IP = "127.0.0.1";
+            port->Port = freeUdpPort();
         }
     }
     double worstMs = 0;
@@ -306,9 +311,134 @@ void BM_DisconnectTime(benchmark::State& state) {
         worstMs = std::max(worstMs, seconds * 1000);
     }
     state.counters["worst_ms"] = worstMs;
-    state.SetLabel(udp ? "one UDP receive port" : "two serial ports");
+    const char* labels[] = {"one UDP receive port", "two serial ports", "two UDP receive ports"};
+    state.SetLabel(labels[kind]);
 }
-BENCHMARK(BM_DisconnectTime)->Arg(0)->Arg(1)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisconnectTime)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+
+// The main window as the connect sees it; only the status matters here.
+class TQuietView : public TConnectionView {
+public:
+    void ShowStatus(TColor, const std::string& text) override { Status = text; }
+    void ShowAlive(bool) override {}
+    void SetAliveColor(TColor) override {}
+    void ProcessEvents() override {}
+    void SetTickTimer(bool) override {}
+    void SetConnectionPass(bool) override {}
+    void UpdateFrames() override {}
+    void RefreshTerminal() override {}
+    void ShowMessage(const std::string&, TMessageClosed) override {}
+    std::string Status;
+};
+
+// "Verbinden" with a UDP port whose host name the name server never answers, with the lookup's
+// own time limit. The user-interface thread runs Connect and then the 10 ms connection pass, as
+// the window's timer does; timed: until the connect has failed. Counters: the longest single call
+// the user-interface thread made (its longest stall) and the time until the failure.
+void BM_ConnectUnansweringNameServer(benchmark::State& state) {
+    TDecodeTarget target;
+    TQuietView view;
+    TPortList ports{TPortContext{&target.terminal, nullptr, nullptr}};
+    auto resolver = std::make_shared<TFakeResolver>();
+    ports.Names().SetResolver(resolver);
+    TUDPRecv* port = ports.AddUDPRecv();
+    port->Port = freeUdpPort();
+    target.terminal.SetPortList(&ports);
+    target.terminal.SetView(&view);
+
+    double longestCallMs = 0;
+    double failMs = 0;
+    int round = 0;
+    for (auto _ : state) {
+        // A new name each time: a lookup still out would otherwise be waited for again.
+        port->IP = "device" + std::to_string(round++) + ".test";
+        const auto start = Clock::now();
+        target.terminal.Connect();
+        longestCallMs =
+            std::max(longestCallMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        while (target.terminal.IsConnecting()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const auto passStart = Clock::now();
+            target.terminal.ConnectionPass();
+            longestCallMs = std::max(
+                longestCallMs, std::chrono::duration<double, std::milli>(Clock::now() - passStart).count());
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        failMs = seconds * 1000;
+        if (target.terminal.IsConnected() || view.Status != "Getrennt")
+            state.SkipWithError("the connect did not fail");
+    }
+    resolver->Release();
+    const auto limit = Clock::now() + std::chrono::seconds(5);
+    while (ports.Names().Outstanding() > 0 && Clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    state.counters["longest_ui_call_ms"] = longestCallMs;
+    state.counters["fail_ms"] = failMs;
+    state.counters["time_limit_ms"] = static_cast<double>(ports.Names().TimeLimit().count());
+}
+BENCHMARK(BM_ConnectUnansweringNameServer)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The processor time this thread has used, in milliseconds: a wall time without the moments
+// the thread was not running.
+double threadCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+// A 1 MiB text sent to a serial line (a pseudo-terminal at 115200 baud) that nobody reads. Timed:
+// the Send call, which is what the user-interface thread spends; counters: the longest Send and
+// how long the port took to give the text up.
+void BM_SendLongTextToAStalledLine(benchmark::State& state) {
+    PtyPair pty;
+    if (!pty.ok()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    TDecodeTarget target;
+    TComPort port{TPortContext{&target.terminal, nullptr, nullptr}};
+    port.PortName = pty.path;
+    port.SettleTimeMs = 0;
+    port.Connect();
+    if (!port.IsConnected()) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    port.StartReceiving();
+    const std::string text = "#25S" + std::string(1 << 20, 'x') + ";";
+
+    double longestSendMs = 0;
+    double longestSendCpuMs = 0;
+    double dropMs = 0;
+    for (auto _ : state) {
+        const uint64_t dropped = port.Thread->Dropped();
+        const double cpuStart = threadCpuMs();
+        const auto start = Clock::now();
+        port.Send(text);
+        const double sendSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        longestSendCpuMs = std::max(longestSendCpuMs, threadCpuMs() - cpuStart);
+        state.SetIterationTime(sendSeconds);
+        longestSendMs = std::max(longestSendMs, sendSeconds * 1000);
+        while (port.Thread->Dropped() == dropped && Clock::now() - start < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        dropMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        // The device reads what the line took, so that the next round starts empty.
+        while (!pty.readMaster(1 << 16, 50).empty()) {
+        }
+    }
+    port.Disconnect();
+    state.counters["longest_send_ms"] = longestSendMs;
+    state.counters["longest_send_cpu_ms"] = longestSendCpuMs;
+    state.counters["dropped_after_ms"] = dropMs;
+}
+BENCHMARK(BM_SendLongTextToAStalledLine)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 double cpuSeconds() {
     rusage usage{};

@@ -17,8 +17,17 @@ inline constexpr TColor kAliveBlack = 0x000000;
 class TPortControl {
 public:
     virtual ~TPortControl() = default;
+    // Starts what ConnectAll needs done first and may take long (looking up host names, on
+    // worker threads); returns at once.
+    virtual void PrepareConnect() {}
+    // True once ConnectAll would not wait: everything prepared, failed or out of time.
+    virtual bool ConnectPrepared() { return true; }
+    // Drops a preparation whose connect was given up.
+    virtual void CancelConnect() {}
     // Connects every port in order; all or none.
     virtual bool ConnectAll() = 0;
+    // Why the last ConnectAll failed; empty when it did not.
+    virtual std::string ConnectError() const { return {}; }
     virtual void DisconnectAll() = 0;
     virtual void StartAll() = 0;
     virtual bool AnyLost() = 0;
@@ -49,4 +58,6 @@ public:
     virtual void RefreshTerminal() = 0;
     // Shows a message box; may be called from any thread and returns at once.
     virtual void ShowMessage(const std::string& text, TMessageClosed closed) = 0;
+    // Why the last connect failed, beside the status; empty after one that worked.
+    virtual void ShowConnectError(const std::string&) {}
 };

@@ -5,6 +5,7 @@
 #include "core/ElementBase.h"
 #include "core/Formula.h"
 #include "core/Term.h"
+#include "core/Trace.h"
 
 #include <thread>
 
@@ -131,36 +132,81 @@ void TTerminal::ResetChannels() {
 }
 
 void TTerminal::Connect() {
-    if (IsConnected())
+    // A press while a connect is under way (queued behind this one and run by the event
+    // processing below, or made while names are looked up) is ignored.
+    if (IsConnected() || FConnecting)
         return;
+    FConnecting = true;
     if (FView) {
+        FView->ShowConnectError({});
         FView->ShowStatus(kStatusYellow, "Verbinden...");
         FView->ProcessEvents();
     }
+    if (!FConnecting)
+        return; // given up from within the events just processed
+    if (FPorts) {
+        FPorts->PrepareConnect();
+        if (!FPorts->ConnectPrepared()) {
+            // Host names are being looked up: the connection pass finishes the connect once
+            // they are there, and the window goes on working meanwhile.
+            FPassForConnect = true;
+            if (FView)
+                FView->SetConnectionPass(true);
+            return;
+        }
+    }
+    finishConnect();
+}
+
+void TTerminal::finishConnect() {
+    FConnecting = false;
     const bool ok = FPorts ? FPorts->ConnectAll() : true;
     Connected.store(ok, std::memory_order_release);
     if (FView)
         FView->UpdateFrames();
     if (!ok) {
-        // Recording instruments hear a stop although nothing started: they close cleanly.
-        StopStream();
-        if (FView) {
-            FView->ShowStatus(kStatusSilver, "Getrennt");
-            FView->ShowAlive(false);
-        }
+        failConnect(FPorts ? FPorts->ConnectError() : std::string());
         return;
     }
     if (FPorts)
         FPorts->StartAll();
     StartStream();
+    const bool passRunning = FPassForConnect;
+    FPassForConnect = false;
     if (!FView)
         return;
     FView->ShowStatus(kStatusGreen, "Verbunden");
     FView->ShowAlive(true);
-    FView->SetConnectionPass(true);
+    if (!passRunning)
+        FView->SetConnectionPass(true);
+}
+
+void TTerminal::failConnect(const std::string& reason) {
+    if (FPassForConnect && FView)
+        FView->SetConnectionPass(false);
+    FPassForConnect = false;
+    // Recording instruments hear a stop although nothing started: they close cleanly.
+    StopStream();
+    if (!reason.empty())
+        Trace("Connect failed: " + reason);
+    if (FView) {
+        FView->ShowStatus(kStatusSilver, "Getrennt");
+        FView->ShowAlive(false);
+        FView->ShowConnectError(reason);
+    }
 }
 
 void TTerminal::Disconnect() {
+    if (FConnecting) {
+        // Gives up a connect that waits for its host names, as a failed connect.
+        FConnecting = false;
+        if (FPorts)
+            FPorts->CancelConnect();
+        if (FView)
+            FView->UpdateFrames();
+        failConnect({});
+        return;
+    }
     if (!IsConnected())
         return;
     if (FView)
@@ -178,6 +224,11 @@ void TTerminal::Disconnect() {
 }
 
 void TTerminal::ConnectionPass() {
+    if (FConnecting) {
+        if (!FPorts || FPorts->ConnectPrepared())
+            finishConnect();
+        return;
+    }
     if (!IsConnected())
         return;
     if (FTerm && FTerm->Enabled() && FView)

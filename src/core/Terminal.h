@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,12 +53,14 @@ public:
     void ResetChannels();
 
     // Connects all ports, all or none; on success starts receiving, the tick and the
-    // connection pass. Does nothing while connected.
+    // connection pass. Does nothing while connected or connecting. When host names must be
+    // looked up first it returns at once and the connection pass finishes the connect.
     void Connect();
     // Disconnects all ports, stops the tick and streams, and shows the last values once.
+    // While a connect waits for host names, gives it up as a failed connect.
     void Disconnect();
     // Every 10 ms while connected: shows the terminal page, ends the connection when a
-    // port was lost.
+    // port was lost. While connecting: finishes the connect once the names are there.
     void ConnectionPass();
     // Every 400 ms while connected: redraws the instruments and blinks the indicator.
     void Tick();
@@ -69,12 +72,20 @@ public:
     TInterpreter& Interpreter() { return FInterpreter; }
 
     bool IsConnected() const { return Connected.load(std::memory_order_acquire); }
+    bool IsConnecting() const { return FConnecting; }
 
     std::vector<TKanal> Channels;
     std::atomic<bool> Connected{false};
     bool AliveOn = false;
 
 private:
+    void finishConnect();
+    void failConnect(const std::string& reason);
+
+    // Between the press of "Verbinden" and the connect's result (user-interface thread only).
+    bool FConnecting = false;
+    // The connection pass was started to wait for host names.
+    bool FPassForConnect = false;
     std::atomic<const void*> FDecoderOwner{nullptr};
     TCons* FConsole = nullptr;
     TPortControl* FPorts = nullptr;

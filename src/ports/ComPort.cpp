@@ -3,9 +3,11 @@
 #include "core/Connection.h"
 #include "core/Term.h"
 #include "core/Terminal.h"
+#include "core/Trace.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -17,36 +19,104 @@ char blankControl(uint8_t byte) { return byte < 32 ? ' ' : static_cast<char>(byt
 
 } // namespace
 
-void TComThread::Write(std::string_view text) {
+bool TComThread::Write(std::string_view text) {
     if (StopRequested() || !Serial)
-        return;
-    // Tell the reader to leave the line to us, and end its current read.
-    FWriterWaiting.store(true, std::memory_order_release);
+        return false;
+    {
+        std::unique_lock lock(FSendLock);
+        if (FSendQueue.size() >= kSendQueueTexts || FQueuedBytes + text.size() > kSendQueueBytes) {
+            lock.unlock();
+            FDropped.fetch_add(1, std::memory_order_acq_rel);
+            Trace("Serial port " + Name + ": send queue full, dropped 1 text of " +
+                  std::to_string(text.size()) + " bytes");
+            return false;
+        }
+        FSendQueue.emplace_back(text);
+        FQueuedBytes += text.size();
+        FSendPending.store(true, std::memory_order_release);
+    }
+    // Ends the thread's waiting read, so the text goes out now.
     Serial->Wake();
-    std::lock_guard lock(FLineLock);
-    FWriterWaiting.store(false, std::memory_order_release);
-    Serial->Write(text);
+    return true;
+}
+
+std::size_t TComThread::Pending() const {
+    std::lock_guard lock(FSendLock);
+    return FSendQueue.size() + (FWriting ? 1 : 0);
+}
+
+void TComThread::DiscardQueued() {
+    std::lock_guard lock(FSendLock);
+    FSendQueue.clear();
+    FQueuedBytes = 0;
+    FSendPending.store(false, std::memory_order_release);
+}
+
+void TComThread::writeQueued() {
+    for (;;) {
+        std::string text;
+        {
+            std::lock_guard lock(FSendLock);
+            if (FSendQueue.empty()) {
+                FSendPending.store(false, std::memory_order_release);
+                return;
+            }
+            text = std::move(FSendQueue.front());
+            FSendQueue.pop_front();
+            FQueuedBytes -= text.size();
+            FWriting = true;
+        }
+        const bool written = Serial->Write(text);
+        {
+            std::lock_guard lock(FSendLock);
+            FWriting = false;
+        }
+        if (written)
+            continue;
+        if (StopRequested())
+            return;
+        // A line that does not take one text will not take the ones behind it either; they go
+        // too, so the thread returns to reading at once.
+        const int error = Serial->LastError();
+        const std::string reason = error == TSerialLine::kTimeout
+                                       ? "the line did not take a text of " + std::to_string(text.size()) +
+                                             " bytes within its time limit"
+                                       : "writing failed (" + std::to_string(error) + ")";
+        dropQueued(reason, text.size());
+        return;
+    }
+}
+
+void TComThread::dropQueued(const std::string& reason, std::size_t failedBytes) {
+    std::size_t texts = 1;
+    std::size_t bytes = failedBytes;
+    {
+        std::lock_guard lock(FSendLock);
+        texts += FSendQueue.size();
+        bytes += FQueuedBytes;
+        FSendQueue.clear();
+        FQueuedBytes = 0;
+        FSendPending.store(false, std::memory_order_release);
+    }
+    FDropped.fetch_add(texts, std::memory_order_acq_rel);
+    Trace("Serial port " + Name + ": " + reason + ", dropped " + std::to_string(texts) + " text(s) of " +
+          std::to_string(bytes) + " bytes");
 }
 
 bool TComThread::readChar(char& ch) {
     while (!StopRequested()) {
-        if (FWriterWaiting.load(std::memory_order_acquire)) {
-            std::this_thread::yield();
+        if (FSendPending.load(std::memory_order_acquire)) {
+            writeQueued();
             continue;
         }
-        std::optional<uint8_t> byte;
-        int error = 0;
-        {
-            std::lock_guard lock(FLineLock);
-            byte = Serial->ReadByte(kReadTimeoutMs);
-            error = Serial->LastError();
-        }
+        const std::optional<uint8_t> byte = Serial->ReadByte(kReadTimeoutMs);
         if (byte) {
             ch = blankControl(*byte);
             if (Port.TerminalSource() && Port.Term())
                 Port.Term()->AddChar(ch);
             return true;
         }
+        const int error = Serial->LastError();
         if (error == TSerialLine::kTimeout)
             continue;
         reportError(error);
@@ -81,7 +151,7 @@ void TComThread::reportError(int code) {
 
 void TComThread::WakeUp() {
     if (Serial)
-        Serial->Wake();
+        Serial->Abort();
 }
 
 void TComThread::Execute() {
@@ -120,11 +190,16 @@ void TComPort::Connect() {
         Thread = std::make_unique<TComThread>(*this);
         Thread->Serial = std::make_unique<TSerialLine>();
     }
+    Thread->Name = PortName;
     TSerialLine& line = *Thread->Serial;
     const bool ok = line.Open(PortName) && line.Configure(BaudRate, DataBits, Parity, StopBits);
     if (ok && SettleTimeMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(SettleTimeMs));
-    Connected.store(ok && line.LastError() == 0, std::memory_order_release);
+    const int error = line.LastError();
+    ConnectError = ok && error == 0
+                       ? std::string()
+                       : "Serial port " + PortName + ": " + std::system_category().message(error);
+    Connected.store(ok && error == 0, std::memory_order_release);
 }
 
 void TComPort::StartReceiving() {
@@ -136,6 +211,7 @@ void TComPort::Disconnect() {
     if (!Thread)
         return;
     Thread->StopAndJoin();
+    Thread->DiscardQueued();
     if (IsConnected())
         Thread->Serial->Close();
     Connected.store(false, std::memory_order_release);

@@ -6,29 +6,43 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 
 class TComPort;
 
-// Reads the serial line byte by byte, frames commands from "#" to ";" and decodes them.
+// Reads the serial line byte by byte, frames commands from "#" to ";" and decodes them, and
+// writes the texts queued for sending between two reads, so reading and writing never overlap.
 class TComThread final : public TStoppableThread {
 public:
-    // A stop request or a waiting writer wakes a read at once, so an idle line need not wake
+    // A stop request or a queued text wakes a read at once, so an idle line need not wake
     // the thread often.
     static constexpr int kReadTimeoutMs = 250;
     // How often the wait for a closed message box looks for a stop request.
     static constexpr int kMessageCheckMs = 10;
+    // What may wait to be sent; a text beyond either bound is dropped.
+    static constexpr std::size_t kSendQueueTexts = 1024;
+    static constexpr std::size_t kSendQueueBytes = 4 * 1024 * 1024;
 
     explicit TComThread(TComPort& port) : Port(port) {}
     ~TComThread() override { StopAndJoin(); }
 
-    // Writes a whole text between two reads; nothing once the thread was asked to stop.
-    void Write(std::string_view text);
+    // Queues a whole text for the thread and returns at once; the texts go out in order. False
+    // when it was dropped: the queue is full or the thread was asked to stop.
+    bool Write(std::string_view text);
+    // Texts queued or being written.
+    std::size_t Pending() const;
+    // Texts dropped since the thread was made: queue full, or the line did not take them in time.
+    uint64_t Dropped() const { return FDropped.load(std::memory_order_acquire); }
+    // Forgets the texts still queued (the port disconnects).
+    void DiscardQueued();
 
     TComPort& Port;
     std::unique_ptr<TSerialLine> Serial;
+    // The device name for reports, fixed while connected.
+    std::string Name;
 
 protected:
     void Execute() override;
@@ -38,9 +52,17 @@ private:
     // The next character, control characters as blanks; false once asked to stop.
     bool readChar(char& ch);
     void reportError(int code);
+    // Writes the queued texts, in order, until the queue is empty or a text fails.
+    void writeQueued();
+    // Drops the text that failed and those queued behind it, and says so.
+    void dropQueued(const std::string& reason, std::size_t failedBytes);
 
-    std::mutex FLineLock;
-    std::atomic<bool> FWriterWaiting{false};
+    mutable std::mutex FSendLock;
+    std::deque<std::string> FSendQueue;
+    std::size_t FQueuedBytes = 0;
+    bool FWriting = false;
+    std::atomic<bool> FSendPending{false};
+    std::atomic<uint64_t> FDropped{0};
 };
 
 // A serial line as a port.
@@ -54,6 +76,7 @@ public:
     void Disconnect() override;
     void StartReceiving() override;
     bool IsLost() const override;
+    // Queues the text for the receive thread, which writes it between two reads.
     void Send(std::string_view text) override;
 
     // Accessor pairs of the settings.

@@ -5,10 +5,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 class TConnectionView;
 class TFLSet;
+class TNameLookup;
+class TSocketApi;
 class TTerm;
 class TTerminal;
 
@@ -17,11 +21,15 @@ inline constexpr int32_t kPortUdpRecv = 2;
 inline constexpr int32_t kPortUdpSend = 3;
 
 // What every port works with: the channel table it decodes into, the terminal page it feeds
-// when it is the terminal source, and the main window for message boxes.
+// when it is the terminal source, the main window for message boxes, the host names looked up
+// for the connect (none: a port looks its name up itself, waiting at most the lookup's time
+// limit) and the socket calls (none: the system's).
 struct TPortContext {
     TTerminal* Terminal = nullptr;
     TTerm* Term = nullptr;
     TConnectionView* View = nullptr;
+    const TNameLookup* Names = nullptr;
+    TSocketApi* Sockets = nullptr;
 };
 
 // The port's box on the interface sheet, seen from the port.
@@ -46,6 +54,8 @@ public:
     virtual void StartReceiving() {}
     virtual bool IsLost() const { return false; }
     virtual void Send(std::string_view) {}
+    // Adds the host names Connect needs, so that they can be looked up before it runs.
+    virtual void HostNames(std::vector<std::string>&) const {}
 
     bool IsConnected() const { return Connected.load(std::memory_order_acquire); }
     bool TerminalSource() const { return IsTerminalSource.load(std::memory_order_acquire); }
@@ -54,6 +64,8 @@ public:
     std::atomic<bool> IsTerminalSource{false};
     const TFLSet* FileSet = nullptr;
     std::unique_ptr<TPortBoxLink> Box;
+    // Why the last Connect failed, for the user and the trace; empty after one that worked.
+    std::string ConnectError;
 
 protected:
     TPortContext FContext;

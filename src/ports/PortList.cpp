@@ -3,6 +3,10 @@
 #include "ports/ComPort.h"
 #include "ports/UdpPort.h"
 
+TPortList::TPortList(const TPortContext& context) : FContext(context) {
+    FContext.Names = &FNames;
+}
+
 TPortList::~TPortList() { RemoveAll(); }
 
 template <class Port>
@@ -34,13 +38,36 @@ void TPortList::RemoveAll() {
         Remove(FPorts.back().get());
 }
 
+void TPortList::PrepareConnect() {
+    std::vector<std::string> hosts;
+    for (const auto& port : FPorts)
+        port->HostNames(hosts);
+    FNames.Begin(hosts);
+    FPrepared = true;
+}
+
+bool TPortList::ConnectPrepared() {
+    return !FPrepared || FNames.Ready();
+}
+
+void TPortList::CancelConnect() {
+    FPrepared = false;
+}
+
 bool TPortList::ConnectAll() {
+    if (!FPrepared)
+        PrepareConnect();
+    FNames.Wait();
+    FPrepared = false;
+    FConnectError.clear();
     bool result = true;
     for (auto& port : FPorts) {
         port->Connect();
         result = result && port->IsConnected();
-        if (!result)
+        if (!result) {
+            FConnectError = port->ConnectError;
             break; // the ports after a failed one are not tried
+        }
     }
     if (!result)
         DisconnectAll();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Connection.h"
+#include "ports/NameLookup.h"
 #include "ports/Port.h"
 
 #include <array>
@@ -19,7 +20,7 @@ public:
     // Makes the port's box on the interface sheet; set by the main window.
     using TBoxFactory = std::function<std::unique_ptr<TPortBoxLink>(TSGPort&)>;
 
-    explicit TPortList(const TPortContext& context) : FContext(context) {}
+    explicit TPortList(const TPortContext& context);
     ~TPortList() override;
     TPortList(const TPortList&) = delete;
     TPortList& operator=(const TPortList&) = delete;
@@ -34,7 +35,13 @@ public:
     // Frees every port, the last first.
     void RemoveAll();
 
+    // Looks up the host names of the UDP ports on worker threads.
+    void PrepareConnect() override;
+    bool ConnectPrepared() override;
+    void CancelConnect() override;
+    // Waits for the names first if they were not prepared (at most the lookup's time limit).
     bool ConnectAll() override;
+    std::string ConnectError() const override { return FConnectError; }
     void DisconnectAll() override;
     void StartAll() override;
     bool AnyLost() override;
@@ -51,11 +58,17 @@ public:
     // The project-file section of each kind, given to every port made afterwards.
     void SetFileSet(int32_t kind, const TFLSet* set);
 
+    // Where the ports' host names are looked up (tests give it a resolver that does not answer).
+    TNameLookup& Names() { return FNames; }
+
 private:
     template <class Port>
     Port* add();
 
+    TNameLookup FNames;
     TPortContext FContext;
+    bool FPrepared = false;
+    std::string FConnectError;
     std::vector<std::unique_ptr<TSGPort>> FPorts;
     TBoxFactory FBoxFactory;
     std::array<const TFLSet*, 4> FFileSets{};

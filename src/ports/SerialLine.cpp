@@ -12,7 +12,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -32,16 +34,9 @@ constexpr BaudCode kStandardRates[] = {
     {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
 };
 
-// Roughly how long the system needs to make room in a full output buffer at the given rate,
-// plus a second; a write that stalls longer has a line that does not drain.
-int stallLimitMs(int32_t baudRate) {
-    constexpr int64_t kBaseMs = 1000;
-    constexpr int64_t kRoomBits = 512 * 10;
-    return static_cast<int>(kBaseMs + kRoomBits * 1000 / baudRate);
-}
-
-// Until Configure says otherwise, the stall limit assumes a slow line.
+// Until Configure says otherwise, the write limits assume a slow line of 8N1.
 constexpr int32_t kAssumedBaudRate = 9600;
+constexpr int32_t kAssumedBitsPerChar = 10;
 
 std::optional<tcflag_t> dataBitsFlag(int32_t dataBits) {
     switch (dataBits) {
@@ -121,6 +116,25 @@ void TSerialLine::Wake() {
     [[maybe_unused]] const ssize_t written = ::write(FWake, &one, sizeof one);
 }
 
+void TSerialLine::Abort() {
+    FAborted.store(true, std::memory_order_release);
+    Wake();
+}
+
+// Takes back the wakes made so far; true when the line was aborted.
+bool TSerialLine::drainWake() {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t drained = ::read(FWake, &count, sizeof count);
+    return FAborted.load(std::memory_order_acquire);
+}
+
+int TSerialLine::WriteTimeLimitMs(std::size_t bytes) const {
+    const int64_t baudRate = FBaudRate > 0 ? FBaudRate : kAssumedBaudRate;
+    const int64_t wireMs = static_cast<int64_t>(bytes) * FBitsPerChar * 1000 / baudRate;
+    const int64_t limit = kWriteGraceMs + 2 * wireMs;
+    return static_cast<int>(std::min<int64_t>(limit, std::numeric_limits<int>::max()));
+}
+
 bool TSerialLine::Open(const std::string& deviceName) {
     Close();
     const int handle = ::open(deviceName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -148,7 +162,9 @@ bool TSerialLine::Open(const std::string& deviceName) {
     FHandle = handle;
     FReadPos = 0;
     FReadEnd = 0;
-    FStallLimitMs = stallLimitMs(kAssumedBaudRate);
+    FBaudRate = kAssumedBaudRate;
+    FBitsPerChar = kAssumedBitsPerChar;
+    FAborted.store(false, std::memory_order_release);
     return succeed();
 }
 
@@ -188,7 +204,8 @@ bool TSerialLine::Configure(int32_t baudRate, int32_t dataBits, char parity, int
     if (::ioctl(FHandle, TCSETS2, &settings) != 0) {
         return fail(lineError(errno));
     }
-    FStallLimitMs = stallLimitMs(baudRate);
+    FBaudRate = baudRate;
+    FBitsPerChar = 1 + dataBits + (parity == 'N' ? 0 : 1) + (stopBits == kStopBitsTwo ? 2 : 1);
     return succeed();
 }
 
@@ -249,8 +266,7 @@ bool TSerialLine::fillBuffer(int timeoutMs) {
         }
         const pollfd& wait = waits[0];
         if (wait.revents == 0 && (waits[1].revents & POLLIN) != 0) {
-            uint64_t count = 0;
-            [[maybe_unused]] const ssize_t drained = ::read(FWake, &count, sizeof count);
+            drainWake();
             return fail(kTimeout);
         }
         if ((wait.revents & POLLNVAL) != 0) {
@@ -266,13 +282,21 @@ bool TSerialLine::Write(std::string_view text) {
     if (FHandle < 0) {
         return fail(EBADF);
     }
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(WriteTimeLimitMs(text.size()));
+    const auto stallLimit = std::chrono::milliseconds(StallLimitMs());
+    auto stallEnd = Clock::now() + stallLimit;
     const char* next = text.data();
     std::size_t left = text.size();
     while (left > 0) {
+        if (FAborted.load(std::memory_order_acquire)) {
+            return fail(kTimeout);
+        }
         const ssize_t count = ::write(FHandle, next, left);
         if (count > 0) {
             next += count;
             left -= static_cast<std::size_t>(count);
+            stallEnd = Clock::now() + stallLimit;
             continue;
         }
         if (count < 0 && errno == EINTR) {
@@ -281,8 +305,12 @@ bool TSerialLine::Write(std::string_view text) {
         if (count < 0 && errno != EAGAIN) {
             return fail(lineError(errno));
         }
-        pollfd wait{FHandle, POLLOUT, 0};
-        const int ready = ::poll(&wait, 1, FStallLimitMs);
+        const int waitMs = std::min(remainingMs(deadline), remainingMs(stallEnd));
+        if (waitMs <= 0) {
+            return fail(kTimeout);
+        }
+        pollfd waits[2] = {{FHandle, POLLOUT, 0}, {FWake, POLLIN, 0}};
+        const int ready = ::poll(waits, FWake >= 0 ? 2 : 1, waitMs);
         if (ready < 0 && errno == EINTR) {
             continue;
         }
@@ -290,12 +318,17 @@ bool TSerialLine::Write(std::string_view text) {
             return fail(errno);
         }
         if (ready == 0) {
+            continue; // the limits are checked above
+        }
+        // A wake during a write is another text queued (it waits its turn) or an abort.
+        if ((waits[1].revents & POLLIN) != 0 && drainWake()) {
             return fail(kTimeout);
         }
+        const pollfd& wait = waits[0];
         if ((wait.revents & POLLNVAL) != 0) {
             return fail(EBADF);
         }
-        if ((wait.revents & POLLOUT) == 0) {
+        if (wait.revents != 0 && (wait.revents & POLLOUT) == 0) {
             return fail(kLineGone);
         }
     }

@@ -44,15 +44,27 @@ public:
     // The next byte, waiting at most timeoutMs for it; none on time-out or error.
     std::optional<uint8_t> ReadByte(int timeoutMs);
 
-    // Writes every byte of the text, waiting while the system's output buffer is full.
+    // Writes every byte of the text, waiting while the system's output buffer is full, at most
+    // WriteTimeLimitMs for the whole text and StallLimitMs without the line taking a byte; then
+    // it stops with LastError 9997 (the bytes written so far are out).
     bool Write(std::string_view text);
+
+    // How long a text may take to go out: twice its time on the wire in the configured format,
+    // plus a second.
+    int WriteTimeLimitMs(std::size_t bytes) const;
+    // How long the line may take no byte at all: enough to empty the system's output buffer.
+    int StallLimitMs() const { return WriteTimeLimitMs(kSystemOutputBuffer); }
 
     // Safe to call when closed.
     void Close();
 
     // Ends a ReadByte that is waiting, as if its time-out had run out (LastError 9997). Any
-    // thread may call it: a stop request or a waiting writer need not wait for the time-out.
+    // thread may call it: a stop request or a text to write need not wait for the time-out.
+    // A Wake before the wait ends the next one.
     void Wake();
+    // Ends every wait at once, a Write too, and keeps ending them until the line is opened again:
+    // the thread that uses the line is asked to stop.
+    void Abort();
 
     bool IsOpen() const { return FHandle >= 0; }
     int LastError() const { return FLastError.load(std::memory_order_relaxed); }
@@ -63,10 +75,17 @@ private:
     bool fail(int code);
 
     static constexpr std::size_t kReadChunk = 4096;
+    // What a serial driver buffers for sending (one page).
+    static constexpr std::size_t kSystemOutputBuffer = 4096;
+    static constexpr int kWriteGraceMs = 1000;
+
+    bool drainWake();
 
     int FHandle = -1;
-    int FWake = -1; // eventfd that Wake signals
-    int FStallLimitMs = 0;
+    int FWake = -1; // eventfd that Wake and Abort signal
+    std::atomic<bool> FAborted{false};
+    int32_t FBaudRate = 0;
+    int32_t FBitsPerChar = 10;
     std::atomic<int> FLastError{0};
     std::size_t FReadPos = 0;
     std::size_t FReadEnd = 0;

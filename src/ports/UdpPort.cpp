@@ -2,20 +2,51 @@
 
 #include "core/Term.h"
 #include "core/Terminal.h"
+#include "ports/NameLookup.h"
+#include "ports/SocketApi.h"
 
 #include <algorithm>
 
 namespace {
+
 constexpr size_t kDatagramLook = TTerminal::kMaxCommandLength;
+
+TSocketApi& socketsOf(const TPortContext& context) {
+    return context.Sockets ? *context.Sockets : TSocketApi::System();
 }
+
+// The port's address and port number, or why the texts give none. The host names were looked
+// up before the connect; a port outside a port list looks its name up itself.
+bool findAddress(const TPortContext& context, const std::string& ipText, const std::string& portText,
+                 TLookupResult& host, uint16_t& port, std::string& reason) {
+    if (!ParsePortText(portText, port, reason))
+        return false;
+    if (context.Names) {
+        host = context.Names->Find(ipText);
+    } else {
+        TNameLookup lookup;
+        lookup.Begin({ipText});
+        lookup.Wait();
+        host = lookup.Find(ipText);
+    }
+    reason = host.Error;
+    return reason.empty();
+}
+
+} // namespace
 
 void TUDPRecvThread::Execute() {
     while (!StopRequested()) {
-        const std::string_view datagram = Socket->Receive(kReceiveTimeoutMs);
+        const std::string_view datagram = Socket->Receive(ReceiveTimeoutMs);
         if (Socket->LastError() != 0)
             continue; // time-outs and errors: keep listening
         handleDatagram(datagram);
     }
+}
+
+void TUDPRecvThread::WakeUp() {
+    if (Socket)
+        Socket->Wake();
 }
 
 void TUDPRecvThread::handleDatagram(std::string_view datagram) {
@@ -54,10 +85,18 @@ void TUDPRecv::Connect() {
         return;
     if (!Thread) {
         Thread = std::make_unique<TUDPRecvThread>(*this);
-        Thread->Socket = std::make_unique<TUdpSocket>();
+        Thread->Socket = std::make_unique<TUdpSocket>(socketsOf(FContext));
     }
-    const bool ok = Thread->Socket->Bind(IP, Port);
-    Connected.store(ok && Thread->Socket->LastError() == 0, std::memory_order_release);
+    TLookupResult host;
+    uint16_t port = 0;
+    std::string reason;
+    bool ok = findAddress(FContext, IP, Port, host, port, reason);
+    if (ok) {
+        ok = Thread->Socket->Bind(host.Addresses, port);
+        reason = Thread->Socket->LastErrorText();
+    }
+    ConnectError = ok ? std::string() : "UDP receive port " + IP + "/" + Port + ": " + reason;
+    Connected.store(ok, std::memory_order_release);
 }
 
 void TUDPRecv::StartReceiving() {
@@ -86,11 +125,19 @@ TUDPSend::~TUDPSend() { Disconnect(); }
 void TUDPSend::Connect() {
     if (IsConnected())
         return;
-    Socket = std::make_unique<TUdpSocket>();
-    if (Socket->SetRemote(IP, Port) && Socket->LastError() == 0) {
-        Connected.store(true, std::memory_order_release);
-        return;
+    Socket = std::make_unique<TUdpSocket>(socketsOf(FContext));
+    TLookupResult host;
+    uint16_t port = 0;
+    std::string reason;
+    if (findAddress(FContext, IP, Port, host, port, reason)) {
+        if (Socket->SetRemote(host.Addresses, port)) {
+            ConnectError.clear();
+            Connected.store(true, std::memory_order_release);
+            return;
+        }
+        reason = Socket->LastErrorText();
     }
+    ConnectError = "UDP send port " + IP + "/" + Port + ": " + reason;
     Connected.store(false, std::memory_order_release);
     Socket.reset();
 }

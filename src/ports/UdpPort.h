@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TUDPRecv;
 
@@ -19,9 +20,12 @@ public:
 
     TUDPRecv& Port;
     std::unique_ptr<TUdpSocket> Socket;
+    // A stop request wakes the wait at once; the limit only bounds one wait.
+    int ReceiveTimeoutMs = kReceiveTimeoutMs;
 
 protected:
     void Execute() override;
+    void WakeUp() override;
 
 private:
     void handleDatagram(std::string_view datagram);
@@ -37,6 +41,7 @@ public:
     void Connect() override;
     void Disconnect() override;
     void StartReceiving() override;
+    void HostNames(std::vector<std::string>& hosts) const override { hosts.push_back(IP); }
 
     void GetIP(std::string& value) const { value = IP; }
     void SetIP(const std::string& value) { IP = value; }
@@ -63,6 +68,7 @@ public:
     void Connect() override;
     void Disconnect() override;
     void Send(std::string_view text) override;
+    void HostNames(std::vector<std::string>& hosts) const override { hosts.push_back(IP); }
 
     void GetIP(std::string& value) const { value = IP; }
     void SetIP(const std::string& value) { IP = value; }

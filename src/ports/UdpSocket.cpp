@@ -1,191 +1,212 @@
 #include "ports/UdpSocket.h"
 
-#include <netdb.h>
+#include "ports/SocketApi.h"
+
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <memory>
+#include <chrono>
 #include <system_error>
 
 namespace {
 
-using AddressList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
-
-// The resolver takes a numeric port modulo 65536 ("70000" would become 4464); such a port is
-// refused here as the resolver refuses any other unknown service.
-bool portInRange(const std::string& portText) {
-    unsigned long value = 0;
-    const char* end = portText.data() + portText.size();
-    const auto [stop, error] = std::from_chars(portText.data(), end, value);
-    if (error != std::errc{} || stop != end) {
-        return true;
-    }
-    return value <= 65535;
+int remainingMs(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// Resolves the texts; on failure returns an empty list and sets code.
-AddressList resolve(const std::string& ipText, const std::string& portText, int flags, int& code) {
-    AddressList list(nullptr, &freeaddrinfo);
-    if (!portInRange(portText)) {
-        code = TUdpSocket::kResolveErrorBase - EAI_SERVICE;
-        return list;
+// Both texts as numbers; names are looked up before a socket is made, never here.
+bool parseNumeric(const std::string& ipText, const std::string& portText, uint16_t lowestPort,
+                  TLookupResult& host, uint16_t& port, std::string& reason) {
+    if (!ParseNumericHost(ipText, host)) {
+        reason = "Address \"" + ipText + "\" is not a numeric IPv4 or IPv6 address";
+        return false;
     }
-    addrinfo hints{};
-    hints.ai_flags = flags;
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_protocol = IPPROTO_UDP;
-    addrinfo* found = nullptr;
-    const int result = ::getaddrinfo(ipText.c_str(), portText.c_str(), &hints, &found);
-    if (result == EAI_SYSTEM) {
-        code = errno;
-        return list;
-    }
-    if (result != 0) {
-        code = TUdpSocket::kResolveErrorBase - result;
-        return list;
-    }
-    list.reset(found);
-    return list;
-}
-
-// IPv4 first, as a name such as localhost usually means the IPv4 address to the other side.
-std::vector<const addrinfo*> preferIpv4(const AddressList& list) {
-    std::vector<const addrinfo*> ordered;
-    for (const addrinfo* entry = list.get(); entry != nullptr; entry = entry->ai_next) {
-        ordered.push_back(entry);
-    }
-    std::stable_partition(ordered.begin(), ordered.end(),
-                          [](const addrinfo* entry) { return entry->ai_family == AF_INET; });
-    return ordered;
+    return ParsePortText(portText, port, reason, lowestPort);
 }
 
 } // namespace
 
-TUdpSocket::TUdpSocket() : FDatagram(kDatagramCapacity) {}
+TUdpSocket::TUdpSocket(TSocketApi& api)
+    : FApi(api), FWake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), FDatagram(kDatagramCapacity) {}
+
+TUdpSocket::TUdpSocket() : TUdpSocket(TSocketApi::System()) {}
 
 TUdpSocket::~TUdpSocket() {
     Close();
+    if (FWake >= 0)
+        ::close(FWake);
 }
 
-bool TUdpSocket::Bind(const std::string& ipText, const std::string& portText) {
+bool TUdpSocket::Bind(const std::vector<TSocketAddress>& addresses, uint16_t port) {
     Close();
-    int code = 0;
-    const AddressList list = resolve(ipText, portText, AI_PASSIVE, code);
-    if (!list) {
-        return fail(code);
-    }
-    for (const addrinfo* address : preferIpv4(list)) {
-        const int handle =
-            ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
+    int code = EADDRNOTAVAIL;
+    for (const TSocketAddress& found : addresses) {
+        const TSocketAddress address = found.WithPort(port);
+        const int handle = FApi.Socket(address.Family(), SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
         if (handle < 0) {
             code = errno;
             continue;
         }
         // The system caps the size (net.core.rmem_max); what it granted is read back below.
         int wanted = kWantedReceiveBuffer;
-        ::setsockopt(handle, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
-        if (::bind(handle, address->ai_addr, address->ai_addrlen) != 0) {
+        FApi.SetOption(handle, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
+        if (FApi.Bind(handle, address.Address(), address.Length) != 0) {
             code = errno;
-            ::close(handle);
+            FApi.Close(handle);
             continue;
         }
         int granted = 0;
         socklen_t length = sizeof granted;
-        if (::getsockopt(handle, SOL_SOCKET, SO_RCVBUF, &granted, &length) == 0) {
+        if (FApi.GetOption(handle, SOL_SOCKET, SO_RCVBUF, &granted, &length) == 0)
             FReceiveBufferSize = granted;
-        }
         FHandle = handle;
-        FFamily = address->ai_family;
+        FFamily = address.Family();
+        // Bound to a group address, the socket only hears the group once it has joined it.
+        if (address.IsMulticast() && !joinGroup(address)) {
+            code = LastError();
+            Close();
+            return fail(code);
+        }
         return succeed();
     }
     return fail(code);
 }
 
-bool TUdpSocket::SetRemote(const std::string& ipText, const std::string& portText) {
-    int code = 0;
-    const AddressList list = resolve(ipText, portText, 0, code);
-    if (!list) {
-        return fail(code);
+bool TUdpSocket::joinGroup(const TSocketAddress& group) {
+    if (group.Family() == AF_INET) {
+        ip_mreq request{};
+        request.imr_multiaddr = reinterpret_cast<const sockaddr_in*>(&group.Storage)->sin_addr;
+        request.imr_interface.s_addr = htonl(INADDR_ANY);
+        if (FApi.SetOption(FHandle, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request) != 0)
+            return fail(errno);
+        return succeed();
     }
-    code = EAFNOSUPPORT;
-    for (const addrinfo* address : preferIpv4(list)) {
-        if (FHandle >= 0 && address->ai_family != FFamily) {
+    ipv6_mreq request{};
+    request.ipv6mr_multiaddr = reinterpret_cast<const sockaddr_in6*>(&group.Storage)->sin6_addr;
+    request.ipv6mr_interface = 0;
+    if (FApi.SetOption(FHandle, IPPROTO_IPV6, IPV6_JOIN_GROUP, &request, sizeof request) != 0)
+        return fail(errno);
+    return succeed();
+}
+
+bool TUdpSocket::Bind(const std::string& ipText, const std::string& portText) {
+    TLookupResult host;
+    uint16_t port = 0;
+    std::string reason;
+    if (!parseNumeric(ipText, portText, 0, host, port, reason)) {
+        Close();
+        return failBecause(std::move(reason));
+    }
+    return Bind(host.Addresses, port);
+}
+
+bool TUdpSocket::SetRemote(const std::vector<TSocketAddress>& addresses, uint16_t port) {
+    int code = EAFNOSUPPORT;
+    for (const TSocketAddress& found : addresses) {
+        const TSocketAddress address = found.WithPort(port);
+        if (FHandle >= 0 && address.Family() != FFamily)
             continue;
-        }
         const bool created = FHandle < 0;
         if (created) {
-            FHandle = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
+            FHandle = FApi.Socket(address.Family(), SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
             if (FHandle < 0) {
                 code = errno;
                 continue;
             }
-            FFamily = address->ai_family;
+            FFamily = address.Family();
         }
-        if (::connect(FHandle, address->ai_addr, address->ai_addrlen) == 0) {
+        // Without this the system refuses a broadcast destination.
+        const int allow = 1;
+        FApi.SetOption(FHandle, SOL_SOCKET, SO_BROADCAST, &allow, sizeof allow);
+        if (FApi.Connect(FHandle, address.Address(), address.Length) == 0)
             return succeed();
-        }
         code = errno;
-        if (created) {
+        if (created)
             Close();
-        }
     }
     return fail(code);
 }
 
-// One blocking recv per datagram: the time-out lives in the socket (set again only when it
-// changes), so waiting costs no extra system call.
+bool TUdpSocket::SetRemote(const std::string& ipText, const std::string& portText) {
+    TLookupResult host;
+    uint16_t port = 0;
+    std::string reason;
+    if (!parseNumeric(ipText, portText, 1, host, port, reason))
+        return failBecause(std::move(reason));
+    return SetRemote(host.Addresses, port);
+}
+
+// Takes what is there first: under load that is one system call per datagram. Only an empty
+// socket waits, in poll, where Wake can end the wait.
 std::string_view TUdpSocket::Receive(int timeoutMs) {
     if (FHandle < 0) {
         fail(EBADF);
         return {};
     }
-    int flags = 0;
-    if (timeoutMs <= 0) {
-        flags = MSG_DONTWAIT;
-    } else if (timeoutMs != FReceiveTimeoutMs) {
-        const timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-        if (::setsockopt(FHandle, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
-            fail(errno);
-            return {};
-        }
-        FReceiveTimeoutMs = timeoutMs;
-    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const ssize_t count = ::recv(FHandle, FDatagram.data(), FDatagram.size(), flags);
+        const ssize_t count = ::recv(FHandle, FDatagram.data(), FDatagram.size(), MSG_DONTWAIT);
         if (count >= 0) {
             succeed();
             return {FDatagram.data(), static_cast<std::size_t>(count)};
         }
-        if (errno == EINTR) {
+        if (errno == EINTR)
             continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            fail(errno);
+            return {};
         }
-        fail(errno == EAGAIN || errno == EWOULDBLOCK ? kTimeout : errno);
-        return {};
+        const int waitMs = remainingMs(deadline);
+        if (waitMs <= 0) {
+            fail(kTimeout);
+            return {};
+        }
+        pollfd waits[2] = {{FHandle, POLLIN, 0}, {FWake, POLLIN, 0}};
+        const int ready = ::poll(waits, FWake >= 0 ? 2 : 1, waitMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0) {
+            fail(errno);
+            return {};
+        }
+        if (ready > 0 && (waits[1].revents & POLLIN) != 0) {
+            uint64_t wakes = 0;
+            [[maybe_unused]] const ssize_t drained = ::read(FWake, &wakes, sizeof wakes);
+        }
+        if (ready == 0 || (waits[1].revents & POLLIN) != 0) {
+            fail(kTimeout);
+            return {};
+        }
+        // Readable, or an error the next recv reports.
     }
 }
 
+void TUdpSocket::Wake() {
+    if (FWake < 0)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(FWake, &one, sizeof one);
+}
+
 bool TUdpSocket::Send(std::string_view text) {
-    if (FHandle < 0) {
+    if (FHandle < 0)
         return fail(EBADF);
-    }
     // A refusal reported by send belongs to an earlier datagram that found no listener, and this
     // datagram was not sent; it goes out on the second try, so a listener that has just started
     // gets it.
     bool refusedBefore = false;
     for (;;) {
         const ssize_t count = ::send(FHandle, text.data(), text.size(), MSG_NOSIGNAL);
-        if (count >= 0) {
+        if (count >= 0)
             return succeed();
-        }
-        if (errno == EINTR) {
+        if (errno == EINTR)
             continue;
-        }
         if (errno == ECONNREFUSED && !refusedBefore) {
             refusedBefore = true;
             continue;
@@ -196,44 +217,36 @@ bool TUdpSocket::Send(std::string_view text) {
 
 void TUdpSocket::Close() {
     if (FHandle >= 0) {
-        ::close(FHandle);
+        FApi.Close(FHandle);
         FHandle = -1;
     }
     FFamily = 0;
-    FReceiveTimeoutMs = 0;
     FReceiveBufferSize = 0;
     succeed();
 }
 
 std::string TUdpSocket::LastErrorText() const {
     const int code = LastError();
-    if (code == 0) {
+    if (code == 0)
         return {};
-    }
-    if (code == kTimeout) {
+    if (code == kTimeout)
         return std::system_category().message(ETIMEDOUT);
-    }
-    if (code > kResolveErrorBase) {
-        return ::gai_strerror(kResolveErrorBase - code);
-    }
+    if (code == kBadAddress)
+        return FReason;
     return std::system_category().message(code);
 }
 
 uint16_t TUdpSocket::LocalPort() const {
-    if (FHandle < 0) {
+    if (FHandle < 0)
         return 0;
-    }
     sockaddr_storage address{};
     socklen_t length = sizeof address;
-    if (::getsockname(FHandle, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (::getsockname(FHandle, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return 0;
-    }
-    if (address.ss_family == AF_INET) {
+    if (address.ss_family == AF_INET)
         return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
-    }
-    if (address.ss_family == AF_INET6) {
+    if (address.ss_family == AF_INET6)
         return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
-    }
     return 0;
 }
 
@@ -245,4 +258,9 @@ bool TUdpSocket::succeed() {
 bool TUdpSocket::fail(int code) {
     FLastError.store(code, std::memory_order_relaxed);
     return false;
+}
+
+bool TUdpSocket::failBecause(std::string reason) {
+    FReason = std::move(reason);
+    return fail(kBadAddress);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ports/NameLookup.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -7,37 +9,51 @@
 #include <string_view>
 #include <vector>
 
-// A UDP socket addressed by texts: bound to receive datagrams, or aimed at one remote to send them.
+class TSocketApi;
+
+// A UDP socket: bound to receive datagrams, or aimed at one remote to send them.
 //
-// LastError() and LastErrorText() may be read from any thread; every other operation is used by
-// one thread at a time.
+// It takes addresses that are already looked up (TNameLookup does that off the user-interface
+// thread), so nothing here waits for a name server. LastError() may be read from any thread;
+// every other operation is used by one thread at a time, except Wake.
 class TUdpSocket {
 public:
     // Codes of LastError() besides the system's errno values.
     static constexpr int kTimeout = 9997;
-    // A failed name or port resolution is kResolveErrorBase minus the resolver's (negative) code.
-    static constexpr int kResolveErrorBase = 20000;
+    // An address or port text that is not one; LastErrorText() says why.
+    static constexpr int kBadAddress = 9998;
 
     // Room for the largest datagram UDP can carry.
     static constexpr std::size_t kDatagramCapacity = 65536;
     // Asked for at bind time so bursts are not dropped; the system may grant less.
     static constexpr int kWantedReceiveBuffer = 4 * 1024 * 1024;
 
+    explicit TUdpSocket(TSocketApi& api);
     TUdpSocket();
     ~TUdpSocket();
     TUdpSocket(const TUdpSocket&) = delete;
     TUdpSocket& operator=(const TUdpSocket&) = delete;
 
-    // Resolves both texts (IPv4 or IPv6, IPv4 first when a name has both) and binds a new socket.
+    // Binds a new socket to the first address that takes it, at `port` (0: any free port).
+    // A multicast group address also joins the group on the system's default interface.
+    bool Bind(const std::vector<TSocketAddress>& addresses, uint16_t port);
+    // The same with a numeric address text and a port text from 0 to 65535.
     bool Bind(const std::string& ipText, const std::string& portText);
 
-    // Resolves both texts and connects the socket (a new one if none is bound) to that remote.
+    // Connects the socket (a new one if none is bound) to the first address that takes it. The
+    // socket may send to a broadcast address.
+    bool SetRemote(const std::vector<TSocketAddress>& addresses, uint16_t port);
+    // The same with a numeric address text and a port text from 1 to 65535.
     bool SetRemote(const std::string& ipText, const std::string& portText);
 
     // Waits at most timeoutMs (0: does not wait) for one datagram. The view stays valid until
-    // the next Receive. Empty with LastError() == kTimeout on time-out; an empty datagram gives
-    // an empty view with LastError() == 0.
+    // the next Receive. Empty with LastError() == kTimeout on time-out or when woken; an empty
+    // datagram gives an empty view with LastError() == 0.
     std::string_view Receive(int timeoutMs);
+
+    // Ends a waiting Receive at once, as if its time-out had run out; any thread may call it.
+    // A Wake before the wait ends the next one.
+    void Wake();
 
     // Sends the text unchanged as one datagram to the remote.
     bool Send(std::string_view text);
@@ -46,7 +62,9 @@ public:
     void Close();
 
     bool IsOpen() const { return FHandle >= 0; }
+    int Handle() const { return FHandle; }
     int LastError() const { return FLastError.load(std::memory_order_relaxed); }
+    // Read by the thread that uses the socket.
     std::string LastErrorText() const;
 
     // The bound port (0 when closed), so a socket bound to port "0" tells which one it got.
@@ -55,13 +73,17 @@ public:
     int ReceiveBufferSize() const { return FReceiveBufferSize; }
 
 private:
+    bool joinGroup(const TSocketAddress& group);
     bool succeed();
     bool fail(int code);
+    bool failBecause(std::string reason);
 
+    TSocketApi& FApi;
     int FHandle = -1;
+    int FWake = -1; // eventfd that Wake signals
     int FFamily = 0;
-    int FReceiveTimeoutMs = 0;
     int FReceiveBufferSize = 0;
     std::atomic<int> FLastError{0};
+    std::string FReason;
     std::vector<char> FDatagram;
 };

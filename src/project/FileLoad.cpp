@@ -38,10 +38,43 @@ std::string randomSuffix() {
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, kChars.size() - 1);
-    std::string suffix(6, ' ');
+    std::string suffix(8, ' ');
     for (char& c : suffix)
         c = kChars[pick(generator)];
     return suffix;
+}
+
+// A short name beside the target, so that a target name of up to 255 bytes still has room.
+std::string tempNameBeside(const std::string& target) {
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    const std::string name = ".signalo-" + randomSuffix() + ".tmp";
+    return folder.empty() ? name : (folder / name).string();
+}
+
+// Gives the new file the old one's owner and group, then its access rights (a change of owner
+// clears the set-user-ID bits). False when the system does not allow that owner and group.
+bool takeOwnerAndMode(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0)
+        return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// Writes all of data at the given offset.
+bool writeAllAt(int fd, std::string_view data, off_t offset) {
+    while (!data.empty()) {
+        const ssize_t count = ::pwrite(fd, data.data(), data.size(), offset);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(count));
+        offset += count;
+    }
+    return true;
 }
 
 // Reads the whole file; false on a read error or when the path is a folder.
@@ -209,6 +242,11 @@ void TFileLoad::LoadFromText(std::string text) {
     CloseFile();
 }
 
+// The new content normally goes to a fresh file that replaces the old one by rename, so that
+// the old file stays whole until the new one is complete on disk. Where a replacement would take
+// something from the user (the file's other hard links, an owner and group this process cannot
+// give the new file) or cannot be made (no right to create a file in the folder), the file is
+// written in place instead, once the whole new content is ready.
 void TFileLoad::OpenForWrite(bool& ok) {
     ok = false;
     abandon();
@@ -217,27 +255,47 @@ void TFileLoad::OpenForWrite(bool& ok) {
     FWriteTarget = linkTarget(FFileName);
     struct stat target {};
     const bool exists = ::stat(FWriteTarget.c_str(), &target) == 0;
+    if (exists && S_ISDIR(target.st_mode))
+        return;
     // A write-protected project stays as it is, as it would if we opened it for writing.
     if (exists && ::access(FWriteTarget.c_str(), W_OK) != 0)
         return;
-    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        std::string tempName = FWriteTarget + ".tmp-" + randomSuffix();
-        const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
+    const bool regular = exists && S_ISREG(target.st_mode);
+    if (!regular || target.st_nlink == 1) {
+        for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+            std::string tempName = tempNameBeside(FWriteTarget);
+            const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST)
                 continue;
+            if (fd < 0) {
+                const bool folderClosed = errno == EACCES || errno == EPERM || errno == EROFS;
+                if (!regular || !folderClosed)
+                    return;
+                break; // the folder takes no new file: in place
+            }
+            if (regular && !takeOwnerAndMode(fd, target)) {
+                ::close(fd);
+                std::remove(tempName.c_str());
+                break; // the new file could not be the user's: in place
+            }
+            FFile = fd;
+            FTempName = std::move(tempName);
+            FMode = TMode::WritingFile;
+            resetWriteState();
+            ok = true;
             return;
         }
-        // The replacement keeps the access rights the old file had.
-        if (exists && S_ISREG(target.st_mode))
-            ::fchmod(fd, target.st_mode & 07777);
-        FFile = fd;
-        FTempName = std::move(tempName);
-        FMode = TMode::WritingFile;
-        resetWriteState();
-        ok = true;
-        return;
+        if (!regular)
+            return;
     }
+    const int fd = ::open(FWriteTarget.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    FFile = fd;
+    FInPlace = true;
+    FMode = TMode::WritingFile;
+    resetWriteState();
+    ok = true;
 }
 
 void TFileLoad::OpenForRead(bool& ok) {
@@ -286,7 +344,8 @@ void TFileLoad::WriteLine(std::string_view text) {
         text.remove_suffix(1);
     FWriteBuffer.append(text);
     FWriteBuffer += "\r\n";
-    if (FMode == TMode::WritingFile && FWriteBuffer.size() >= kFlushSize)
+    // In place, nothing is written before the whole content is ready.
+    if (FMode == TMode::WritingFile && !FInPlace && FWriteBuffer.size() >= kFlushSize)
         flushBuffer();
 }
 
@@ -357,6 +416,11 @@ bool TFileLoad::flushBuffer() {
 }
 
 bool TFileLoad::commitFile() {
+    if (FInPlace) {
+        const bool ok = commitInPlace();
+        abandon();
+        return ok;
+    }
     bool ok = flushBuffer();
     if (ok && ::fsync(FFile) != 0)
         ok = false;
@@ -373,6 +437,33 @@ bool TFileLoad::commitFile() {
     return ok;
 }
 
+// Room for a longer content is taken first, so that a full disk fails before the old content is
+// touched; then the content, the new length and the flush to the disk.
+bool TFileLoad::commitInPlace() {
+    if (FWriteFailed)
+        return false;
+    struct stat old {};
+    if (::fstat(FFile, &old) != 0)
+        return false;
+    const auto size = static_cast<off_t>(FWriteBuffer.size());
+    if (size > old.st_size) {
+        const int error = ::posix_fallocate(FFile, old.st_size, size - old.st_size);
+        if (error != 0 && error != EOPNOTSUPP && error != EINVAL) {
+            [[maybe_unused]] const int restored = ::ftruncate(FFile, old.st_size);
+            return false;
+        }
+    }
+    bool ok = writeAllAt(FFile, FWriteBuffer, 0);
+    if (ok && ::ftruncate(FFile, size) != 0)
+        ok = false;
+    if (ok && ::fsync(FFile) != 0)
+        ok = false;
+    if (::close(FFile) != 0)
+        ok = false;
+    FFile = -1;
+    return ok;
+}
+
 void TFileLoad::abandon() {
     if (FFile >= 0) {
         ::close(FFile);
@@ -382,6 +473,7 @@ void TFileLoad::abandon() {
         std::remove(FTempName.c_str());
         FTempName.clear();
     }
+    FInPlace = false;
     FWriteBuffer = std::string();
     FContent = std::string();
     FReadPos = 0;

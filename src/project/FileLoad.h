@@ -87,7 +87,8 @@ public:
     void SetBeforeLoad(TBeforeLoad beforeLoad) { FBeforeLoad = std::move(beforeLoad); }
 
     // Writes the whole project to FileName. The old file stays untouched until the new one is
-    // complete on disk; ok is false when it could not be written.
+    // complete on disk; the file keeps its owner, group, access rights and hard links. ok is
+    // false when it could not be written.
     void SaveFile(bool& ok);
     // Reads FileName and creates the objects it describes, added to those that exist.
     void LoadFile(bool& ok);
@@ -96,7 +97,8 @@ public:
     void LoadFromText(std::string text);
 
     // Line primitives. Writing goes to a fresh file beside FileName that CloseFile puts in
-    // its place; it returns false (and leaves the old file) when anything failed.
+    // its place, or, where that would take the file from its user, into the file itself once
+    // CloseFile has the whole content; it returns false when anything failed.
     void OpenForWrite(bool& ok);
     void OpenForRead(bool& ok);
     void OpenText(std::string text);
@@ -119,6 +121,7 @@ private:
     void readSections();
     bool flushBuffer();
     bool commitFile();
+    bool commitInPlace();
     void abandon();
     void resetWriteState();
 
@@ -135,6 +138,8 @@ private:
 
     int FFile = -1; // descriptor of the file being written
     std::string FTempName;
+    // The target itself is written (its other hard links, owner or folder rule out a new file).
+    bool FInPlace = false;
     // The file the save replaces: FileName, or what it links to when it is a symbolic link.
     std::string FWriteTarget;
     std::string FWriteBuffer;

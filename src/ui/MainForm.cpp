@@ -462,6 +462,10 @@ void TMainForm::ShowStatus(TColor color, const std::string& status) {
     StatusLabel->setText(QString::fromStdString(status));
 }
 
+void TMainForm::ShowConnectError(const std::string& reason) {
+    StatusLabel->setToolTip(QString::fromStdString(reason));
+}
+
 void TMainForm::ShowAlive(bool visible) {
     Alive->setVisible(visible);
 }

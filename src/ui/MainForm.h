@@ -99,6 +99,8 @@ public:
     void UpdateFrames() override;
     void RefreshTerminal() override;
     void ShowMessage(const std::string& text, TMessageClosed closed) override;
+    // The reason shows as the status text's tool tip.
+    void ShowConnectError(const std::string& reason) override;
 
     bool TickTimerActive() const { return FTickTimer.isActive(); }
     bool ConnectionPassActive() const { return FPassTimer.isActive(); }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,22 +26,45 @@ public:
     void UpdateFrames() override { Log.push_back("frames"); }
     void RefreshTerminal() override { Log.push_back("terminal"); }
     void ShowMessage(const std::string& text, TMessageClosed) override { Log.push_back("message " + text); }
+    void ShowConnectError(const std::string& reason) override { ConnectError = reason; }
     std::vector<std::string> Log;
+    std::string ConnectError = "never shown";
+};
+
+// Processing events runs what the test queued, once: a click that waited behind "Verbinden".
+class TQueuedClickView : public TRecordingView {
+public:
+    void ProcessEvents() override {
+        TRecordingView::ProcessEvents();
+        if (Queued) {
+            auto click = std::move(Queued);
+            Queued = nullptr;
+            click();
+        }
+    }
+    std::function<void()> Queued;
 };
 
 // Port list stand-in whose connect result and lost state the test sets.
 class TScriptedPorts : public TPortControl {
 public:
+    void PrepareConnect() override { ++Prepares; }
+    bool ConnectPrepared() override { return Prepared; }
+    void CancelConnect() override { Log.push_back("cancel"); }
     bool ConnectAll() override {
         Log.push_back("connect all");
         return Succeeds;
     }
+    std::string ConnectError() const override { return Succeeds ? std::string() : Error; }
     void DisconnectAll() override { Log.push_back("disconnect all"); }
     void StartAll() override { Log.push_back("start all"); }
     bool AnyLost() override { return Lost; }
     void SendAll(std::string_view) override {}
     bool Succeeds = true;
     bool Lost = false;
+    bool Prepared = true;
+    int Prepares = 0;
+    std::string Error;
     std::vector<std::string>& Log;
     explicit TScriptedPorts(std::vector<std::string>& log) : Log(log) {}
 };
@@ -68,7 +92,7 @@ protected:
     }
 
     TTerminal terminal;
-    TRecordingView view;
+    TQueuedClickView view;
     TScriptedPorts ports{view.Log};
     TTerm term;
     TTestInstrument display{"#5"};
@@ -143,6 +167,106 @@ TEST_F(ConnectionTest, ConnectionPassRefreshesTheEnabledTerminalAndNoticesLostPo
     terminal.ConnectionPass();
     EXPECT_FALSE(terminal.IsConnected());
     EXPECT_NE(std::find(view.Log.begin(), view.Log.end(), "disconnect all"), view.Log.end());
+}
+
+// ---- Connecting while names are looked up, and presses during a connect
+
+TEST_F(ConnectionTest, APressQueuedBehindVerbindenIsIgnored) {
+    view.Queued = [this] { terminal.Connect(); };
+    terminal.Connect();
+    EXPECT_EQ(view.Queued, nullptr) << "the queued press ran";
+    EXPECT_TRUE(terminal.IsConnected());
+    EXPECT_EQ(recorder.Starts, 1);
+    const std::vector<std::string> expected = {
+        "status $0000FFFF Verbinden...", "events", "connect all", "frames", "start all", "timer on",
+        "status $0000FF00 Verbunden", "alive shown", "pass on"};
+    EXPECT_EQ(view.Log, expected) << "the queued press connected on its own";
+    terminal.Disconnect();
+    EXPECT_EQ(recorder.Stops, 1);
+}
+
+TEST_F(ConnectionTest, AConnectWaitingForNamesReturnsAndThePassFinishesIt) {
+    ports.Prepared = false;
+    terminal.Connect();
+    EXPECT_TRUE(terminal.IsConnecting());
+    EXPECT_FALSE(terminal.IsConnected());
+    EXPECT_EQ(ports.Prepares, 1);
+    EXPECT_EQ(view.Log, (std::vector<std::string>{"status $0000FFFF Verbinden...", "events", "pass on"}));
+
+    terminal.Connect();
+    terminal.ConnectionPass();
+    EXPECT_EQ(ports.Prepares, 1) << "a press while connecting is ignored";
+    EXPECT_EQ(view.Log.size(), 3u) << "nothing happens until the names are there";
+
+    ports.Prepared = true;
+    terminal.ConnectionPass();
+    EXPECT_FALSE(terminal.IsConnecting());
+    EXPECT_TRUE(terminal.IsConnected());
+    const std::vector<std::string> expected = {"status $0000FFFF Verbinden...",
+                                               "events",
+                                               "pass on",
+                                               "connect all",
+                                               "frames",
+                                               "start all",
+                                               "timer on",
+                                               "status $0000FF00 Verbunden",
+                                               "alive shown"};
+    EXPECT_EQ(view.Log, expected) << "the pass already runs: it is not started twice";
+    EXPECT_EQ(recorder.Starts, 1);
+    EXPECT_EQ(view.ConnectError, "");
+}
+
+TEST_F(ConnectionTest, AFailedConnectAfterTheNamesShowsItsReasonAndStopsThePass) {
+    ports.Prepared = false;
+    ports.Succeeds = false;
+    ports.Error = "UDP receive port device.test/15005: Name \"device.test\" got no answer within 5000 ms";
+    terminal.Connect();
+    ports.Prepared = true;
+    terminal.ConnectionPass();
+    EXPECT_FALSE(terminal.IsConnected());
+    EXPECT_FALSE(terminal.IsConnecting());
+    const std::vector<std::string> expected = {"status $0000FFFF Verbinden...",
+                                               "events",
+                                               "pass on",
+                                               "connect all",
+                                               "frames",
+                                               "pass off",
+                                               "timer off",
+                                               "status $00C0C0C0 Getrennt",
+                                               "alive hidden"};
+    EXPECT_EQ(view.Log, expected);
+    EXPECT_EQ(view.ConnectError, ports.Error);
+    EXPECT_EQ(recorder.Starts, 0);
+    EXPECT_EQ(recorder.Stops, 1);
+}
+
+TEST_F(ConnectionTest, TrennenWhileNamesAreLookedUpGivesTheConnectUp) {
+    ports.Prepared = false;
+    terminal.Connect();
+    view.Log.clear();
+    terminal.Disconnect();
+    EXPECT_FALSE(terminal.IsConnecting());
+    EXPECT_FALSE(terminal.IsConnected());
+    const std::vector<std::string> expected = {
+        "cancel", "frames", "pass off", "timer off", "status $00C0C0C0 Getrennt", "alive hidden"};
+    EXPECT_EQ(view.Log, expected);
+    EXPECT_EQ(recorder.Stops, 1);
+
+    ports.Prepared = true;
+    view.Log.clear();
+    terminal.ConnectionPass();
+    EXPECT_TRUE(view.Log.empty()) << "a late answer connects nothing";
+    EXPECT_FALSE(terminal.IsConnected());
+}
+
+TEST_F(ConnectionTest, TrennenFromTheEventsOfVerbindenGivesTheConnectUpBeforeItStarts) {
+    view.Queued = [this] { terminal.Disconnect(); };
+    terminal.Connect();
+    EXPECT_FALSE(terminal.IsConnected());
+    EXPECT_FALSE(terminal.IsConnecting());
+    EXPECT_EQ(ports.Prepares, 0);
+    EXPECT_EQ(std::count(view.Log.begin(), view.Log.end(), "connect all"), 0);
+    EXPECT_EQ(view.Log.back(), "alive hidden");
 }
 
 } // namespace

@@ -5,8 +5,9 @@
 #include "core/Term.h"
 #include "core/Terminal.h"
 #include "core/TestInstrument.h"
-#include "ports/Pty.h"
+#include "core/Trace.h"
 #include "ports/PortTestSupport.h"
+#include "ports/Pty.h"
 #include "ports/SerialLine.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -298,6 +300,134 @@ TEST_F(ComPortTest, AReadErrorShowsItsNumberAndDisconnectDoesNotWaitForTheBox) {
     EXPECT_EQ(port.Thread, nullptr);
     EXPECT_FALSE(port.IsConnected());
     EXPECT_EQ(view.Messages().size(), 1u) << "the thread waited for the box instead of reading on";
+}
+
+// ---- Sending never waits for the line
+
+// Trace reports from any thread.
+class TTraceLog {
+public:
+    static void Install() {
+        {
+            std::lock_guard lock(Mutex());
+            Stored().clear();
+        }
+        SetTraceHook(&add);
+    }
+    static void Remove() { SetTraceHook(nullptr); }
+    static std::vector<std::string> Reports() {
+        std::lock_guard lock(Mutex());
+        return Stored();
+    }
+
+private:
+    static void add(std::string_view message, std::string_view, std::string_view) {
+        std::lock_guard lock(Mutex());
+        Stored().emplace_back(message);
+    }
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::string>& Stored() {
+        static std::vector<std::string> stored;
+        return stored;
+    }
+};
+
+class ComPortSendTest : public ComPortTest {
+protected:
+    void SetUp() override {
+        ComPortTest::SetUp();
+        TTraceLog::Install();
+    }
+    void TearDown() override {
+        port.Disconnect();
+        TTraceLog::Remove();
+    }
+};
+
+TEST_F(ComPortSendTest, ALongTextToALineNobodyReadsLeavesSendAtOnceAndIsDroppedWithAReport) {
+    connectAndReceive(false);
+    const std::string longText = "#25S" + std::string(1 << 20, 'x') + ";";
+
+    port.Send(longText);
+    // The text cannot go out (nobody reads), and Send is back before the line gave up on it.
+    EXPECT_EQ(port.Thread->Dropped(), 0u) << "Send waited for the line";
+    EXPECT_EQ(port.Thread->Pending(), 1u);
+    port.Send("#1F1;");
+    port.Send("#2F2;");
+
+    ASSERT_TRUE(WaitUntil([&] { return port.Thread->Dropped() == 3; }, 20000))
+        << "dropped " << port.Thread->Dropped();
+    EXPECT_EQ(port.Thread->Pending(), 0u);
+    const std::vector<std::string> reports = TTraceLog::Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Serial port " + pty.path + ": the line did not take a text of " +
+                              std::to_string(longText.size()) +
+                              " bytes within its time limit, dropped 3 text(s) of " +
+                              std::to_string(longText.size() + 10) + " bytes");
+
+    // What the line took of the long text is out; once the device reads, later commands follow it
+    // in order, and the port still receives.
+    std::string received;
+    std::thread device([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!received.ends_with("#3F3;#4F4;") && std::chrono::steady_clock::now() < deadline)
+            received += pty.readMaster(1 << 16, 20);
+    });
+    port.Send("#3F3;");
+    port.Send("#4F4;");
+    device.join();
+    ASSERT_TRUE(received.ends_with("#3F3;#4F4;")) << received.size() << " bytes";
+    const std::string prefix = received.substr(0, received.size() - 10);
+    EXPECT_TRUE(longText.starts_with(prefix)) << "only a start of the long text came before";
+    EXPECT_LT(prefix.size(), longText.size());
+    feedAndSettle("#5F9;");
+    EXPECT_EQ(channel5.Value(), 9.0);
+}
+
+TEST_F(ComPortSendTest, TheSendQueueIsBoundedAndKeepsTheOrder) {
+    port.Connect();
+    ASSERT_TRUE(port.IsConnected());
+    // Not receiving yet: nothing drains the queue.
+    std::string expected;
+    for (std::size_t i = 0; i < TComThread::kSendQueueTexts; ++i) {
+        const std::string text = "#1F" + std::to_string(i) + ";";
+        expected += text;
+        port.Send(text);
+    }
+    EXPECT_EQ(port.Thread->Pending(), TComThread::kSendQueueTexts);
+    port.Send("#2F2;");
+    EXPECT_EQ(port.Thread->Dropped(), 1u);
+    EXPECT_EQ(TTraceLog::Reports(), std::vector<std::string>{"Serial port " + pty.path +
+                                                             ": send queue full, dropped 1 text of 5 bytes"});
+
+    port.StartReceiving();
+    EXPECT_EQ(pty.readMaster(expected.size(), 5000), expected);
+    EXPECT_TRUE(WaitUntil([&] { return port.Thread->Pending() == 0; }));
+    EXPECT_EQ(pty.readMaster(1, 20), "") << "the dropped text went out";
+}
+
+TEST_F(ComPortSendTest, ATextBeyondTheQueuesBytesIsDropped) {
+    connectAndReceive(false);
+    port.Send(std::string(TComThread::kSendQueueBytes + 1, 'x'));
+    EXPECT_EQ(port.Thread->Dropped(), 1u);
+    EXPECT_EQ(port.Thread->Pending(), 0u);
+}
+
+TEST_F(ComPortSendTest, DisconnectDoesNotWaitForATextTheLineDoesNotTake) {
+    // At 50 baud a long text may take hours.
+    port.BaudRate = 50;
+    connectAndReceive(false);
+    port.Send(std::string(1 << 20, 'x'));
+    port.Send("#1F1;");
+    auto disconnected = std::async(std::launch::async, [this] { port.Disconnect(); });
+    ASSERT_EQ(disconnected.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "Disconnect waited for the write";
+    disconnected.get();
+    EXPECT_EQ(port.Thread, nullptr);
+    EXPECT_TRUE(TTraceLog::Reports().empty()) << "a disconnect is no failure of the line";
 }
 
 } // namespace

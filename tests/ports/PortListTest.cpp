@@ -4,9 +4,11 @@
 #include "core/Term.h"
 #include "core/Terminal.h"
 #include "core/TestInstrument.h"
+#include "core/Trace.h"
 #include "ports/ComPort.h"
-#include "ports/Pty.h"
+#include "ports/FakeResolver.h"
 #include "ports/PortTestSupport.h"
+#include "ports/Pty.h"
 #include "ports/SerialLine.h"
 #include "ports/UdpPort.h"
 #include "ports/UdpSocket.h"
@@ -15,7 +17,12 @@
 
 #include <termios.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -211,6 +218,165 @@ TEST_F(PortListTest, SendReachesEverySendingPortOnlyWhileConnected) {
     terminal.Disconnect();
     EXPECT_EQ(first.readMaster(1, 20), "") << "the serial line got more than the one command";
     EXPECT_EQ(receiver.Receive(20), "") << "the UDP port sent more than the one command";
+}
+
+// ---- Connecting while host names are looked up
+
+// The main window as the connect sees it: the status text and the reason of a failed connect.
+class TStatusView : public TConnectionView {
+public:
+    void ShowStatus(TColor, const std::string& text) override { Status = text; }
+    void ShowAlive(bool) override {}
+    void SetAliveColor(TColor) override {}
+    void ProcessEvents() override {}
+    void SetTickTimer(bool) override {}
+    void SetConnectionPass(bool running) override { PassRunning = running; }
+    void UpdateFrames() override {}
+    void RefreshTerminal() override {}
+    void ShowMessage(const std::string&, TMessageClosed) override {}
+    void ShowConnectError(const std::string& reason) override { ConnectError = reason; }
+
+    std::string Status;
+    std::string ConnectError;
+    bool PassRunning = false;
+};
+
+std::vector<std::string>& traced() {
+    static std::vector<std::string> messages;
+    return messages;
+}
+
+void traceInto(std::string_view message, std::string_view, std::string_view) {
+    traced().emplace_back(message);
+}
+
+class PortListNamesTest : public PortListTest {
+protected:
+    void SetUp() override {
+        PortListTest::SetUp();
+        ports.Names().SetResolver(resolver);
+        ports.Names().SetTimeLimit(std::chrono::milliseconds(200));
+        terminal.SetPortList(&ports);
+        terminal.SetView(&view);
+        traced().clear();
+        SetTraceHook(&traceInto);
+    }
+    void TearDown() override {
+        SetTraceHook(nullptr);
+        terminal.Disconnect();
+        resolver->Release();
+        ASSERT_TRUE(WaitUntil([&] { return ports.Names().Outstanding() == 0; }));
+    }
+
+    TUDPRecv* addNamedRecv(const std::string& host) {
+        TUDPRecv* port = addRecv(freeUdpPort());
+        port->IP = host;
+        return port;
+    }
+    // Runs the connection pass as the window's timer would, until the connect has its result.
+    bool passUntilConnected() {
+        return WaitUntil([&] {
+            terminal.ConnectionPass();
+            return !terminal.IsConnecting();
+        });
+    }
+
+    std::shared_ptr<TFakeResolver> resolver = std::make_shared<TFakeResolver>();
+    TStatusView view;
+};
+
+TEST_F(PortListNamesTest, AConnectWhoseNameServerGivesNoAnswerFailsAtTheTimeLimitWithItsReason) {
+    TComPort* serial = addCom(first.path);
+    TUDPRecv* named = addNamedRecv("device.test");
+
+    terminal.Connect();
+    EXPECT_TRUE(terminal.IsConnecting()) << "Connect waited for the name server";
+    EXPECT_EQ(view.Status, "Verbinden...");
+    EXPECT_TRUE(view.PassRunning);
+    ASSERT_TRUE(WaitUntil([&] { return resolver->Calls() == 1; }));
+    EXPECT_FALSE(everOpened(first)) << "no port is opened before the names are there";
+
+    ASSERT_TRUE(passUntilConnected());
+    EXPECT_FALSE(terminal.IsConnected());
+    EXPECT_EQ(view.Status, "Getrennt");
+    EXPECT_FALSE(view.PassRunning);
+    const std::string reason =
+        "UDP receive port device.test/" + named->Port + ": Name \"device.test\" got no answer within 200 ms";
+    EXPECT_EQ(view.ConnectError, reason);
+    EXPECT_EQ(ports.ConnectError(), reason);
+    EXPECT_EQ(traced(), std::vector<std::string>{"Connect failed: " + reason});
+    EXPECT_FALSE(serial->IsConnected());
+    EXPECT_EQ(serial->Thread, nullptr) << "the serial port that had connected was closed again";
+}
+
+TEST_F(PortListNamesTest, ANameThatCannotBeResolvedIsAFailedConnectWithItsReason) {
+    TUDPRecv* named = addNamedRecv("unknown.test");
+    resolver->Release();
+    terminal.Connect();
+    ASSERT_TRUE(passUntilConnected());
+    EXPECT_FALSE(terminal.IsConnected());
+    EXPECT_EQ(view.Status, "Getrennt");
+    EXPECT_EQ(view.ConnectError, "UDP receive port unknown.test/" + named->Port +
+                                     ": Name \"unknown.test\" cannot be resolved: Name or service not known");
+}
+
+TEST_F(PortListNamesTest, ANameAnsweredInTimeConnectsAndReceives) {
+    ports.Names().SetTimeLimit(std::chrono::seconds(60));
+    TUDPRecv* named = addNamedRecv("device.test");
+    TUDPSend* out = ports.AddUDPSend();
+    out->IP = "device.test";
+    out->Port = named->Port;
+    resolver->Answer("device.test", "127.0.0.1");
+
+    terminal.Connect();
+    terminal.ConnectionPass();
+    EXPECT_TRUE(terminal.IsConnecting());
+    resolver->Release();
+    ASSERT_TRUE(passUntilConnected());
+    ASSERT_TRUE(terminal.IsConnected()) << view.ConnectError;
+    EXPECT_EQ(view.Status, "Verbunden");
+    EXPECT_EQ(view.ConnectError, "");
+    EXPECT_EQ(resolver->Calls(), 1) << "one lookup for the name both ports use";
+
+    terminal.Send("#5F3;");
+    ASSERT_TRUE(WaitUntil([&] { return channel5.SetValueCalls.load() == 1; }));
+    EXPECT_EQ(channel5.Value(), 3.0);
+}
+
+TEST_F(PortListNamesTest, TrennenWhileTheNameIsLookedUpConnectsNothingLater) {
+    addNamedRecv("device.test");
+    resolver->Answer("device.test", "127.0.0.1");
+    terminal.Connect();
+    ASSERT_TRUE(terminal.IsConnecting());
+    terminal.Disconnect();
+    EXPECT_FALSE(terminal.IsConnecting());
+    EXPECT_EQ(view.Status, "Getrennt");
+    resolver->Release();
+    ASSERT_TRUE(WaitUntil([&] { return ports.Names().Outstanding() == 0; }));
+    terminal.ConnectionPass();
+    EXPECT_FALSE(terminal.IsConnected());
+    EXPECT_EQ(ports[0]->IsConnected(), false);
+}
+
+TEST_F(PortListTest, DisconnectingTwoUdpReceivePortsDoesNotWaitForTheirReceives) {
+    TUDPRecv* front = addRecv(freeUdpPort());
+    TUDPRecv* back = addRecv(freeUdpPort());
+    ASSERT_TRUE(ports.ConnectAll());
+    // Each receive waits a minute: only a wake ends it in time.
+    front->Thread->ReceiveTimeoutMs = 60000;
+    back->Thread->ReceiveTimeoutMs = 60000;
+    ports.StartAll();
+    ASSERT_TRUE(sendTo(front->Port, "#5F1;"));
+    ASSERT_TRUE(sendTo(back->Port, "#6F1;"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return channel5.SetValueCalls.load() == 1 && channel6.SetValueCalls.load() == 1; }));
+
+    auto disconnected = std::async(std::launch::async, [this] { ports.DisconnectAll(); });
+    ASSERT_EQ(disconnected.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "a receive thread was not woken";
+    disconnected.get();
+    EXPECT_EQ(front->Thread, nullptr);
+    EXPECT_EQ(back->Thread, nullptr);
 }
 
 } // namespace

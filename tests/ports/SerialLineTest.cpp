@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -95,6 +96,60 @@ TEST_F(SerialLineTest, WakeEndsAWaitingReadLikeATimeOut) {
 
     ASSERT_TRUE(pty.writeMaster("B"));
     EXPECT_EQ(line.ReadByte(2000), std::optional<uint8_t>('B')) << "a wake leaves no trace on the data";
+}
+
+struct WriteLimitCase {
+    const char* name;
+    int32_t baudRate;
+    int32_t dataBits;
+    char parity;
+    int32_t stopBits;
+    std::size_t bytes;
+    int limitMs;
+};
+
+TEST_F(SerialLineTest, AWriteMayTakeTwiceItsTimeOnTheWirePlusASecond) {
+    const WriteLimitCase cases[] = {
+        {"1000 bytes at 115200 8N1", 115200, 8, 'N', 0, 1000, 1000 + 2 * 86},
+        {"30 bytes at 300 7E2: eleven bits a character", 300, 7, 'E', 2, 30, 1000 + 2 * 1100},
+        {"nothing", 115200, 8, 'N', 0, 0, 1000},
+        {"four MiB at 50 baud stays a number", 50, 8, 'N', 0, 4u << 20, 1000 + 2 * 838860800},
+        {"more than a number holds", 1, 8, 'N', 0, 4u << 20, std::numeric_limits<int>::max()},
+    };
+    for (const WriteLimitCase& c : cases) {
+        ASSERT_TRUE(line.Configure(c.baudRate, c.dataBits, c.parity, c.stopBits)) << c.name;
+        EXPECT_EQ(line.WriteTimeLimitMs(c.bytes), c.limitMs) << c.name;
+    }
+    ASSERT_TRUE(line.Configure(115200, 8, 'N', TSerialLine::kStopBitsOne));
+    EXPECT_EQ(line.StallLimitMs(), 1000 + 2 * 355) << "a full output buffer of 4096 bytes, twice";
+}
+
+TEST_F(SerialLineTest, AWriteToALineNobodyReadsStopsAtTheStallLimit) {
+    // The device never reads: once the system's buffers are full the line takes no byte.
+    ASSERT_TRUE(line.Configure(4000000, 8, 'N', TSerialLine::kStopBitsOne));
+    const std::string text(1 << 20, 'x');
+    EXPECT_FALSE(line.Write(text));
+    EXPECT_EQ(line.LastError(), TSerialLine::kTimeout);
+    EXPECT_FALSE(line.Write("y")) << "still full";
+
+    // Once the device reads again, a text goes out whole.
+    while (!pty.readMaster(1 << 16, 50).empty()) {
+    }
+    ASSERT_TRUE(line.Write("#1F1;")) << "LastError " << line.LastError();
+    EXPECT_EQ(pty.readMaster(5, 2000), "#1F1;");
+}
+
+TEST_F(SerialLineTest, AbortEndsAWriteThatWaitsForRoom) {
+    // At 50 baud a write may wait for room for half an hour.
+    ASSERT_TRUE(line.Configure(50, 8, 'N', TSerialLine::kStopBitsOne));
+    auto writer = std::async(std::launch::async, [this] { return line.Write(std::string(1 << 20, 'x')); });
+    // A wake only asks the writer to look: it goes on waiting.
+    line.Wake();
+    EXPECT_EQ(writer.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    line.Abort();
+    ASSERT_EQ(writer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_FALSE(writer.get());
+    EXPECT_EQ(line.LastError(), TSerialLine::kTimeout);
 }
 
 TEST_F(SerialLineTest, EveryByteValuePassesUnchangedInBothDirections) {

@@ -4,13 +4,21 @@
 #include "core/Term.h"
 #include "core/Terminal.h"
 #include "core/TestInstrument.h"
-#include "ports/Pty.h"
 #include "ports/PortTestSupport.h"
+#include "ports/Pty.h"
+#include "ports/SocketApi.h"
 #include "ports/UdpSocket.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -201,29 +209,65 @@ TEST_F(UdpPortTest, DisconnectClosesTheSocketAndReconnectReceivesAgain) {
     EXPECT_EQ(channel5.Value(), 2.0);
 }
 
-TEST_F(UdpPortTest, ABindThatFailsLeavesThePortDisconnected) {
+TEST_F(UdpPortTest, ABindThatFailsLeavesThePortDisconnectedWithItsReason) {
     TUdpSocket holder;
     ASSERT_TRUE(holder.Bind("127.0.0.1", "0"));
+    const std::string inUse = std::to_string(holder.LocalPort());
     struct BindCase {
         const char* name;
         std::string portText;
+        std::string reason;
     };
     const BindCase cases[] = {
-        {"port already in use", std::to_string(holder.LocalPort())},
-        {"port text that names no service", "nope"},
-        {"port number beyond 65535", "70000"},
+        {"port already in use", inUse, "UDP receive port 127.0.0.1/" + inUse + ": Address already in use"},
+        {"port text that names no service", "nope",
+         "UDP receive port 127.0.0.1/nope: Port \"nope\" is not a number from 1 to 65535"},
+        {"port number beyond 65535", "70000",
+         "UDP receive port 127.0.0.1/70000: Port \"70000\" is not a number from 1 to 65535"},
+        {"a leading blank before a port beyond 65535", " 70000",
+         "UDP receive port 127.0.0.1/ 70000: Port \" 70000\" is not a number from 1 to 65535"},
+        {"a leading tab before a port just beyond 65535", "\t65536",
+         "UDP receive port 127.0.0.1/\t65536: Port \"\t65536\" is not a number from 1 to 65535"},
+        {"port zero", "0", "UDP receive port 127.0.0.1/0: Port \"0\" is not a number from 1 to 65535"},
     };
     for (const BindCase& c : cases) {
         SCOPED_TRACE(c.name);
         port.Port = c.portText;
         port.Connect();
         EXPECT_FALSE(port.IsConnected());
+        EXPECT_EQ(port.ConnectError, c.reason);
         ASSERT_NE(port.Thread, nullptr) << "the thread stays until Disconnect";
+        EXPECT_FALSE(port.Thread->Socket->IsOpen()) << "no socket is bound to some other port";
         port.StartReceiving();
         EXPECT_FALSE(port.Thread->Started());
         port.Disconnect();
         EXPECT_EQ(port.Thread, nullptr);
     }
+}
+
+TEST_F(UdpPortTest, APortTextWithBlanksAroundIsThatPort) {
+    const std::string plain = port.Port;
+    port.Port = " " + plain + "\t";
+    connectAndReceive();
+    EXPECT_EQ(std::to_string(port.Thread->Socket->LocalPort()), plain);
+    ASSERT_TRUE(sender.SetRemote("127.0.0.1", plain));
+    sendAndSettle("#5F1;");
+    EXPECT_EQ(channel5.Value(), 1.0);
+}
+
+TEST_F(UdpPortTest, AStopRequestWakesTheWaitingReceiveAtOnce) {
+    port.Connect();
+    ASSERT_TRUE(port.IsConnected()) << port.ConnectError;
+    // A receive that waits a minute: only a wake ends it in time.
+    port.Thread->ReceiveTimeoutMs = 60000;
+    port.StartReceiving();
+    ASSERT_TRUE(sender.SetRemote("127.0.0.1", port.Port));
+    sendAndSettle("#5F2;");
+    auto disconnected = std::async(std::launch::async, [this] { port.Disconnect(); });
+    EXPECT_EQ(disconnected.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the receive thread was not woken";
+    disconnected.get();
+    EXPECT_EQ(port.Thread, nullptr);
 }
 
 TEST(UdpSendTest, SendsExactlyTheCommandAsOneDatagram) {
@@ -245,13 +289,175 @@ TEST(UdpSendTest, SendsExactlyTheCommandAsOneDatagram) {
     EXPECT_EQ(receiver.LastError(), TUdpSocket::kTimeout) << "nothing else arrived, no line end either";
 }
 
-TEST(UdpSendTest, AnUnresolvablePortLeavesItDisconnectedWithoutSocket) {
+TEST(UdpSendTest, OnlyAPlainPortNumberFromOneTo65535Connects) {
+    struct PortCase {
+        const char* name;
+        std::string portText;
+        bool connects;
+    };
+    const PortCase cases[] = {
+        {"highest port", "65535", true},
+        {"blanks around", " 15005\t", true},
+        {"a leading blank before a port beyond 65535", " 70000", false},
+        {"a leading tab before a port just beyond 65535", "\t65536", false},
+        {"port zero", "0", false},
+        {"a service name", "nope", false},
+    };
+    for (const PortCase& c : cases) {
+        TUDPSend port{TPortContext{}};
+        port.IP = "127.0.0.1";
+        port.Port = c.portText;
+        port.Connect();
+        EXPECT_EQ(port.IsConnected(), c.connects) << c.name;
+        if (c.connects) {
+            EXPECT_EQ(port.ConnectError, "") << c.name;
+            continue;
+        }
+        EXPECT_EQ(port.Socket, nullptr) << c.name;
+        EXPECT_EQ(port.ConnectError, "UDP send port 127.0.0.1/" + c.portText + ": Port \"" + c.portText +
+                                         "\" is not a number from 1 to 65535")
+            << c.name;
+    }
+}
+
+TEST(UdpSendTest, TheSendSocketMaySendToABroadcastAddress) {
+    // Aimed at the loopback address and sending nothing: only the permission is read back.
     TUDPSend port{TPortContext{}};
     port.IP = "127.0.0.1";
-    port.Port = "nope";
+    port.Port = "15005";
     port.Connect();
-    EXPECT_FALSE(port.IsConnected());
-    EXPECT_EQ(port.Socket, nullptr);
+    ASSERT_TRUE(port.IsConnected()) << port.ConnectError;
+    int allowed = 0;
+    socklen_t length = sizeof allowed;
+    ASSERT_EQ(::getsockopt(port.Socket->Handle(), SOL_SOCKET, SO_BROADCAST, &allowed, &length), 0);
+    EXPECT_EQ(allowed, 1);
+}
+
+// Socket calls that are only recorded: no socket is made, so nothing reaches the network.
+class TRecordingSockets : public TSocketApi {
+public:
+    struct TOption {
+        int Level;
+        int Name;
+        std::string Value;
+    };
+
+    int Socket(int family, int, int) override {
+        Log.push_back("socket " + std::to_string(family));
+        return FNextHandle++;
+    }
+    int SetOption(int, int level, int name, const void* value, socklen_t length) override {
+        Options.push_back({level, name, std::string(static_cast<const char*>(value), length)});
+        Log.push_back("option " + std::to_string(level) + "/" + std::to_string(name));
+        return 0;
+    }
+    int GetOption(int, int, int, void* value, socklen_t* length) override {
+        std::memset(value, 0, *length);
+        return 0;
+    }
+    int Bind(int, const sockaddr* address, socklen_t) override {
+        Log.push_back("bind " + text(address));
+        return 0;
+    }
+    int Connect(int, const sockaddr* address, socklen_t) override {
+        Log.push_back("connect " + text(address));
+        return 0;
+    }
+    int Close(int handle) override {
+        Log.push_back("close " + std::to_string(handle));
+        return 0;
+    }
+
+    // The value of the first option set with that level and name.
+    const TOption* Find(int level, int name) const {
+        for (const TOption& option : Options)
+            if (option.Level == level && option.Name == name)
+                return &option;
+        return nullptr;
+    }
+
+    std::vector<std::string> Log;
+    std::vector<TOption> Options;
+
+private:
+    static std::string text(const sockaddr* address) {
+        char host[INET6_ADDRSTRLEN] = {};
+        if (address->sa_family == AF_INET) {
+            const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+            ::inet_ntop(AF_INET, &v4->sin_addr, host, sizeof host);
+            return std::string(host) + ":" + std::to_string(ntohs(v4->sin_port));
+        }
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+        ::inet_ntop(AF_INET6, &v6->sin6_addr, host, sizeof host);
+        return "[" + std::string(host) + "]:" + std::to_string(ntohs(v6->sin6_port));
+    }
+
+    int FNextHandle = 1000;
+};
+
+TEST(UdpSendTest, TheBroadcastPermissionIsGivenBeforeTheSocketIsAimed) {
+    TRecordingSockets sockets;
+    TUDPSend port{TPortContext{nullptr, nullptr, nullptr, nullptr, &sockets}};
+    port.IP = "255.255.255.255";
+    port.Port = "15005";
+    port.Connect();
+    ASSERT_TRUE(port.IsConnected()) << port.ConnectError;
+    const std::vector<std::string> expected = {"socket " + std::to_string(AF_INET),
+                                               "option " + std::to_string(SOL_SOCKET) + "/" +
+                                                   std::to_string(SO_BROADCAST),
+                                               "connect 255.255.255.255:15005"};
+    EXPECT_EQ(sockets.Log, expected);
+    const TRecordingSockets::TOption* broadcast = sockets.Find(SOL_SOCKET, SO_BROADCAST);
+    ASSERT_NE(broadcast, nullptr);
+    int value = 0;
+    std::memcpy(&value, broadcast->Value.data(), sizeof value);
+    EXPECT_EQ(value, 1);
+    port.Disconnect();
+}
+
+TEST(UdpRecvGroupTest, AReceivePortOnAMulticastAddressJoinsTheGroup) {
+    TRecordingSockets sockets;
+    TUDPRecv port{TPortContext{nullptr, nullptr, nullptr, nullptr, &sockets}};
+    port.IP = "239.1.2.3";
+    port.Port = "15005";
+    port.Connect();
+    ASSERT_TRUE(port.IsConnected()) << port.ConnectError;
+    EXPECT_EQ(sockets.Log.at(2), "bind 239.1.2.3:15005");
+    const TRecordingSockets::TOption* join = sockets.Find(IPPROTO_IP, IP_ADD_MEMBERSHIP);
+    ASSERT_NE(join, nullptr) << "the group was not joined";
+    ASSERT_EQ(join->Value.size(), sizeof(ip_mreq));
+    ip_mreq request{};
+    std::memcpy(&request, join->Value.data(), sizeof request);
+    EXPECT_EQ(ntohl(request.imr_multiaddr.s_addr), 0xEF010203u);
+    EXPECT_EQ(request.imr_interface.s_addr, htonl(INADDR_ANY)) << "the system's default interface";
+    port.Disconnect();
+    EXPECT_EQ(sockets.Log.back(), "close 1000");
+}
+
+TEST(UdpRecvGroupTest, AnIpv6GroupIsJoinedAndAPlainAddressJoinsNothing) {
+    {
+        TRecordingSockets sockets;
+        TUDPRecv port{TPortContext{nullptr, nullptr, nullptr, nullptr, &sockets}};
+        port.IP = "ff15::1234";
+        port.Port = "15005";
+        port.Connect();
+        ASSERT_TRUE(port.IsConnected()) << port.ConnectError;
+        const TRecordingSockets::TOption* join = sockets.Find(IPPROTO_IPV6, IPV6_JOIN_GROUP);
+        ASSERT_NE(join, nullptr);
+        ipv6_mreq request{};
+        std::memcpy(&request, join->Value.data(), sizeof request);
+        EXPECT_EQ(request.ipv6mr_multiaddr.s6_addr[0], 0xFF);
+        EXPECT_EQ(request.ipv6mr_multiaddr.s6_addr[15], 0x34);
+        EXPECT_EQ(request.ipv6mr_interface, 0u);
+    }
+    TRecordingSockets sockets;
+    TUDPRecv port{TPortContext{nullptr, nullptr, nullptr, nullptr, &sockets}};
+    port.IP = "127.0.0.1";
+    port.Port = "15005";
+    port.Connect();
+    ASSERT_TRUE(port.IsConnected()) << port.ConnectError;
+    EXPECT_EQ(sockets.Find(IPPROTO_IP, IP_ADD_MEMBERSHIP), nullptr);
+    EXPECT_EQ(sockets.Find(IPPROTO_IPV6, IPV6_JOIN_GROUP), nullptr);
 }
 
 } // namespace

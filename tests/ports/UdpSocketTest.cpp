@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <netdb.h>
-
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <string>
 
 namespace {
@@ -84,6 +84,19 @@ TEST_F(UdpSocketTest, ReceiveTimesOutWhenNothingArrives) {
     EXPECT_EQ(receiver.LastError(), 0);
 }
 
+TEST_F(UdpSocketTest, WakeEndsAWaitingReceiveLikeATimeOut) {
+    auto received = std::async(std::launch::async, [this] { return std::string(receiver.Receive(60000)); });
+    // A wake made before the wait starts ends it too, so the order of the two does not matter.
+    receiver.Wake();
+    ASSERT_EQ(received.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(received.get(), "");
+    EXPECT_EQ(receiver.LastError(), TUdpSocket::kTimeout);
+
+    // The wake is used up: the next datagram arrives as usual.
+    ASSERT_TRUE(sender.Send("#4F4;"));
+    EXPECT_EQ(receiver.Receive(2000), "#4F4;");
+}
+
 // A datagram sent before anyone listened leaves a refusal behind in the sender; the next
 // datagram must still go out once a listener is there.
 TEST(UdpSocketRefusalTest, AnEarlierRefusalDoesNotSwallowTheNextDatagram) {
@@ -124,14 +137,19 @@ struct AddressErrorCase {
     const char* text;
 };
 
-const int kUnknownService = TUdpSocket::kResolveErrorBase - EAI_SERVICE;
+const int kBadAddress = TUdpSocket::kBadAddress;
 
 TEST(UdpSocketErrorTest, BindReportsWhyItFailed) {
     const AddressErrorCase cases[] = {
         {"address not local", "203.0.113.1", "0", EADDRNOTAVAIL, "Cannot assign requested address"},
-        {"port not a number", kLoopback, "abc", kUnknownService, "Servname not supported for ai_socktype"},
-        {"port beyond 65535", kLoopback, "70000", kUnknownService, "Servname not supported for ai_socktype"},
-        {"negative port", kLoopback, "-1", kUnknownService, "Servname not supported for ai_socktype"},
+        {"port not a number", kLoopback, "abc", kBadAddress, "Port \"abc\" is not a number from 0 to 65535"},
+        {"port beyond 65535", kLoopback, "70000", kBadAddress,
+         "Port \"70000\" is not a number from 0 to 65535"},
+        {"blank before a port beyond 65535", kLoopback, " 70000", kBadAddress,
+         "Port \" 70000\" is not a number from 0 to 65535"},
+        {"negative port", kLoopback, "-1", kBadAddress, "Port \"-1\" is not a number from 0 to 65535"},
+        {"a name", "localhost", "0", kBadAddress,
+         "Address \"localhost\" is not a numeric IPv4 or IPv6 address"},
     };
     for (const AddressErrorCase& c : cases) {
         TUdpSocket socket;
@@ -154,8 +172,12 @@ TEST(UdpSocketErrorTest, BindingAPortInUseFails) {
 
 TEST(UdpSocketErrorTest, SetRemoteReportsWhyItFailed) {
     const AddressErrorCase cases[] = {
-        {"port not a number", kLoopback, "abc", kUnknownService, "Servname not supported for ai_socktype"},
-        {"port beyond 65535", kLoopback, "65536", kUnknownService, "Servname not supported for ai_socktype"},
+        {"port not a number", kLoopback, "abc", kBadAddress, "Port \"abc\" is not a number from 1 to 65535"},
+        {"port beyond 65535", kLoopback, "65536", kBadAddress,
+         "Port \"65536\" is not a number from 1 to 65535"},
+        {"tab before a port beyond 65535", kLoopback, "\t65536", kBadAddress,
+         "Port \"\t65536\" is not a number from 1 to 65535"},
+        {"port zero", kLoopback, "0", kBadAddress, "Port \"0\" is not a number from 1 to 65535"},
     };
     for (const AddressErrorCase& c : cases) {
         TUdpSocket socket;

@@ -10,7 +10,12 @@
 #include <iterator>
 #include <sstream>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -650,6 +655,188 @@ TEST_F(FileLoadTest, SaveThroughASymbolicLinkWritesTheLinkedFileAndKeepsTheLink)
     EXPECT_EQ(readFile(real), "SGLED\r\ndenom \"LED\"\r\nledColor $000000FF\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "real"), fs::directory_iterator{}), 1)
         << "no temporary file left";
+}
+
+// ---- saving keeps the user's file theirs ----
+
+constexpr uid_t kOtherUser = 65534;
+constexpr gid_t kOtherGroup = 65534;
+const std::string kLedText = "SGLED\r\ndenom \"LED\"\r\nledColor $000000FF\r\n";
+
+bool isRoot() {
+    return ::geteuid() == 0;
+}
+
+// Runs `work` in a child process as the given user and group (only root can become another
+// user); true when it returned true there.
+bool runAs(uid_t uid, gid_t gid, const std::function<bool()>& work) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 && work();
+        std::_Exit(ok ? 0 : 1); // leaves the test framework of the parent alone
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct stat statOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info;
+}
+
+class FileLoadOwnerTest : public FileLoadTest {
+protected:
+    void SetUp() override {
+        FileLoadTest::SetUp();
+        // Another user must be able to reach the test folder.
+        ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
+        Items = {{&led, &set("SGLED"), false}};
+    }
+    bool save(const fs::path& path) {
+        Files.SetFileName(path.string());
+        bool ok = false;
+        Files.SaveFile(ok);
+        return ok;
+    }
+
+    TTestLed led;
+};
+
+TEST_F(FileLoadOwnerTest, SavedAsRootAUsersProjectKeepsItsOwnerAndGroup) {
+    if (!isRoot())
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const fs::path path = Dir / "p.sgnl";
+    writeFile(path, "old content\r\n");
+    ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const ino_t before = statOf(path).st_ino;
+
+    ASSERT_TRUE(save(path));
+
+    const struct stat after = statOf(path);
+    EXPECT_EQ(after.st_uid, kOtherUser);
+    EXPECT_EQ(after.st_gid, kOtherGroup);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_NE(after.st_ino, before) << "root can give the new file its owner, so it replaces the old one";
+    EXPECT_EQ(readFile(path), kLedText);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"p.sgnl"});
+    EXPECT_TRUE(runAs(kOtherUser, kOtherGroup, [&] { return save(path); })) << "the user can still save it";
+}
+
+TEST_F(FileLoadOwnerTest, AFileTheUserMayWriteButNotOwnIsWrittenInPlaceAndKeepsItsOwner) {
+    if (!isRoot())
+        GTEST_SKIP() << "becoming another user needs root";
+    // The group may write the file; its member cannot give a new file root as owner.
+    ASSERT_EQ(::chmod(Dir.c_str(), 0777), 0);
+    const fs::path path = Dir / "p.sgnl";
+    writeFile(path, "old content that is longer than the new one\r\n" + std::string(100, 'x'));
+    ASSERT_EQ(::chown(path.c_str(), 0, kOtherGroup), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    const ino_t before = statOf(path).st_ino;
+
+    EXPECT_TRUE(runAs(kOtherUser, kOtherGroup, [&] { return save(path); }));
+
+    const struct stat after = statOf(path);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_gid, kOtherGroup);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    EXPECT_EQ(after.st_ino, before);
+    EXPECT_EQ(readFile(path), kLedText) << "the old, longer content is cut off";
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"p.sgnl"});
+}
+
+struct InPlaceCase {
+    const char* name;
+    std::string oldContent;
+};
+
+TEST_F(FileLoadOwnerTest, AHardLinkedProjectKeepsItsLinks) {
+    const InPlaceCase cases[] = {
+        {"old content shorter", "old\r\n"},
+        {"old content longer", std::string(5000, 'o')},
+        {"old file empty", ""},
+    };
+    for (const InPlaceCase& c : cases) {
+        const fs::path path = Dir / "p.sgnl";
+        const fs::path other = Dir / "other.sgnl";
+        fs::remove(path);
+        fs::remove(other);
+        writeFile(path, c.oldContent);
+        fs::create_hard_link(path, other);
+
+        ASSERT_TRUE(save(path)) << c.name;
+
+        EXPECT_EQ(readFile(path), kLedText) << c.name;
+        EXPECT_EQ(readFile(other), kLedText) << c.name << ": the other name kept the old content";
+        EXPECT_EQ(statOf(path).st_ino, statOf(other).st_ino) << c.name;
+        EXPECT_EQ(statOf(path).st_nlink, 2u) << c.name;
+        EXPECT_EQ(folderEntries(), (std::vector<std::string>{"other.sgnl", "p.sgnl"})) << c.name;
+    }
+}
+
+TEST_F(FileLoadOwnerTest, AFailedSaveInPlaceLeavesTheLinkedFileUntouched) {
+    const fs::path path = Dir / "p.sgnl";
+    writeFile(path, "old\r\n");
+    fs::create_hard_link(path, Dir / "other.sgnl");
+    for (const std::size_t failAfter : {std::size_t{0}, std::size_t{2}}) {
+        Files.FailWritesAfter(failAfter);
+        EXPECT_FALSE(save(path)) << failAfter;
+        EXPECT_EQ(readFile(path), "old\r\n") << failAfter;
+        EXPECT_EQ(readFile(Dir / "other.sgnl"), "old\r\n") << failAfter;
+    }
+}
+
+TEST_F(FileLoadOwnerTest, AWritableFileInAFolderTheUserCannotWriteStillSaves) {
+    const fs::path folder = Dir / "shut";
+    fs::create_directory(folder);
+    const fs::path path = folder / "p.sgnl";
+    writeFile(path, "old\r\n");
+    const ino_t before = statOf(path).st_ino;
+    bool saved = false;
+    if (isRoot()) {
+        // Root may write any folder: the save runs as the file's owner, who may not.
+        ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherGroup), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        saved = runAs(kOtherUser, kOtherGroup, [&] { return save(path); });
+    } else {
+        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+        saved = save(path);
+        ::chmod(folder.c_str(), 0755);
+    }
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(readFile(path), kLedText);
+    EXPECT_EQ(statOf(path).st_ino, before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);
+
+    // Neither the folder nor the file writable: nothing is saved, and that is what is reported.
+    const fs::path locked = folder / "locked.sgnl";
+    writeFile(locked, "old\r\n");
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    if (isRoot()) {
+        ASSERT_EQ(::chown(locked.c_str(), kOtherUser, kOtherGroup), 0);
+        EXPECT_FALSE(runAs(kOtherUser, kOtherGroup, [&] { return save(locked); }));
+    } else {
+        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+        EXPECT_FALSE(save(locked));
+        ::chmod(folder.c_str(), 0755);
+    }
+    EXPECT_EQ(readFile(locked), "old\r\n");
+}
+
+TEST_F(FileLoadOwnerTest, AFileNameOf250BytesSaves) {
+    for (const std::size_t length : {std::size_t{245}, std::size_t{250}, std::size_t{255}}) {
+        const fs::path path = Dir / (std::string(length - 5, 'p') + ".sgnl");
+        ASSERT_TRUE(save(path)) << length << " bytes, new file";
+        ASSERT_TRUE(save(path)) << length << " bytes, replacing the file";
+        EXPECT_EQ(readFile(path), kLedText) << length;
+        EXPECT_EQ(folderEntries(), std::vector<std::string>{path.filename().string()}) << length;
+        fs::remove(path);
+    }
 }
 
 TEST_F(FileLoadTest, ValueCopyCopiesEverySetting) {

@@ -5,6 +5,8 @@
 #include "core/Term.h"
 #include "instruments/Shape.h"
 #include "ports/ComPort.h"
+#include "ports/FakeResolver.h"
+#include "ports/Pty.h"
 #include "ui/About.h"
 #include "ui/ConsoleSheet.h"
 #include "ui/FileHandling.h"
@@ -29,9 +31,13 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -402,6 +408,159 @@ TEST_F(MainWindowTest, ClosingTheWindowWhileConnectedDisconnectsFirst) {
     EXPECT_EQ(receiver->Thread, nullptr);
     EXPECT_EQ(status(), QStringLiteral("Getrennt"));
     EXPECT_FALSE(form().ConnectionPassActive());
+}
+
+// ---- The window keeps working while connecting and sending
+
+// An instrument that records a stream, like a chart or the recorder.
+class TStreamingGauge : public TTestGauge {
+public:
+    TStreamingGauge(TProgram& program, QWidget* parent) : TTestGauge(program, parent, "#1") {
+        FWantsStream = true;
+    }
+    void StreamStart() override { ++Starts; }
+    void StreamStop() override { ++Stops; }
+    int Starts = 0;
+    int Stops = 0;
+};
+
+// Queues a whole click on the widget, to be delivered by the next event processing.
+void postClick(QWidget* widget) {
+    const QPointF centre = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(centre);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QCoreApplication::postEvent(
+            widget, new QMouseEvent(type, centre, global, Qt::LeftButton, held, Qt::NoModifier));
+    }
+}
+
+// Counts the mouse releases a widget gets while a condition holds, before the widget sees them.
+class TReleaseCounter : public QObject {
+public:
+    TReleaseCounter(QWidget* widget, std::function<bool()> condition) : FCondition(std::move(condition)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && FCondition())
+            ++Counted;
+        return false;
+    }
+    int Counted = 0;
+
+private:
+    std::function<bool()> FCondition;
+};
+
+TEST_F(MainWindowTest, ASecondVerbindenQueuedBehindTheFirstIsIgnored) {
+    removeDefaultPort();
+    TUDPRecv* receiver = addLoopbackReceiver();
+    TStreamingGauge gauge(*program, program->RunSheet->Surface());
+    clickTab(kTabRun);
+    TReleaseCounter releases(form().ButtonConnect, [&] { return terminal().IsConnecting(); });
+
+    postClick(form().ButtonConnect);
+    click(form().ButtonConnect);
+
+    EXPECT_EQ(releases.Counted, 1) << "the queued click did not arrive inside the first";
+    EXPECT_EQ(status(), QStringLiteral("Verbunden"));
+    EXPECT_TRUE(receiver->IsConnected());
+    EXPECT_EQ(gauge.Starts, 1);
+    click(form().ButtonDisconnect);
+    EXPECT_EQ(gauge.Starts, 1);
+    EXPECT_EQ(gauge.Stops, 1);
+    EXPECT_FALSE(form().ConnectionPassActive());
+}
+
+class MainWindowNamesTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        removeDefaultPort();
+        ports().Names().SetResolver(resolver);
+        named = addLoopbackReceiver();
+        named->IP = "device.test";
+        clickTab(kTabRun);
+    }
+    void TearDown() override {
+        resolver->Release();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ports().Names().Outstanding() == 0; }, kWaitMs));
+        MainWindowTest::TearDown();
+    }
+
+    std::shared_ptr<TFakeResolver> resolver = std::make_shared<TFakeResolver>();
+    TUDPRecv* named = nullptr;
+};
+
+TEST_F(MainWindowNamesTest, WhileANameServerGivesNoAnswerTheWindowWorksAndTrennenGivesUp) {
+    ports().Names().SetTimeLimit(std::chrono::seconds(60));
+    click(form().ButtonConnect);
+    EXPECT_EQ(status(), QStringLiteral("Verbinden..."));
+    EXPECT_EQ(form().ConnectStatus3->BrushColor(), kYellow);
+    EXPECT_TRUE(terminal().IsConnecting());
+
+    // An event queued now is handled while the name is still out.
+    bool handledWhileConnecting = false;
+    QTimer::singleShot(0, &form(), [&] { handledWhileConnecting = terminal().IsConnecting(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handledWhileConnecting; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resolver->Calls() == 1; }, kWaitMs));
+    click(form().ButtonConnect);
+    EXPECT_TRUE(terminal().IsConnecting());
+    EXPECT_EQ(status(), QStringLiteral("Verbinden..."));
+
+    click(form().ButtonDisconnect);
+    EXPECT_EQ(status(), QStringLiteral("Getrennt"));
+    EXPECT_FALSE(terminal().IsConnecting());
+    EXPECT_FALSE(named->IsConnected());
+    EXPECT_FALSE(form().ConnectionPassActive());
+}
+
+TEST_F(MainWindowNamesTest, ANameWithoutAnswerFailsTheConnectAtTheTimeLimitWithItsReason) {
+    ports().Names().SetTimeLimit(std::chrono::milliseconds(200));
+    click(form().ButtonConnect);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status() == QStringLiteral("Getrennt"); }, kWaitMs));
+    EXPECT_EQ(form().ConnectStatus3->BrushColor(), kSilver);
+    EXPECT_EQ(form().StatusLabel->toolTip().toStdString(),
+              "UDP receive port device.test/" + named->Port +
+                  ": Name \"device.test\" got no answer within 200 ms");
+    EXPECT_FALSE(form().ConnectionPassActive());
+    EXPECT_FALSE(named->IsConnected());
+}
+
+TEST_F(MainWindowNamesTest, ANameAnsweredInTimeConnects) {
+    ports().Names().SetTimeLimit(std::chrono::seconds(60));
+    resolver->Answer("device.test", kLoopback);
+    click(form().ButtonConnect);
+    EXPECT_EQ(status(), QStringLiteral("Verbinden..."));
+    resolver->Release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status() == QStringLiteral("Verbunden"); }, kWaitMs));
+    EXPECT_TRUE(named->IsConnected());
+    EXPECT_EQ(form().StatusLabel->toolTip(), QString());
+    EXPECT_TRUE(form().ConnectionPassActive());
+}
+
+TEST_F(MainWindowTest, ALongTextToASerialLineNobodyReadsLeavesTheWindowWorking) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok()) << "no pseudo-terminal available";
+    auto* serial = static_cast<TComPort*>(ports()[0]);
+    serial->PortName = pty.path;
+    // At 300 baud the line may take minutes over the text; nobody reads it anyway.
+    serial->BaudRate = 300;
+    serial->SettleTimeMs = 0;
+    clickTab(kTabRun);
+    click(form().ButtonConnect);
+    ASSERT_EQ(status(), QStringLiteral("Verbunden")) << serial->ConnectError;
+
+    // What a string sender does with a long text.
+    terminal().Send("#25S" + std::string(1 << 20, 'x') + ";");
+
+    bool handledWhileSending = false;
+    QTimer::singleShot(0, &form(), [&] { handledWhileSending = serial->Thread->Pending() == 1; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handledWhileSending; }, kWaitMs));
+    EXPECT_EQ(serial->Thread->Dropped(), 0u);
+    click(form().ButtonDisconnect);
+    EXPECT_EQ(status(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(serial->Thread, nullptr);
 }
 
 // ---- Command simulation

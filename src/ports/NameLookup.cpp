@@ -19,7 +19,12 @@ bool isBlank(char c) {
 }
 
 std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += '"';
+    result += text;
+    result += '"';
+    return result;
 }
 
 // IPv4 first, as a name such as localhost usually means the IPv4 address to the other side.

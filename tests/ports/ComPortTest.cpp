@@ -383,7 +383,7 @@ TEST_F(ComPortSendTest, ALongTextToALineNobodyReadsLeavesSendAtOnceAndIsDroppedW
     const std::string prefix = received.substr(0, received.size() - 10);
     EXPECT_TRUE(longText.starts_with(prefix)) << "only a start of the long text came before";
     EXPECT_LT(prefix.size(), longText.size());
-    feedAndSettle("#5F9;");
+    feedAndDecode("#5F9;");
     EXPECT_EQ(channel5.Value(), 9.0);
 }
 

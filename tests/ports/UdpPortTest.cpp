@@ -251,7 +251,7 @@ TEST_F(UdpPortTest, APortTextWithBlanksAroundIsThatPort) {
     connectAndReceive();
     EXPECT_EQ(std::to_string(port.Thread->Socket->LocalPort()), plain);
     ASSERT_TRUE(sender.SetRemote("127.0.0.1", plain));
-    sendAndSettle("#5F1;");
+    sendAndDecode("#5F1;");
     EXPECT_EQ(channel5.Value(), 1.0);
 }
 
@@ -262,7 +262,7 @@ TEST_F(UdpPortTest, AStopRequestWakesTheWaitingReceiveAtOnce) {
     port.Thread->ReceiveTimeoutMs = 60000;
     port.StartReceiving();
     ASSERT_TRUE(sender.SetRemote("127.0.0.1", port.Port));
-    sendAndSettle("#5F2;");
+    sendAndDecode("#5F2;");
     auto disconnected = std::async(std::launch::async, [this] { port.Disconnect(); });
     EXPECT_EQ(disconnected.wait_for(std::chrono::seconds(5)), std::future_status::ready)
         << "the receive thread was not woken";

@@ -239,7 +239,9 @@ TInterfaceSheet::TInterfaceSheet(TPortList& ports, QWidget* parent)
     auto* area = new TClickArea;
     setBackground(area, kSheetColor);
     area->setFocusPolicy(Qt::ClickFocus);
-    area->setMinimumSize(kNotebookRect.right() + 1 + kMargin, kNotebookRect.bottom() + 1 + kMargin);
+    // Scrolls only when the settings pages would be cut: at the window's designed size the
+    // sheet is 343 pixels high, so no margin is kept below them.
+    area->setMinimumSize(kNotebookRect.right() + 1 + kMargin, kNotebookRect.bottom() + 1);
     area->OnClick = [this] { Deselect(); };
     Background->setWidget(area);
 

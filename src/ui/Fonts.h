@@ -31,12 +31,11 @@ inline QFont FixedFont(int pixelSize) {
 // "Nachkommastellen" and "Zeigen".
 inline constexpr int kPanelFontPixels = 13;
 
-inline QFont PanelFont(bool bold = false) {
+inline QFont PanelFont() {
     QFont font;
     font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans Narrow"),
                       QStringLiteral("Arial Narrow"), QStringLiteral("Segoe UI"), QStringLiteral("sans-serif")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(kPanelFontPixels);
-    font.setBold(bold);
     return font;
 }

@@ -19,14 +19,46 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The program's German standard dialogs come from qt6-translations-l10n; its window font is
+# DejaVu Sans Condensed where installed.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev libqcustomplot-dev libserialport-dev)
+    qt6-base-dev libqcustomplot-dev libserialport-dev qt6-translations-l10n fonts-dejavu-core
+    fonts-dejavu-extra)
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
+# The fuzz targets build the engine alone with clang; the ports need the serial library.
+FUZZ_PACKAGES=(cmake ninja-build pkg-config libserialport-dev clang libclang-rt-14-dev)
+
+# configure <dir> <cmake args...>
+# Configures quietly; when configuring fails, its whole output is shown.
+configure() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    local log="$dir/configure.log"
+    if ! cmake -S "$SIGNALO_ROOT" -B "$dir" -G Ninja "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "Configuring $dir failed (output above, also in $log)." >&2
+        return 1
+    fi
+}
+
+# build <dir> [targets...]: builds everything or the targets named, showing the compiler's output.
+build() {
+    local dir=$1
+    shift
+    local targets=()
+    local target
+    for target in "$@"; do
+        targets+=(--target "$target")
+    done
+    if ! cmake --build "$dir" -j "$JOBS" "${targets[@]}"; then
+        echo "Building $dir failed (output above)." >&2
+        return 1
+    fi
+}
 
 # configure_and_build <dir> <cmake args...>
 configure_and_build() {
-    local dir=$1
-    shift
-    cmake -S "$SIGNALO_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" -j "$JOBS"
+    configure "$@"
+    build "$1"
 }

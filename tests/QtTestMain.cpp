@@ -1,6 +1,9 @@
 // The main of the tests that need widgets: GoogleTest with a QApplication on Qt's offscreen
-// platform, so that no test needs a display.
+// platform, so that no test needs a display. The user's settings (the window placement kept
+// between runs) go to a temporary folder, so that tests neither read nor change the real ones.
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -8,5 +11,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    QTemporaryDir settings;
+    if (!settings.isValid())
+        return 1;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     return RUN_ALL_TESTS();
 }

@@ -23,3 +23,19 @@ inline QFont FixedFont(int pixelSize) {
     font.setPixelSize(pixelSize);
     return font;
 }
+
+// The property panel's font. Its rows place captions and fields at fixed pixels (captions 130
+// wide, check boxes 60 wide with their box, fields 20 high), so it takes a narrow sans serif at
+// 13 pixels: DejaVu Sans Condensed, which Linux desktops carry, or a narrow face of the same
+// width elsewhere. The window font's 15 pixels of a normal-width face cut captions such as
+// "Nachkommastellen" and "Zeigen".
+inline constexpr int kPanelFontPixels = 13;
+
+inline QFont PanelFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans Narrow"),
+                      QStringLiteral("Arial Narrow"), QStringLiteral("Segoe UI"), QStringLiteral("sans-serif")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(kPanelFontPixels);
+    return font;
+}

@@ -70,6 +70,18 @@ QComboBox* makeCombo(QWidget* parent, const char* name, const QStringList& items
     return combo;
 }
 
+// Shows a text in an editable list; when the list holds it, that item becomes the current one,
+// so that the list opens on it.
+void showInCombo(QComboBox* combo, const QString& text) {
+    const int index = combo->findText(text);
+    if (index >= 0) {
+        combo->setCurrentIndex(index);
+        return;
+    }
+    combo->setCurrentIndex(-1);
+    combo->setEditText(text);
+}
+
 // An area that reports clicks on its own empty part (not those that its children pass on)
 // and changes of its size.
 class TClickArea final : public QWidget {
@@ -227,7 +239,9 @@ TInterfaceSheet::TInterfaceSheet(TPortList& ports, QWidget* parent)
     auto* area = new TClickArea;
     setBackground(area, kSheetColor);
     area->setFocusPolicy(Qt::ClickFocus);
-    area->setMinimumSize(kNotebookRect.right() + 1 + kMargin, kNotebookRect.bottom() + 1 + kMargin);
+    // Scrolls only when the settings pages would be cut: at the window's designed size the
+    // sheet is 343 pixels high, so no margin is kept below them.
+    area->setMinimumSize(kNotebookRect.right() + 1 + kMargin, kNotebookRect.bottom() + 1);
     area->OnClick = [this] { Deselect(); };
     Background->setWidget(area);
 
@@ -282,12 +296,6 @@ void TInterfaceSheet::buildComPage() {
     PageComPort->setObjectName(QStringLiteral("PageComPort"));
     Notebook1->addWidget(PageComPort);
 
-    // Twenty device names as this system names serial lines; the field stays free text.
-    QStringList portNames;
-    for (int i = 0; i < 10; ++i)
-        portNames << QStringLiteral("/dev/ttyUSB%1").arg(i);
-    for (int i = 0; i < 10; ++i)
-        portNames << QStringLiteral("/dev/ttyACM%1").arg(i);
     const QStringList baudRates = {"300",   "600",   "1200",  "2400",   "4800",   "7200",   "9600",  "14400",
                                    "19200", "38400", "57600", "115200", "230400", "460800", "921600"};
     const QStringList parities = {QStringLiteral("Keine"), QStringLiteral("Gerade"),
@@ -297,8 +305,8 @@ void TInterfaceSheet::buildComPage() {
     QFormLayout* serial =
         makeGroup(PageComPort, QStringLiteral("Serielle Schnittstelle"), QRect(0, 0, 250, 200));
     QWidget* serialArea = serial->parentWidget();
-    ComboBoxPort = makeCombo(serialArea, "ComboBoxPort", portNames, true);
-    ComboBoxPort->setEditText(portNames.front());
+    ComboBoxPort = makeCombo(serialArea, "ComboBoxPort", UsualPortNames(), true);
+    ComboBoxPort->setEditText(ComboBoxPort->itemText(0));
     ComboBoxBaudrate = makeCombo(serialArea, "ComboBoxBaudrate", baudRates, true);
     ComboBoxBaudrate->setEditText(QStringLiteral("115200"));
     ComboBoxDatenbit = makeCombo(serialArea, "ComboBoxDatenbit", {"7", "8"}, false);
@@ -459,17 +467,37 @@ void TInterfaceSheet::Relayout() {
     FColumn->setMinimumHeight(bottom + 1);
 }
 
+QStringList TInterfaceSheet::UsualPortNames() {
+    QStringList names;
+    for (int i = 0; i < 10; ++i)
+        names << QStringLiteral("/dev/ttyUSB%1").arg(i);
+    for (int i = 0; i < 10; ++i)
+        names << QStringLiteral("/dev/ttyACM%1").arg(i);
+    return names;
+}
+
 void TInterfaceSheet::UpdatePorts() {
     const std::vector<std::string> names = ListPorts ? ListPorts() : std::vector<std::string>();
-    if (names.empty()) {
-        Memo1->setPlainText(QString::fromUtf8("Keine Schnittstellen verfügbar"));
-        return;
-    }
-    QStringList lines;
+    QStringList present;
     const size_t shown = std::min(names.size(), static_cast<size_t>(kMaxListedPorts));
     for (size_t i = 0; i < shown; ++i)
-        lines << toQString(names[i]);
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+        present << toQString(names[i]);
+    Memo1->setPlainText(present.isEmpty() ? QString::fromUtf8("Keine Schnittstellen verfügbar")
+                                          : present.join(QLatin1Char('\n')));
+
+    // The port list offers the present ports first, then the usual names; typed names stay
+    // possible (a pseudo-terminal, for one).
+    QStringList offered = present;
+    for (const QString& name : UsualPortNames())
+        if (!offered.contains(name))
+            offered << name;
+    const QString text = ComboBoxPort->currentText();
+    const bool filling = FFilling;
+    FFilling = true;
+    ComboBoxPort->clear();
+    ComboBoxPort->addItems(offered);
+    showInCombo(ComboBoxPort, text);
+    FFilling = filling;
 }
 
 void TInterfaceSheet::HideSettings() {
@@ -507,6 +535,12 @@ void TInterfaceSheet::ComboBoxEditingDone() {
     if (stopBits >= 0)
         port.SetStopBits(stopBits == 0 ? TSerialLine::kStopBitsOne : TSerialLine::kStopBitsTwo);
 
+    // A typed text that the lists hold becomes their current item, so they open on it.
+    const bool filling = FFilling;
+    FFilling = true;
+    showInCombo(ComboBoxPort, ComboBoxPort->currentText());
+    showInCombo(ComboBoxBaudrate, ComboBoxBaudrate->currentText());
+    FFilling = filling;
     box->UpdateView();
 }
 
@@ -533,8 +567,8 @@ void TInterfaceSheet::ButtonRefreshClick() {
 }
 
 void TInterfaceSheet::fillComPage(const TComPort& port) {
-    ComboBoxPort->setEditText(toQString(port.PortName));
-    ComboBoxBaudrate->setEditText(QString::number(port.BaudRate));
+    showInCombo(ComboBoxPort, toQString(port.PortName));
+    showInCombo(ComboBoxBaudrate, QString::number(port.BaudRate));
     if (port.DataBits == 7 || port.DataBits == 8)
         ComboBoxDatenbit->setCurrentIndex(port.DataBits == 7 ? 0 : 1);
     const auto* letter = std::find(kParityLetters.begin(), kParityLetters.end(), port.Parity);

@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
 
@@ -130,8 +131,11 @@ public:
     void RemoveSelectedPort();
     // Stacks the boxes in list order and puts the line below the last one.
     void Relayout();
-    // Lists the serial ports the system reports as present.
+    // Lists the serial ports the system reports as present, and offers them first in the
+    // serial page's port list.
     void UpdatePorts();
+    // The device names the port list offers on every system: /dev/ttyUSB0-9, /dev/ttyACM0-9.
+    static QStringList UsualPortNames();
     void HideSettings();
     // Removes every port, and with them every box.
     void RemoveAll();

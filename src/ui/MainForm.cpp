@@ -16,6 +16,7 @@
 #include "ui/IconButton.h"
 #include "ui/InterfaceSheet.h"
 #include "ui/TerminalSheet.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -79,7 +80,8 @@ void addSeparator(QWidget* page, int left) {
 }
 
 // Read-only, borderless help text on the page background.
-QPlainTextEdit* addHelp(QWidget* page, const char* name, const QStringList& lines, const QRect& bounds) {
+QPlainTextEdit* addHelp(QWidget* page, const char* name, const QStringList& lines, const QRect& bounds,
+                        bool flowing) {
     auto* help = new QPlainTextEdit(page);
     help->setObjectName(QString::fromLatin1(name));
     help->setReadOnly(true);
@@ -94,7 +96,15 @@ QPlainTextEdit* addHelp(QWidget* page, const char* name, const QStringList& line
     QPalette colours = help->palette();
     colours.setColor(QPalette::Base, page->palette().color(QPalette::Window));
     help->setPalette(colours);
-    help->setPlainText(lines.join(QLatin1Char('\n')));
+    // Flowing: a line that ends in a blank goes on in the next one, and the box wraps the text
+    // at its own width.
+    QString text;
+    for (const QString& line : lines) {
+        text += line;
+        if (!flowing || !line.endsWith(QLatin1Char(' ')))
+            text += QLatin1Char('\n');
+    }
+    help->setPlainText(text.trimmed());
     help->setGeometry(bounds);
     return help;
 }
@@ -119,6 +129,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     setPalette(colours);
     setAutoFillBackground(true);
     resize(kClientWidth, kClientHeight);
+    setMinimumSize(kMinClientWidth, kMinClientHeight);
 
     buildTitleStrip();
 
@@ -357,7 +368,8 @@ void TMainForm::buildMonitorPage(QWidget* page, const TMonitorNames& names, TSha
     addSeparator(page, 260);
 
     addGroupCaption(page, "Hilfe", 270);
-    help = addHelp(page, names.Help, helpLines, QRect(270, 18, 670, 70));
+    help = addHelp(page, names.Help, helpLines, QRect(270, 18, 670, 70), false);
+    AnchorRight(help, true);
 }
 
 void TMainForm::buildInterfacePage() {
@@ -383,7 +395,8 @@ void TMainForm::buildInterfacePage() {
                             {text("Es können mehrere Schnittstellen eingerichtet werden. Diese müssen "),
                              text("allerdings auch verfügbar sein, sonst wird keine der Verbindungen "),
                              text("aufgebaut.")},
-                            QRect(565, 18, 385, 70));
+                            QRect(565, 18, 385, 70), true);
+    AnchorRight(HelpInterface, true);
 }
 
 void TMainForm::PlaceSheet(QWidget* sheet) {
@@ -421,6 +434,7 @@ void TMainForm::resizeEvent(QResizeEvent*) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    SaveWindowPlacement(*this);
     FormCloseQuery();
     event->accept();
 }

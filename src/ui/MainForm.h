@@ -61,6 +61,14 @@ public:
     static constexpr int kToolHeight = 90;
     static constexpr int kSheetTop = kStripHeight + kToolHeight;
     static constexpr int kPropertiesWidth = 400;
+    // The smallest window: every tab and the status area stay in reach (the tab bar from left
+    // 120 with five tabs of 100, the selected one 2 pixels wider on each side, and the status
+    // area and the About button in the 135 pixels at the right need 763), and the help texts of
+    // the tool pages still show whole in their boxes (the interface page's needs about 800 with
+    // the fonts of a Linux desktop); the sheet area at least as high as the property panel's
+    // design height.
+    static constexpr int kMinClientWidth = 820;
+    static constexpr int kMinClientHeight = kSheetTop + 240;
     static constexpr int kTickIntervalMs = 400;
     static constexpr int kPassIntervalMs = 10;
     static inline const QColor kSilver{192, 192, 192};

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -120,7 +121,7 @@ TPropertyForm::TPropertyForm(QWidget* parent, QWidget* panel)
       FPanel(panel ? panel : this) {
     setObjectName(QStringLiteral("PropertyForm"));
     resize(kDesignWidth, kDesignHeight);
-    setFont(UiFont(kFontPixels));
+    setFont(PanelFont());
 
     FLayout = new QGridLayout(this);
     FLayout->setContentsMargins(0, 0, 0, 0);
@@ -201,6 +202,8 @@ void TPropertyForm::ShowObject(TSGElementBase* obj) {
     // A field still being edited belongs to the instrument shown so far: it reports first.
     if (previous)
         takeFocusFromRows(*previous, false);
+    // A newly shown instrument's sheet starts at its top, whatever the last one scrolled to.
+    const bool newObject = obj != ShownObject;
     ShownObject = obj;
     {
         const TFlagGuard loading(FLoading);
@@ -218,6 +221,8 @@ void TPropertyForm::ShowObject(TSGElementBase* obj) {
     for (TEEEintrag* row : listing->Entries)
         row->LoadValue(obj);
     listing->Box->show();
+    if (newObject)
+        listing->Box->verticalScrollBar()->setValue(0);
 }
 
 void TPropertyForm::HidePanel() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Settings.h"
+#include "ui/Fonts.h"
 #include "ui/PropertyRows.h"
 
 #include <QColor>
@@ -59,7 +60,8 @@ class TPropertyForm : public QWidget {
 public:
     static constexpr int kDesignWidth = 400;
     static constexpr int kDesignHeight = 240;
-    static constexpr int kFontPixels = 15;
+    // The rows' font (PanelFont): narrower than the window's, so that captions fit their places.
+    static constexpr int kFontPixels = kPanelFontPixels;
     // Class codes 0 to 10 have a place from the start; higher ones get one when registered.
     static constexpr int32_t kInitialCodes = 11;
 

@@ -12,9 +12,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -22,6 +26,31 @@ namespace {
 const QRect kCaptionPlace(10, 10, 130, 20);
 const QRect kArrowButtonPlace(332, 7, 28, 28);
 constexpr int kArrowIconSize = 16;
+// A caption that does not fit its place in the panel's font (a system without its narrow face)
+// is set smaller, down to this size, rather than cut off.
+constexpr int kSmallestCaptionPixels = 9;
+// Inside a swatch's outline: a colour as grey as the panel still stands out.
+const QColor kSwatchInnerRingColor(Qt::white);
+
+// The width a check box leaves for its caption beside the box.
+int checkCaptionRoom(const QCheckBox& check) {
+    QStyleOptionButton option;
+    option.initFrom(&check);
+    return check.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &check).width();
+}
+
+// Makes the control's font smaller until the text fits the room it leaves for it.
+template <class TRoom> void shrinkToFit(QWidget& control, const QString& text, TRoom room) {
+    QFont font = control.font();
+    int pixels = font.pixelSize();
+    if (pixels <= 0)
+        return;
+    while (pixels > kSmallestCaptionPixels && QFontMetrics(font).horizontalAdvance(text) > room()) {
+        --pixels;
+        font.setPixelSize(pixels);
+        control.setFont(font);
+    }
+}
 
 QString toQString(const std::string& text) {
     return QString::fromStdString(text);
@@ -139,6 +168,14 @@ TSwatch::TSwatch(QWidget* parent) : TShape(parent) {
     SetBrushColor(kSwatchStartColor);
 }
 
+void TSwatch::paintEvent(QPaintEvent* event) {
+    TShape::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(kSwatchInnerRingColor);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
+}
+
 void TSwatch::mouseReleaseEvent(QMouseEvent* event) {
     TShape::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
@@ -186,6 +223,19 @@ bool TEEEintrag::acceptsEdits() const {
 QLabel* TEEEintrag::addLabel(const QString& text, const QRect& place) {
     auto* label = new QLabel(text, this);
     label->setGeometry(place);
+    // Top-aligned, the caption's text sits level with the text of the fields beside it.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    shrinkToFit(*label, text, [label] { return label->contentsRect().width(); });
+    return label;
+}
+
+QLabel* TEEEintrag::addSymbol(const QString& text, const QRect& place) {
+    auto* label = new QLabel(text, this);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // As wide as its text, as a label sized to its text is: the field it points at starts at
+    // 140, clear of it in the panel's font.
+    const int width = std::max(place.width(), label->fontMetrics().horizontalAdvance(text));
+    label->setGeometry(place.x(), place.y(), width, place.height());
     return label;
 }
 
@@ -199,6 +249,7 @@ TRowCheck* TEEEintrag::addCheck(const QString& text, const QRect& place) {
     auto* check = new TRowCheck(this);
     check->setText(text);
     check->setGeometry(place);
+    shrinkToFit(*check, text, [check] { return checkCaptionRoom(*check); });
     return check;
 }
 
@@ -231,6 +282,7 @@ TEEETitel::TEEETitel(TPropertyForm& form, const QString& caption) : TEEEintrag(f
     QFont bold = Label->font();
     bold.setBold(true);
     Label->setFont(bold);
+    shrinkToFit(*Label, caption, [this] { return Label->contentsRect().width(); });
 }
 
 TEEELinie::TEEELinie(TPropertyForm& form) : TEEEintrag(form, kLineRowHeight) {
@@ -283,7 +335,7 @@ void TEEEZeichenfeld::EditDone() {
 TEEEEingang::TEEEEingang(TPropertyForm& form, std::unique_ptr<TAccessor<std::string>> accessor)
     : TEEEintrag(form), Accessor(std::move(accessor)) {
     Label = addLabel(QStringLiteral("Signaleingang"), kCaptionPlace);
-    EqualsLabel = addLabel(QStringLiteral("="), QRect(128, 10, 8, 20));
+    EqualsLabel = addSymbol(QStringLiteral("="), QRect(128, 10, 8, 20));
     Edit = addEdit(QRect(140, 7, 220, 20));
     Edit->OnEditingDone = [this] {
         if (acceptsEdits())
@@ -343,7 +395,7 @@ TEEEEingangUAuswahl::TEEEEingangUAuswahl(TPropertyForm& form,
                                          std::unique_ptr<TAccessor<bool>> checkAccessor)
     : TEEEZeichenUAuswahl(form, QStringLiteral("Eingang"), QStringLiteral("Zeigen"), std::move(textAccessor),
                           std::move(checkAccessor)) {
-    EqualsLabel = addLabel(QStringLiteral("="), QRect(128, 10, 8, 20));
+    EqualsLabel = addSymbol(QStringLiteral("="), QRect(128, 10, 8, 20));
     tint();
 }
 
@@ -352,7 +404,7 @@ TEEEAusgangUAuswahl::TEEEAusgangUAuswahl(TPropertyForm& form,
                                          std::unique_ptr<TAccessor<bool>> checkAccessor)
     : TEEEZeichenUAuswahl(form, QStringLiteral("Signalausgang"), QStringLiteral("Zeigen"),
                           std::move(textAccessor), std::move(checkAccessor)) {
-    ArrowLabel = addLabel(QStringLiteral("=>"), QRect(118, 10, 12, 20));
+    ArrowLabel = addSymbol(QStringLiteral("=>"), QRect(118, 10, 12, 20));
     tint();
 }
 

@@ -65,7 +65,7 @@ private:
 // Cuts the fields below a widget off from their rows, for when the rows are being torn down.
 void SilenceRowFields(QWidget& root);
 
-// A colour rectangle that can be clicked.
+// A colour rectangle that can be clicked: the outline, a white ring inside it, the colour.
 class TSwatch : public TShape {
 public:
     explicit TSwatch(QWidget* parent);
@@ -73,6 +73,7 @@ public:
     std::function<void()> OnClick;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
@@ -102,6 +103,9 @@ protected:
     bool acceptsEdits() const;
 
     QLabel* addLabel(const QString& text, const QRect& place);
+    // The "=" and "=>" before a formula field: placed at the given left and top, as wide as
+    // its text needs.
+    QLabel* addSymbol(const QString& text, const QRect& place);
     TRowEdit* addEdit(const QRect& place);
     TRowCheck* addCheck(const QString& text, const QRect& place);
     QPushButton* addArrowButton();

@@ -3,8 +3,10 @@
 #include "instruments/Pictures.h"
 #include "ports/ComPort.h"
 #include "ports/PortList.h"
+#include "ports/SerialLine.h"
 #include "ports/UdpPort.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -406,6 +408,77 @@ TEST_F(InterfaceSheetTest, UpdatePortsListsThePresentSerialPorts) {
         QTest::mouseClick(Sheet.ButtonRefresh, Qt::LeftButton);
         EXPECT_EQ(Sheet.Memo1->toPlainText(), c.Shown);
     }
+}
+
+// The items of a list, in order.
+QStringList itemsOf(const QComboBox* combo) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+TEST_F(InterfaceSheetTest, ThePortListOffersThePresentPortsBeforeTheUsualNames) {
+    Ports.AddComPort();
+    click(Sheet.Boxes()[0]);
+    EXPECT_EQ(itemsOf(Sheet.ComboBoxPort), TInterfaceSheet::UsualPortNames()) << "before the first look";
+    EXPECT_EQ(TInterfaceSheet::UsualPortNames().size(), 20);
+
+    Sheet.ListPorts = [] { return std::vector<std::string>{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyAMA0"}; };
+    QTest::mouseClick(Sheet.ButtonRefresh, Qt::LeftButton);
+    QStringList expected = {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyAMA0"};
+    for (const QString& name : TInterfaceSheet::UsualPortNames())
+        if (name != QStringLiteral("/dev/ttyUSB0"))
+            expected << name;
+    EXPECT_EQ(itemsOf(Sheet.ComboBoxPort), expected) << "present first, each name once";
+    EXPECT_EQ(Sheet.ComboBoxPort->currentText(), "COM5") << "the port's own name stays shown";
+    EXPECT_EQ(dynamic_cast<TComPort*>(Ports[0])->PortName, "COM5") << "refreshing changes no port";
+
+    // A pseudo-terminal is typed by hand.
+    typeAndFinish(Sheet.ComboBoxPort->lineEdit(), "/dev/pts/7");
+    EXPECT_EQ(dynamic_cast<TComPort*>(Ports[0])->PortName, "/dev/pts/7");
+    EXPECT_EQ(Sheet.Boxes()[0]->InfoLabel->text(), "/dev/pts/7 | 115200 |");
+}
+
+// Each list of the serial page opens on the port's value, not on its first item: after a box is
+// selected, after a value is typed, and after the present ports are looked up again.
+TEST_F(InterfaceSheetTest, EveryListOpensOnItsCurrentValue) {
+    TComPort* com = Ports.AddComPort();
+    com->PortName = "/dev/ttyACM2";
+    com->BaudRate = 9600;
+    com->DataBits = 7;
+    com->Parity = 'O';
+    com->StopBits = TSerialLine::kStopBitsTwo;
+    click(Sheet.Boxes()[0]);
+
+    struct TCase {
+        const char* Name;
+        QComboBox* Combo;
+        QString Value;
+    };
+    const auto check = [this](const std::vector<TCase>& cases) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            EXPECT_EQ(c.Combo->currentText(), c.Value);
+            EXPECT_EQ(c.Combo->currentIndex(), c.Combo->findText(c.Value));
+            c.Combo->showPopup();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return c.Combo->view()->isVisible(); }, kWaitMs));
+            EXPECT_EQ(c.Combo->view()->currentIndex().row(), c.Combo->findText(c.Value));
+            c.Combo->hidePopup();
+        }
+    };
+    check({{"port", Sheet.ComboBoxPort, "/dev/ttyACM2"},
+           {"baud rate", Sheet.ComboBoxBaudrate, "9600"},
+           {"data bits", Sheet.ComboBoxDatenbit, "7"},
+           {"parity", Sheet.ComboBoxParity, "Ungerade"},
+           {"stop bits", Sheet.ComboBoxStoppbit, "2"}});
+
+    typeAndFinish(Sheet.ComboBoxBaudrate->lineEdit(), "57600");
+    ASSERT_EQ(com->BaudRate, 57600);
+    Sheet.ListPorts = [] { return std::vector<std::string>{"/dev/ttyS0"}; };
+    QTest::mouseClick(Sheet.ButtonRefresh, Qt::LeftButton);
+    check({{"port after the look-up", Sheet.ComboBoxPort, "/dev/ttyACM2"},
+           {"typed baud rate", Sheet.ComboBoxBaudrate, "57600"}});
 }
 
 TEST_F(InterfaceSheetTest, APortRemovedFromTheListTakesItsBoxAndTheSelectionAlong) {

@@ -211,7 +211,9 @@ TEST_F(MainWindowTest, PagesGroupTheirControlsUnderGreyCaptions) {
     }
 }
 
-TEST_F(MainWindowTest, HelpTextsReadLineByLineAndAreReadOnly) {
+// The monitor pages' help reads line by line; the interface page's narrower box holds one
+// paragraph that wraps at the box's width.
+TEST_F(MainWindowTest, HelpTextsReadAsWrittenAndAreReadOnly) {
     const QString console =
         QString::fromUtf8("Wenn aktiviert, zeigt die Konsole alle Werte und Zeichenketten an, die \n"
                           "über Kanal 0 eingehen. Kanal 0 ist reserviert für die Konsole.\n"
@@ -223,8 +225,8 @@ TEST_F(MainWindowTest, HelpTextsReadLineByLineAndAreReadOnly) {
                           "Gültige Befehle werden im rechten Fenster aufgelistet.\n"
                           "Das 'x' zeigt an, dass der Befehl an ein Instrument weitergeleitet wurde.");
     const QString ports =
-        QString::fromUtf8("Es können mehrere Schnittstellen eingerichtet werden. Diese müssen \n"
-                          "allerdings auch verfügbar sein, sonst wird keine der Verbindungen \n"
+        QString::fromUtf8("Es können mehrere Schnittstellen eingerichtet werden. Diese müssen "
+                          "allerdings auch verfügbar sein, sonst wird keine der Verbindungen "
                           "aufgebaut.");
     EXPECT_EQ(memoText(form().HelpConsole), console);
     EXPECT_EQ(memoText(form().HelpTerm), terminal);

@@ -14,11 +14,11 @@ std::vector<QWidget*> rowsOf(const TEEListing& listing) {
     return std::vector<QWidget*>(listing.Entries.begin(), listing.Entries.end());
 }
 
-TEST_F(PropertyFormTest, TheFormStartsBorderlessWithItsOwnFontAndAnEmptyHiddenScrollBox) {
+TEST_F(PropertyFormTest, TheFormStartsBorderlessWithItsNarrowFontAndAnEmptyHiddenScrollBox) {
     TPropertyForm form(nullptr, nullptr);
     EXPECT_EQ(form.size(), QSize(400, 240));
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(form.font().pixelSize(), 15);
+    EXPECT_EQ(form.font().pixelSize(), 13);
     ASSERT_NE(form.ScrollBox1, nullptr);
     EXPECT_TRUE(form.ScrollBox1->isHidden());
     EXPECT_EQ(form.ScrollBox1->widget(), nullptr);
@@ -189,6 +189,33 @@ TEST_F(PropertyFormTest, ALongSheetScrollsVerticallyButNeverHorizontally) {
     box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
     const QPoint helpBottom = Rows.Help->mapTo(box->viewport(), QPoint(0, kHelpHeight - 1));
     EXPECT_EQ(helpBottom.y(), box->viewport()->height() - 1) << "the last row comes into view";
+}
+
+// Scrolled down for one instrument, the sheet starts at its top for the next one, of the same
+// kind or another; shown again for the same instrument, it stays where the user left it.
+TEST_F(PropertyFormTest, ANewlyShownInstrumentsSheetStartsAtItsTop) {
+    Panel->setGeometry(500, 0, 400, 240);
+    QScrollBar* scroll = Rows.Listing->Box->verticalScrollBar();
+    const auto scrolledDown = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->maximum() > 0; }, kWaitMs));
+        scroll->setValue(scroll->maximum());
+        return scroll->value();
+    };
+
+    Form->ShowObject(&Gauge);
+    const int bottom = scrolledDown();
+    ASSERT_GT(bottom, 0);
+    Form->ShowObject(&Gauge);
+    EXPECT_EQ(scroll->value(), bottom) << "the same instrument again";
+
+    Form->ShowObject(&SecondGauge);
+    EXPECT_EQ(scroll->value(), 0) << "another instrument of the same kind";
+
+    scrolledDown();
+    Form->HidePanel();
+    Form->ShowObject(&Led);
+    Form->ShowObject(&Gauge);
+    EXPECT_EQ(scroll->value(), 0) << "back from another kind";
 }
 
 } // namespace

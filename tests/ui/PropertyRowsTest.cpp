@@ -36,13 +36,10 @@ TEST_F(PropertyRowsTest, ControlsSitAtTheirPlacesInTheirRows) {
         {"Zeichenfeld caption", Rows.Name->Label, {10, 10, 130, 20}},
         {"Zeichenfeld edit", Rows.Name->Edit, {140, 7, 220, 20}},
         {"Eingang caption", Rows.Source->Label, {10, 10, 130, 20}},
-        {"Eingang equals", Rows.Source->EqualsLabel, {128, 10, 8, 20}},
         {"Eingang edit", Rows.Source->Edit, {140, 7, 220, 20}},
         {"ZeichenUAuswahl edit", Rows.Unit->Edit, {140, 7, 150, 20}},
         {"ZeichenUAuswahl check", Rows.Unit->Check, {300, 9, 60, 20}},
-        {"EingangUAuswahl equals", Rows.Input->EqualsLabel, {128, 10, 8, 20}},
         {"EingangUAuswahl edit", Rows.Input->Edit, {140, 7, 150, 20}},
-        {"AusgangUAuswahl arrow", Rows.Output->ArrowLabel, {118, 10, 12, 20}},
         {"AusgangUAuswahl check", Rows.Output->Check, {300, 9, 60, 20}},
         {"IntPaar caption", Rows.Position->Label, {10, 10, 130, 20}},
         {"IntPaar first caption", Rows.Position->Label1, {145, 10, 50, 20}},
@@ -70,6 +67,29 @@ TEST_F(PropertyRowsTest, ControlsSitAtTheirPlacesInTheirRows) {
     };
     for (const TCase& c : cases)
         EXPECT_EQ(c.control->geometry(), c.place) << c.name;
+}
+
+// "=" and "=>" keep their left and top and take the width their text needs, ending before the
+// formula field at 140.
+TEST_F(PropertyRowsTest, TheSymbolsBeforeAFormulaFieldShowWholeAndEndBeforeIt) {
+    struct TCase {
+        const char* name;
+        QLabel* label;
+        QRect place;
+    };
+    const TCase cases[] = {
+        {"Eingang equals", Rows.Source->EqualsLabel, {128, 10, 8, 20}},
+        {"EingangUAuswahl equals", Rows.Input->EqualsLabel, {128, 10, 8, 20}},
+        {"AusgangUAuswahl arrow", Rows.Output->ArrowLabel, {118, 10, 12, 20}},
+    };
+    for (const TCase& c : cases) {
+        const QRect shown = c.label->geometry();
+        EXPECT_EQ(shown.topLeft(), c.place.topLeft()) << c.name;
+        EXPECT_EQ(shown.height(), c.place.height()) << c.name;
+        EXPECT_GE(shown.width(), c.place.width()) << c.name;
+        EXPECT_GE(shown.width(), c.label->fontMetrics().horizontalAdvance(c.label->text())) << c.name;
+        EXPECT_LE(shown.right(), 139) << c.name;
+    }
 }
 
 TEST_F(PropertyRowsTest, AClickOnTheSecondFieldOfADoubleRowReachesTheFieldNotTheCaptionBelowIt) {
@@ -195,6 +215,31 @@ TEST_F(PropertyRowsTest, TheFontSwatchIsBlackForTheDefaultColour) {
 
 // ---------------------------------------------------------------------------------------------
 // Text and flag rows
+
+// The main window is silver (192, 192, 192), and so is a common frame colour: a white ring
+// inside the swatch's outline keeps such a colour visible.
+TEST_F(PropertyRowsTest, ASilverSwatchStandsOutOnTheSilverPanel) {
+    const QColor silver(192, 192, 192);
+    const QColor white(Qt::white);
+    for (TSwatch* swatch : {Rows.Color->Swatch, Rows.Font->Swatch}) {
+        swatch->SetBrushColor(silver);
+        const QImage image = swatch->grab().toImage();
+        const int w = image.width();
+        const int h = image.height();
+        const int midX = w / 2;
+        const int midY = h / 2;
+        EXPECT_EQ(image.pixelColor(0, midY), kSwatchPenColor);
+        EXPECT_EQ(image.pixelColor(w - 1, midY), kSwatchPenColor);
+        EXPECT_EQ(image.pixelColor(midX, 0), kSwatchPenColor);
+        EXPECT_EQ(image.pixelColor(midX, h - 1), kSwatchPenColor);
+        EXPECT_EQ(image.pixelColor(1, midY), white);
+        EXPECT_EQ(image.pixelColor(w - 2, midY), white);
+        EXPECT_EQ(image.pixelColor(midX, 1), white);
+        EXPECT_EQ(image.pixelColor(midX, h - 2), white);
+        EXPECT_EQ(image.pixelColor(2, 2), silver);
+        EXPECT_EQ(image.pixelColor(midX, midY), silver);
+    }
+}
 
 TEST_F(PropertyRowsTest, TextRowsApplyWhateverIsTypedOnEnter) {
     struct TCase {

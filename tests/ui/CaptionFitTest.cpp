@@ -1,0 +1,191 @@
+// Every caption and value of every property sheet the program registers fits its control with
+// the fonts in use on this system: a sheet added for a new instrument kind is checked as soon as
+// the program registers it.
+#include "ProgramFixture.h"
+#include "ui/PropertyForm.h"
+#include "ui/PropertyRows.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <QTextDocument>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The room a line edit leaves for its text: inside its frame and text margins, less the two
+// pixels QLineEdit keeps on each side and the one above and below.
+QSize editTextRoom(const QLineEdit& edit) {
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.rect = edit.contentsRect();
+    option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents =
+        edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit).marginsRemoved(edit.textMargins());
+    return {contents.width() - 4, contents.height() - 2};
+}
+
+QRect checkTextRoom(const QCheckBox& check) {
+    QStyleOptionButton option;
+    option.initFrom(&check);
+    return check.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &check);
+}
+
+// The widest text each number field is there for: a colour as $00BBGGRR, a 32-bit integer, a
+// real with a fraction, a coordinate or size beside a caption, a font size.
+QString widestColour(const QFontMetrics& metrics) {
+    QChar widest = QLatin1Char('0');
+    for (const QChar digit : QStringLiteral("0123456789ABCDEF"))
+        if (metrics.horizontalAdvance(digit) > metrics.horizontalAdvance(widest))
+            widest = digit;
+    return QStringLiteral("$00") + QString(6, widest);
+}
+
+std::vector<std::pair<const QLineEdit*, QString>> numberFieldsOf(const TEEEintrag& row) {
+    const QString smallNumber = QStringLiteral("-9999");
+    if (const auto* colour = dynamic_cast<const TEEEFarbe*>(&row))
+        return {{colour->Edit, widestColour(colour->Edit->fontMetrics())}};
+    if (const auto* font = dynamic_cast<const TEEEFont*>(&row))
+        return {{font->SizeEdit, QStringLiteral("100")}};
+    if (const auto* integer = dynamic_cast<const TEEEIntFeld*>(&row))
+        return {{integer->Edit, QStringLiteral("-2147483648")}};
+    if (const auto* real = dynamic_cast<const TEEERealFeld*>(&row))
+        return {{real->Edit, QStringLiteral("-1234567,89")}};
+    if (const auto* pair = dynamic_cast<const TEEEPaarFeld*>(&row))
+        return {{pair->Edit1, smallNumber}, {pair->Edit2, smallNumber}};
+    if (const auto* twin = dynamic_cast<const TEEEDoppelFeld*>(&row))
+        return {{twin->Edit1, smallNumber}, {twin->Edit2, smallNumber}};
+    return {};
+}
+
+// What names a sheet in a failure: its title.
+QString titleOf(const TEEListing& listing) {
+    for (const TEEEintrag* row : listing.Entries)
+        if (const auto* title = dynamic_cast<const TEEETitel*>(row))
+            return title->Label->text();
+    return QStringLiteral("(untitled)");
+}
+
+class CaptionFitTest : public ProgramTest {
+protected:
+    // A caption's text must also end before any control to its right in the same row.
+    void expectClearOfControlsToTheRight(const TEEEintrag& row, const QLabel& label, int textRight,
+                                         const std::string& where) {
+        for (const QWidget* other : row.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QRect place = other->geometry();
+            const bool besideIt = place.top() <= label.geometry().bottom() && place.bottom() >= label.y();
+            if (other == &label || !other->isVisibleTo(&row) || !besideIt || place.x() <= label.x())
+                continue;
+            EXPECT_LE(textRight, place.x()) << where << " runs into the control at " << place.x();
+        }
+    }
+
+    void checkLabel(const TEEEintrag& row, const QLabel& label, const std::string& where) {
+        const QFontMetrics metrics = label.fontMetrics();
+        const QRect room = label.contentsRect();
+        const int advance = metrics.horizontalAdvance(label.text());
+        EXPECT_LE(advance, room.width()) << where;
+        EXPECT_LE(metrics.height(), room.height()) << where;
+        expectClearOfControlsToTheRight(row, label, label.x() + room.x() + advance, where);
+        ++Checked;
+    }
+
+    void checkCheckBox(const QCheckBox& check, const std::string& where) {
+        const QFontMetrics metrics = check.fontMetrics();
+        const QRect room = checkTextRoom(check);
+        EXPECT_LE(metrics.horizontalAdvance(check.text()), room.width()) << where;
+        EXPECT_LE(metrics.height(), room.height()) << where;
+        ++Checked;
+    }
+
+    void checkEdit(const QLineEdit& edit, const QString& widest, const std::string& where) {
+        const QFontMetrics metrics = edit.fontMetrics();
+        const QSize room = editTextRoom(edit);
+        EXPECT_LE(metrics.height(), room.height()) << where;
+        if (!widest.isEmpty()) {
+            EXPECT_LE(metrics.horizontalAdvance(widest), room.width())
+                << where << " \"" << widest.toStdString() << "\"";
+        }
+        ++Checked;
+    }
+
+    // A help text wraps at its box's width and must end within its row.
+    void checkHelp(const TEEEBeschreibung& row, const std::string& where) {
+        const QPlainTextEdit& text = *row.Text;
+        const int margin = static_cast<int>(text.document()->documentMargin());
+        const QRect wrapped = text.fontMetrics().boundingRect(
+            QRect(0, 0, text.contentsRect().width() - 2 * margin, 100000), Qt::TextWordWrap, text.toPlainText());
+        EXPECT_LE(wrapped.height() + 2 * margin, row.height() - text.y()) << where;
+        ++Checked;
+    }
+
+    int Checked = 0;
+};
+
+TEST_F(CaptionFitTest, EveryCaptionAndValueOfEverySheetFitsItsControl) {
+    const TPropertyForm& panel = *program->PropertyForm;
+    int sheets = 0;
+    for (const TEEListing* listing : panel.ListingTable) {
+        if (!listing)
+            continue;
+        ++sheets;
+        const std::string sheet = titleOf(*listing).toStdString();
+        for (size_t index = 0; index < listing->Entries.size(); ++index) {
+            const TEEEintrag& row = *listing->Entries[index];
+            const std::string where = sheet + ", row " + std::to_string(index + 1);
+            for (const QLabel* label : row.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+                checkLabel(row, *label, where + " \"" + label->text().toStdString() + "\"");
+            for (const QCheckBox* check : row.findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly))
+                checkCheckBox(*check, where + " check box \"" + check->text().toStdString() + "\"");
+            const auto numbers = numberFieldsOf(row);
+            for (const QLineEdit* edit : row.findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)) {
+                QString widest;
+                for (const auto& [field, text] : numbers)
+                    if (field == edit)
+                        widest = text;
+                checkEdit(*edit, widest, where + " field");
+            }
+            if (const auto* help = dynamic_cast<const TEEEBeschreibung*>(&row))
+                checkHelp(*help, where + " help text");
+        }
+    }
+    EXPECT_GE(sheets, 1) << "the numeric display's sheet at least";
+    EXPECT_GT(Checked, 30);
+}
+
+// The captions this system cut before the panel took its narrow font: they fit, in the panel's
+// own font and size.
+TEST_F(CaptionFitTest, TheNumericDisplaysLongCaptionsKeepThePanelsFontSize) {
+    const TEEListing* listing = program->PropertyForm->ListingAt(kKindNumericDisplay);
+    ASSERT_NE(listing, nullptr);
+    const QStringList longest = {QStringLiteral("Numerische Digitalanzeige"), QStringLiteral("Nachkommastellen"),
+                                 QStringLiteral("Feste Kommastellen"), QStringLiteral("Hintergrundfarbe"),
+                                 QStringLiteral("Zeigen")};
+    QStringList found;
+    for (const TEEEintrag* row : listing->Entries) {
+        for (const QLabel* label : row->findChildren<QLabel*>())
+            if (longest.contains(label->text())) {
+                found << label->text();
+                EXPECT_EQ(label->font().pixelSize(), TPropertyForm::kFontPixels) << label->text().toStdString();
+            }
+        for (const QCheckBox* check : row->findChildren<QCheckBox*>())
+            if (longest.contains(check->text())) {
+                found << check->text();
+                EXPECT_EQ(check->font().pixelSize(), TPropertyForm::kFontPixels);
+            }
+    }
+    found.removeDuplicates();
+    EXPECT_EQ(found.size(), longest.size()) << found.join(QLatin1Char(',')).toStdString();
+}
+
+} // namespace

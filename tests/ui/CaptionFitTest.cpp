@@ -2,6 +2,7 @@
 // the fonts in use on this system: a sheet added for a new instrument kind is checked as soon as
 // the program registers it.
 #include "ProgramFixture.h"
+#include "instruments/SGNumericDisp.h"
 #include "ui/PropertyForm.h"
 #include "ui/PropertyRows.h"
 
@@ -166,7 +167,7 @@ TEST_F(CaptionFitTest, EveryCaptionAndValueOfEverySheetFitsItsControl) {
 // The captions this system cut before the panel took its narrow font: they fit, in the panel's
 // own font and size.
 TEST_F(CaptionFitTest, TheNumericDisplaysLongCaptionsKeepThePanelsFontSize) {
-    const TEEListing* listing = program->PropertyForm->ListingAt(kKindNumericDisplay);
+    const TEEListing* listing = program->PropertyForm->ListingAt(TSGNumericDisp::kKindCode);
     ASSERT_NE(listing, nullptr);
     const QStringList longest = {QStringLiteral("Numerische Digitalanzeige"), QStringLiteral("Nachkommastellen"),
                                  QStringLiteral("Feste Kommastellen"), QStringLiteral("Hintergrundfarbe"),

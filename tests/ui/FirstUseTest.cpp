@@ -6,7 +6,7 @@
 #include "ports/ComPort.h"
 #include "ui/IconButton.h"
 #include "ui/InterfaceSheet.h"
-#include "ui/Shape.h"
+#include "instruments/Shape.h"
 #include "ui/SheetSelect.h"
 #include "ui/Translations.h"
 #include "ui/WindowPlacement.h"

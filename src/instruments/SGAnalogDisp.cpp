@@ -4,8 +4,8 @@
 #include "core/TextScan.h"
 #include "instruments/Colors.h"
 #include "instruments/Placement.h"
-#include "instruments/SheetBuilder.h"
 #include "instruments/Shape.h"
+#include "instruments/SheetBuilder.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -39,7 +39,8 @@ void drawVertical(QPainter& painter, int64_t x, int64_t y0, int64_t y1, int widt
     const int64_t half = width / 2;
     const int64_t top = y0 - half;
     const int64_t bottom = y1 - half + width - 1;
-    painter.fillRect(QRect(ToCoordinate(x - half), ToCoordinate(top), width, ToExtent(bottom - top + 1)), color);
+    painter.fillRect(QRect(ToCoordinate(x - half), ToCoordinate(top), width, ToExtent(bottom - top + 1)),
+                     color);
 }
 
 // The distinct offsets ((j * span) div spacing) div subSpacing of the minor ticks from their
@@ -337,7 +338,8 @@ void TSGAnalogDisp::resizeEvent(QResizeEvent* event) {
 void TSGAnalogDisp::layout() {
     const int64_t frame = FFrameWidth;
     const int64_t inner = static_cast<int64_t>(width()) - 2 * frame;
-    FCaption->setGeometry(ToCoordinate(frame + 6), ToCoordinate(frame + 3), ToExtent(inner - 6), FCaptionHeight);
+    FCaption->setGeometry(ToCoordinate(frame + 6), ToCoordinate(frame + 3), ToExtent(inner - 6),
+                          FCaptionHeight);
     int64_t top = frame;
     int64_t h = static_cast<int64_t>(height()) - 2 * frame;
     if (FCaptionHeight != 0) {
@@ -459,8 +461,8 @@ void TSGAnalogDisp::placeLabels() {
     for (size_t i = 0; i < placed.size(); ++i) {
         QLabel* label = FScaleLabels[i];
         label->setText(placed[i].Text);
-        label->setGeometry(ToCoordinate(placed[i].X - placed[i].Width / 2), FLabelTop, ToExtent(placed[i].Width),
-                           labelHeight);
+        label->setGeometry(ToCoordinate(placed[i].X - placed[i].Width / 2), FLabelTop,
+                           ToExtent(placed[i].Width), labelHeight);
         label->show();
     }
 }
@@ -480,7 +482,8 @@ const TSetting<int32_t> kSubSpacing("subspacing", &Gauge::GetSubSpacing, &Gauge:
 const TSetting<double> kThickness("thickness", &Gauge::GetThickness, &Gauge::SetThickness);
 const TSetting<double> kSubThickness("subThickness", &Gauge::GetSubThickness, &Gauge::SetSubThickness);
 const TSetting<TColor> kBackColor("bckGndColor", &Gauge::GetBackColor, &Gauge::SetBackColor);
-const TSetting<TColor> kScaleBackColor("scaleBckGndColor", &Gauge::GetScaleBackColor, &Gauge::SetScaleBackColor);
+const TSetting<TColor> kScaleBackColor("scaleBckGndColor", &Gauge::GetScaleBackColor,
+                                       &Gauge::SetScaleBackColor);
 const TSetting<TColor> kNeedleColor("needleColor", &Gauge::GetNeedleColor, &Gauge::SetNeedleColor);
 const TSetting<TColor> kScaleColor("scaleColor", &Gauge::GetScaleColor, &Gauge::SetScaleColor);
 const TSetting<TColor> kFrameColor("frameColor", &Gauge::GetFrameColor, &Gauge::SetFrameColor);
@@ -512,11 +515,12 @@ void buildSheet(TSheetBuilder& sheet) {
     sheet.Color(QStringLiteral("Rahmenfarbe"), kFrameColor);
     sheet.IntField(QStringLiteral("Rahmenbreite"), kFrameWidth);
     sheet.Line();
-    sheet.Help(kHelpHeight,
-               QStringLiteral("Zeigt Zahlenwert, der sich aus der in Eingang definierten Berechnungsvorschrift "
-                              "bestimmt, auf einer Analogskala an. Eingangswerte müssen als Zahlenwert (\"F\") "
-                              "formatiert sein \nBsp: Eingang \"#5\" führt mit Befehl \"#5F12;\" zur Darstellung "
-                              "des Wertes \"12\" auf der Skala."));
+    sheet.Help(
+        kHelpHeight,
+        QStringLiteral("Zeigt Zahlenwert, der sich aus der in Eingang definierten Berechnungsvorschrift "
+                       "bestimmt, auf einer Analogskala an. Eingangswerte müssen als Zahlenwert (\"F\") "
+                       "formatiert sein \nBsp: Eingang \"#5\" führt mit Befehl \"#5F12;\" zur Darstellung "
+                       "des Wertes \"12\" auf der Skala."));
 }
 
 } // namespace
@@ -524,11 +528,28 @@ void buildSheet(TSheetBuilder& sheet) {
 const TInstrumentKind& TSGAnalogDisp::Kind() {
     static const TInstrumentKind kind{
         Gauge::kRecord,
-        {&NameSetting(),   &SourceSetting(), &kUnit,       &ShowNameSetting(), &ShowSourceSetting(),
-         &kShowUnit,       &PositionSetting(), &SizeSetting(), &kScaleLabeling,   &kDecimals,
-         &kMin,            &kMax,            &kSpacing,    &kSubSpacing,       &kThickness,
-         &kSubThickness,   &kBackColor,      &kScaleBackColor, &kNeedleColor,  &kScaleColor,
-         &kFrameColor,     &kFrameWidth},
+        {&NameSetting(),
+         &SourceSetting(),
+         &kUnit,
+         &ShowNameSetting(),
+         &ShowSourceSetting(),
+         &kShowUnit,
+         &PositionSetting(),
+         &SizeSetting(),
+         &kScaleLabeling,
+         &kDecimals,
+         &kMin,
+         &kMax,
+         &kSpacing,
+         &kSubSpacing,
+         &kThickness,
+         &kSubThickness,
+         &kBackColor,
+         &kScaleBackColor,
+         &kNeedleColor,
+         &kScaleColor,
+         &kFrameColor,
+         &kFrameWidth},
         &buildSheet,
         [](TInstrumentHost& host) -> TSGElement* { return new TSGAnalogDisp(host); },
     };

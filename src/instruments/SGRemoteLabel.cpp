@@ -2,8 +2,8 @@
 
 #include "instruments/Colors.h"
 #include "instruments/Placement.h"
-#include "instruments/SheetBuilder.h"
 #include "instruments/Shape.h"
+#include "instruments/SheetBuilder.h"
 
 #include <QLabel>
 
@@ -74,14 +74,16 @@ void TSGRemoteLabel::layout() {
     FFrame->setGeometry(rect());
     // The text covers the inside of the frame.
     const int64_t frame = FFrameWidth;
-    FTextLabel->setGeometry(ToCoordinate(frame), ToCoordinate(frame), ToExtent(width() - 2 * frame), ToExtent(height() - 2 * frame));
+    FTextLabel->setGeometry(ToCoordinate(frame), ToCoordinate(frame), ToExtent(width() - 2 * frame),
+                            ToExtent(height() - 2 * frame));
 }
 
 void TSGRemoteLabel::applyFont() {
     FTextLabel->setFont(ToQFont(FFont));
     QPalette colours = FTextLabel->palette();
     // The toolkit's default colour constant and the system colours leave the text black.
-    colours.setColor(QPalette::WindowText, (FFont.Color & 0xFF000000) ? QColor(Qt::black) : ToQColor(FFont.Color));
+    colours.setColor(QPalette::WindowText,
+                     (FFont.Color & 0xFF000000) ? QColor(Qt::black) : ToQColor(FFont.Color));
     FTextLabel->setPalette(colours);
 }
 
@@ -110,10 +112,11 @@ void buildSheet(TSheetBuilder& sheet) {
     sheet.Color(QStringLiteral("Rahmenfarbe"), kFrameColor);
     sheet.IntField(QStringLiteral("Rahmenbreite"), kFrameWidth);
     sheet.Line();
-    sheet.Help(kHelpHeight,
-               QStringLiteral("Zeigt Zeichenfolge (\"S\") an, die über den in Signaleingang definierten Kanal "
-                              "eingeht.\nBsp: Mit Eingang \"#5\" erscheint die Anzeige \"Eins\" beim Befehl "
-                              "\"#5SEins;\""));
+    sheet.Help(
+        kHelpHeight,
+        QStringLiteral("Zeigt Zeichenfolge (\"S\") an, die über den in Signaleingang definierten Kanal "
+                       "eingeht.\nBsp: Mit Eingang \"#5\" erscheint die Anzeige \"Eins\" beim Befehl "
+                       "\"#5SEins;\""));
 }
 
 } // namespace
@@ -121,8 +124,8 @@ void buildSheet(TSheetBuilder& sheet) {
 const TInstrumentKind& TSGRemoteLabel::Kind() {
     static const TInstrumentKind kind{
         Label::kRecord,
-        {&NameSetting(), &SourceSetting(), &PositionSetting(), &SizeSetting(), &kFont, &kBackColor, &kFrameColor,
-         &kFrameWidth},
+        {&NameSetting(), &SourceSetting(), &PositionSetting(), &SizeSetting(), &kFont, &kBackColor,
+         &kFrameColor, &kFrameWidth},
         &buildSheet,
         [](TInstrumentHost& host) -> TSGElement* { return new TSGRemoteLabel(host); },
     };

@@ -2,8 +2,8 @@
 
 #include "instruments/Colors.h"
 #include "instruments/Placement.h"
-#include "instruments/SheetBuilder.h"
 #include "instruments/Shape.h"
+#include "instruments/SheetBuilder.h"
 
 #include <QLabel>
 #include <QMetaObject>
@@ -43,7 +43,8 @@ void TSGled::SetValue(double value) {
         return;
     FRecoloursPosted.fetch_add(1);
     // Discarded with the lamp should it go first.
-    QMetaObject::invokeMethod(this, [this] { recolourPosted(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { recolourPosted(); }, Qt::QueuedConnection);
 }
 
 void TSGled::recolourPosted() {
@@ -109,14 +110,16 @@ void TSGled::layout() {
     FFrame->setGeometry(rect());
     // The text covers the inside of the frame.
     const int64_t frame = FFrameWidth;
-    FCaption->setGeometry(ToCoordinate(frame), ToCoordinate(frame), ToExtent(width() - 2 * frame), ToExtent(height() - 2 * frame));
+    FCaption->setGeometry(ToCoordinate(frame), ToCoordinate(frame), ToExtent(width() - 2 * frame),
+                          ToExtent(height() - 2 * frame));
 }
 
 void TSGled::applyFont() {
     FCaption->setFont(ToQFont(FFont));
     QPalette colours = FCaption->palette();
     // The toolkit's default colour constant and the system colours leave the text black.
-    colours.setColor(QPalette::WindowText, (FFont.Color & 0xFF000000) ? QColor(Qt::black) : ToQColor(FFont.Color));
+    colours.setColor(QPalette::WindowText,
+                     (FFont.Color & 0xFF000000) ? QColor(Qt::black) : ToQColor(FFont.Color));
     FCaption->setPalette(colours);
 }
 
@@ -147,10 +150,11 @@ void buildSheet(TSheetBuilder& sheet) {
     sheet.Color(QStringLiteral("Rahmenfarbe"), kFrameColor);
     sheet.IntField(QStringLiteral("Rahmenbreite"), kFrameWidth);
     sheet.Line();
-    sheet.Help(kHelpHeight,
-               QStringLiteral("Einzelne LED. Leuchtet bei Eingangswerten größer 0,5 und ist sonst dunkel. Beispiel "
-                              "bei Eingang #5: #5F1; bringt LED zum Leuchten, #5F0; schaltet LED aus. Anzeige wird "
-                              "direkt übernommen und sollte daher nicht übertrieben oft aktualisiert werden."));
+    sheet.Help(
+        kHelpHeight,
+        QStringLiteral("Einzelne LED. Leuchtet bei Eingangswerten größer 0,5 und ist sonst dunkel. Beispiel "
+                       "bei Eingang #5: #5F1; bringt LED zum Leuchten, #5F0; schaltet LED aus. Anzeige wird "
+                       "direkt übernommen und sollte daher nicht übertrieben oft aktualisiert werden."));
 }
 
 } // namespace
@@ -158,8 +162,8 @@ void buildSheet(TSheetBuilder& sheet) {
 const TInstrumentKind& TSGled::Kind() {
     static const TInstrumentKind kind{
         Led::kRecord,
-        {&NameSetting(), &SourceSetting(), &kShowDenom, &ShowSourceSetting(), &PositionSetting(), &SizeSetting(),
-         &kOnColor, &kFont, &kFrameColor, &kFrameWidth},
+        {&NameSetting(), &SourceSetting(), &kShowDenom, &ShowSourceSetting(), &PositionSetting(),
+         &SizeSetting(), &kOnColor, &kFont, &kFrameColor, &kFrameWidth},
         &buildSheet,
         [](TInstrumentHost& host) -> TSGElement* { return new TSGled(host); },
     };

@@ -145,8 +145,8 @@ TEST_F(StartupTest, ProjectSectionsArePortKindsThenInstrumentKindsAndTheDefaults
     std::vector<std::string> names;
     for (const auto& set : program.FileLoad->SetList())
         names.push_back(set->Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGANALOGDISP", "SGNUMERICDISP",
-                                               "SGREMOTELABEL", "SGLED"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGANALOGDISP",
+                                               "SGNUMERICDISP", "SGREMOTELABEL", "SGLED"}));
 
     const std::string text = program.FileLoad->SaveToText();
     EXPECT_NE(text.find("SGCOMPORT"), std::string::npos) << text;

@@ -170,7 +170,8 @@ TYPED_TEST(KindContractTest, IsListedOnceAndUnreachableAfterDeletion) {
     TDecoderLock lock(*this->program->Terminal, &kUserInterfaceOwner);
     bool processed = true;
     this->program->Terminal->Decoder("#5F1;", processed);
-    EXPECT_EQ(this->program->Terminal->Channel(5).Subscribers.Count(), othersOnFive) << "only the demonstration";
+    EXPECT_EQ(this->program->Terminal->Channel(5).Subscribers.Count(), othersOnFive)
+        << "only the demonstration";
 }
 
 TYPED_TEST(KindContractTest, ADuplicateLandsAtTheOriginWithTheSameSettings) {

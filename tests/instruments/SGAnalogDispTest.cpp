@@ -126,8 +126,9 @@ TEST_F(AnalogDispTest, ANewGaugeHasItsDefaults) {
 }
 
 TEST_F(AnalogDispTest, NearestRoundsAHalfToTheEvenNeighbour) {
-    const std::pair<double, int64_t> cases[] = {{70.5, 70}, {71.5, 72}, {2.5, 2}, {3.5, 4},   {-2.5, -2},
-                                                {-3.5, -4}, {0.49, 0},  {0.51, 1}, {35.25, 35}, {105.75, 106}};
+    const std::pair<double, int64_t> cases[] = {{70.5, 70},  {71.5, 72},   {2.5, 2},  {3.5, 4},
+                                                {-2.5, -2},  {-3.5, -4},   {0.49, 0}, {0.51, 1},
+                                                {35.25, 35}, {105.75, 106}};
     for (const auto& [x, expected] : cases)
         EXPECT_EQ(TAnalogDisp::Nearest(x), expected) << x;
     EXPECT_EQ(TAnalogDisp::Nearest(std::numeric_limits<double>::quiet_NaN()), 0);
@@ -214,7 +215,7 @@ TEST_F(AnalogDispTest, SpacingFourAndSubSpacingFiveGiveFiveMajorAndFourMinorTick
 
 TEST_F(AnalogDispTest, ThicknessesAreRoundedToWholePixelsWithAHalfGoingToTheEvenNeighbour) {
     // Thickness, tick width, needle width (2 more, a pen of 0 or less drawing a hairline).
-    const std::tuple<double, int, int> cases[] = {{3.0, 3, 5}, {2.5, 2, 4}, {3.5, 4, 6}, {1.5, 2, 4},
+    const std::tuple<double, int, int> cases[] = {{3.0, 3, 5}, {2.5, 2, 4},  {3.5, 4, 6}, {1.5, 2, 4},
                                                   {0.4, 1, 2}, {-4.0, 1, 1}, {6.2, 6, 8}};
     for (const auto& [thickness, pixels, needle] : cases) {
         TSGAnalogDisp* gauge = addGauge();

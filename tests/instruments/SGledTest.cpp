@@ -69,8 +69,8 @@ TEST_F(LedTest, ANewLampIsDarkWithItsDefaults) {
 TEST_F(LedTest, LightsFromHalfUpAndIsDarkBelowAndForNotANumber) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::pair<double, bool> cases[] = {{0.5, true},  {1, true},     {1e300, true}, {inf, true},
-                                             {0.49, false}, {0, false},   {-1, false},   {nan, false},
+    const std::pair<double, bool> cases[] = {{0.5, true},   {1, true},         {1e300, true}, {inf, true},
+                                             {0.49, false}, {0, false},        {-1, false},   {nan, false},
                                              {-inf, false}, {0.4999999, false}};
     TSGled* led = addLed();
     for (const auto& [value, lit] : cases) {
@@ -83,8 +83,9 @@ TEST_F(LedTest, LightsFromHalfUpAndIsDarkBelowAndForNotANumber) {
 }
 
 TEST_F(LedTest, TheDarkShadeIsATenthOfEachComponentWithTheFractionDropped) {
-    const std::pair<TColor, TColor> cases[] = {{0xFFFFFF, 0x191919}, {0x07F113, 0x001801}, {0x000000, 0x000000},
-                                               {0x0A141E, 0x010203}, {0x090909, 0x000000}, {0x0000FF, 0x000019}};
+    const std::pair<TColor, TColor> cases[] = {{0xFFFFFF, 0x191919}, {0x07F113, 0x001801},
+                                               {0x000000, 0x000000}, {0x0A141E, 0x010203},
+                                               {0x090909, 0x000000}, {0x0000FF, 0x000019}};
     for (const auto& [on, dark] : cases)
         EXPECT_EQ(TSGled::DarkShade(on), dark) << std::hex << on;
 

@@ -99,19 +99,21 @@ TEST_F(DisplayKindsTest, ValuesSentOverUdpReachGaugeLampAndLabel) {
     ASSERT_TRUE(device.SetRemote(kLoopback, receiver->Port));
 
     ASSERT_TRUE(device.Send("#11F62,5;"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gauge->FScale->FValue == 62.5; }, kWaitMs)) << gauge->FScale->FValue;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gauge->FScale->FValue == 62.5; }, kWaitMs))
+        << gauge->FScale->FValue;
     // 141 x 0.625 = 88.125: the needle's middle column is 23 + 88.
     EXPECT_EQ(gauge->FScale->Render().pixelColor(111, 0), QColor(255, 0, 0));
 
     ASSERT_TRUE(device.Send("#12F2;"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return led->LampColor() == TSGled::kDefaultOnColor; }, kWaitMs));
     ASSERT_TRUE(device.Send("#12F1,4;"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return led->LampColor() == TSGled::DarkShade(TSGled::kDefaultOnColor); },
-                                kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return led->LampColor() == TSGled::DarkShade(TSGled::kDefaultOnColor); }, kWaitMs));
     EXPECT_EQ(led->RecoloursPosted(), led->RecoloursDone());
 
     ASSERT_TRUE(device.Send("#13SPumpe an;"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return label->FTextLabel->text() == QStringLiteral("Pumpe an"); }, kWaitMs))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return label->FTextLabel->text() == QStringLiteral("Pumpe an"); }, kWaitMs))
         << label->FTextLabel->text().toStdString();
     ASSERT_TRUE(device.Send("#13F5;"));
     ASSERT_TRUE(device.Send("#11F0;"));
@@ -238,12 +240,16 @@ struct SheetCase {
 TEST_F(DisplayKindsTest, EachSheetHasItsTitleRowsAndHelpText) {
     const SheetCase cases[] = {
         {TSGAnalogDisp::kKindCode, "Analoganzeige horizontal", 25, 140,
-         "Zeigt Zahlenwert, der sich aus der in Eingang definierten Berechnungsvorschrift bestimmt, auf einer "
-         "Analogskala an. Eingangswerte müssen als Zahlenwert (\"F\") formatiert sein \nBsp: Eingang \"#5\" führt "
+         "Zeigt Zahlenwert, der sich aus der in Eingang definierten Berechnungsvorschrift bestimmt, auf "
+         "einer "
+         "Analogskala an. Eingangswerte müssen als Zahlenwert (\"F\") formatiert sein \nBsp: Eingang \"#5\" "
+         "führt "
          "mit Befehl \"#5F12;\" zur Darstellung des Wertes \"12\" auf der Skala."},
         {TSGled::kKindCode, "LED-Anzeige", 15, 120,
-         "Einzelne LED. Leuchtet bei Eingangswerten größer 0,5 und ist sonst dunkel. Beispiel bei Eingang #5: "
-         "#5F1; bringt LED zum Leuchten, #5F0; schaltet LED aus. Anzeige wird direkt übernommen und sollte daher "
+         "Einzelne LED. Leuchtet bei Eingangswerten größer 0,5 und ist sonst dunkel. Beispiel bei Eingang "
+         "#5: "
+         "#5F1; bringt LED zum Leuchten, #5F0; schaltet LED aus. Anzeige wird direkt übernommen und sollte "
+         "daher "
          "nicht übertrieben oft aktualisiert werden."},
         {TSGRemoteLabel::kKindCode, "Fernanzeige", 15, 100,
          "Zeigt Zeichenfolge (\"S\") an, die über den in Signaleingang definierten Kanal eingeht.\nBsp: Mit "
@@ -307,7 +313,8 @@ TEST_F(DisplayKindsTest, TheGaugeSheetListsItsRowsInOrderWithTheirCaptions) {
     ASSERT_NE(thickness, nullptr);
     EXPECT_EQ(thickness->Label1->text(), text("Skalenstärke"));
     EXPECT_EQ(thickness->Label2->text(), text("Fein"));
-    const char* colours[] = {"Zeigerfarbe", "Skalenfarbe", "Hintergrundfarbe", "Skalenhintergrund", "Rahmenfarbe"};
+    const char* colours[] = {"Zeigerfarbe", "Skalenfarbe", "Hintergrundfarbe", "Skalenhintergrund",
+                             "Rahmenfarbe"};
     for (size_t i = 0; i < 5; ++i) {
         auto* r = rowAs<TEEEFarbe>(code, 17 + i);
         ASSERT_NE(r, nullptr) << i;

@@ -1,9 +1,12 @@
-// Costs of the instruments on the worksheet: the 400 ms tick over many numeric displays, and
-// opening a project of many displays beside making the same displays directly.
+// Costs of the instruments on the worksheet: the 400 ms tick over many numeric displays and
+// analog gauges, opening a project of many displays beside making the same displays directly,
+// and a lamp flooded with values from a receive thread beside a display flooded the same way.
 #include "app/Startup.h"
 #include "core/Conversions.h"
 #include "core/Terminal.h"
+#include "instruments/SGAnalogDisp.h"
 #include "instruments/SGNumericDisp.h"
+#include "instruments/SGled.h"
 #include "project/FileLoad.h"
 #include "ui/MainForm.h"
 #include "ui/SheetSelect.h"
@@ -12,12 +15,18 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 
 namespace {
 
@@ -87,6 +96,32 @@ void tickDisplays(benchmark::State& state, bool repaint) {
     state.counters["displays"] = ticked.Count();
 }
 
+// Settings that differ from the defaults, different for each gauge, labels shown.
+void arrange(TSGAnalogDisp& gauge, int index) {
+    std::string source = "#";
+    source += std::to_string(index % 999 + 1);
+    source += "*2";
+    gauge.SetSource(source);
+    gauge.SetLeft((index % 20) * 40);
+    gauge.SetTop((index / 20) * 30);
+    gauge.SetWidth(180);
+    gauge.SetHeight(60);
+    gauge.SetScaleLabeling(true);
+    gauge.SetDecimals(1);
+    gauge.SetMin(-50);
+    gauge.SetMax(150);
+    gauge.SetSpacing(5);
+    gauge.SetSubSpacing(4);
+    gauge.SetThickness(2.5);
+    gauge.SetNeedleColor(0x00FF00);
+    gauge.SetFrameWidth(3);
+}
+
+void makeGauges(TProgram& program, int count) {
+    for (int i = 0; i < count; ++i)
+        arrange(*static_cast<TSGAnalogDisp*>(program.AddInstrument(TSGAnalogDisp::Kind())), i);
+}
+
 void BM_TickNumericDisplays(benchmark::State& state) {
     tickDisplays(state, false);
 }
@@ -96,6 +131,101 @@ void BM_TickNumericDisplaysRepainted(benchmark::State& state) {
     tickDisplays(state, true);
 }
 BENCHMARK(BM_TickNumericDisplaysRepainted)->Unit(benchmark::kMillisecond);
+
+// One tick over 200 gauges whose values all changed, including the repaint of their scales.
+void BM_TickAnalogGauges(benchmark::State& state) {
+    auto program = startProgram();
+    makeGauges(*program, kTickedDisplays);
+    program->TabBar->SelectTab(kTabRun);
+    QCoreApplication::processEvents();
+    TInstrumentList& ticked = *program->TickList;
+    double value = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        value = value > 140.0 ? -40.0 : value + 1.125;
+        for (TSGElementBase* element : ticked)
+            element->SetValue(value);
+        state.ResumeTiming();
+        program->Terminal->Tick();
+        QCoreApplication::processEvents();
+    }
+    state.counters["gauges"] = ticked.Count();
+}
+BENCHMARK(BM_TickAnalogGauges)->Unit(benchmark::kMillisecond);
+
+// A receive thread decodes "#5F1;" and "#5F0;" alternately, at full speed and under the decoder
+// lock, into one instrument for a second, while the user-interface thread runs its event loop
+// (a 1 ms timer keeps each wait short). Counts what was decoded and posted, the loop's turns
+// and its longest turn.
+void floodOneInstrument(benchmark::State& state, const TInstrumentKind& kind) {
+    using Clock = std::chrono::steady_clock;
+    auto program = startProgram();
+    TSGElement* element = program->AddInstrument(kind);
+    element->SetSource("#5");
+    program->TabBar->SelectTab(kTabRun);
+    QCoreApplication::processEvents();
+    auto* led = dynamic_cast<TSGled*>(element);
+    TTerminal& terminal = *program->Terminal;
+    QTimer heartbeat;
+    heartbeat.start(1);
+
+    uint64_t decoded = 0;
+    int64_t turns = 0;
+    double longestTurnMs = 0.0;
+    double seconds = 0.0;
+    const uint64_t postedBefore = led ? led->RecoloursPosted() : 0;
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        std::atomic<uint64_t> count{0};
+        std::thread receiver([&] {
+            static const char owner = 0;
+            const std::string_view commands[] = {"#5F1;", "#5F0;"};
+            uint64_t n = 0;
+            while (!stop.load(std::memory_order_relaxed)) {
+                bool processed = false;
+                TDecoderLock lock(terminal, &owner);
+                terminal.Decoder(commands[n & 1], processed);
+                ++n;
+            }
+            count.store(n);
+        });
+        const Clock::time_point start = Clock::now();
+        Clock::time_point now = start;
+        while (now - start < std::chrono::seconds(1)) {
+            const Clock::time_point before = now;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            now = Clock::now();
+            ++turns;
+            longestTurnMs =
+                std::max(longestTurnMs, std::chrono::duration<double, std::milli>(now - before).count());
+        }
+        stop.store(true);
+        receiver.join();
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        decoded += count.load();
+        // The last recolour arrives before the next round.
+        while (led && led->RecolourPending())
+            QCoreApplication::processEvents();
+    }
+    state.counters["decoded_per_s"] = static_cast<double>(decoded) / seconds;
+    state.counters["recolours_posted"] =
+        led ? static_cast<double>(led->RecoloursPosted() - postedBefore) : 0.0;
+    state.counters["loop_turns"] = static_cast<double>(turns);
+    state.counters["longest_turn_ms"] = longestTurnMs;
+    if (led)
+        state.counters["lamp_ends_on_last"] =
+            led->LampColor() == (led->Value() >= 0.5 ? led->FOnColor : led->FOffColor) ? 1 : 0;
+}
+
+void BM_LedFlood(benchmark::State& state) {
+    floodOneInstrument(state, TSGled::Kind());
+}
+BENCHMARK(BM_LedFlood)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DecodeIntoDisplayBaseline(benchmark::State& state) {
+    floodOneInstrument(state, TSGNumericDisp::Kind());
+}
+BENCHMARK(BM_DecodeIntoDisplayBaseline)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProjectLoad500(benchmark::State& state) {
     auto program = startProgram();

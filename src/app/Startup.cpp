@@ -6,7 +6,10 @@
 #include "core/Term.h"
 #include "core/Terminal.h"
 #include "instruments/Pictures.h"
+#include "instruments/SGAnalogDisp.h"
 #include "instruments/SGNumericDisp.h"
+#include "instruments/SGRemoteLabel.h"
+#include "instruments/SGled.h"
 #include "ports/PortList.h"
 #include "project/FileLoad.h"
 #include "project/PortSections.h"
@@ -39,7 +42,10 @@ namespace {
 // gauge, numeric display, time chart, four-curve chart, remote label, string sender, push
 // button, LED, file recorder.
 const TInstrumentKind& (*const kInstrumentKinds[])() = {
+    &TSGAnalogDisp::Kind,
     &TSGNumericDisp::Kind,
+    &TSGRemoteLabel::Kind,
+    &TSGled::Kind,
 };
 
 constexpr int32_t kTabCount = 5;
@@ -220,13 +226,23 @@ void TProgram::Init() {
 
     // 18. The demonstration worksheet, made by the kinds' factories, each formula set directly.
     // The push button (50, 110, 100 x 80, "#13") comes with its kind.
-    // The analog gauge (50, 50, 100 x 40, "#5") comes with its kind.
+    if (auto* gauge = static_cast<TSGAnalogDisp*>(AddInstrument(TSGAnalogDisp::Kind()))) {
+        gauge->setGeometry(50, 50, 100, 40);
+        gauge->SetSource("#5");
+        gauge->SetSpacing(3);
+        gauge->SetSubSpacing(2);
+        gauge->SetThickness(3.0);
+        gauge->FScale->SetValue(30.0);
+    }
     if (auto* display = AddInstrument(TSGNumericDisp::Kind())) {
         display->SetLeft(kDemoDisplayLeft);
         display->SetTop(0);
         display->SetSource("#5");
     }
-    // The remote label (200, 50, 200 x 40, "#7") comes with its kind.
+    if (auto* label = AddInstrument(TSGRemoteLabel::Kind())) {
+        label->setGeometry(200, 50, 200, 40);
+        label->SetSource("#7");
+    }
     // The string sender (270, 5, 130 x 40, "#9") comes with its kind.
 
     // 19. Start in edit mode on the worksheet.

@@ -4,7 +4,9 @@
 #include "core/Conversions.h"
 #include "core/Term.h"
 #include "core/Terminal.h"
+#include "instruments/SGAnalogDisp.h"
 #include "instruments/SGNumericDisp.h"
+#include "instruments/SGRemoteLabel.h"
 #include "instruments/Shape.h"
 #include "ports/ComPort.h"
 #include "ports/PortList.h"
@@ -90,19 +92,44 @@ TEST_F(StartupTest, EndsOnTheEditTabWithTheWorksheetShownAndEverythingDisconnect
     EXPECT_FALSE(program.FormAbout->isVisible());
 }
 
-TEST_F(StartupTest, TheWorksheetHoldsTheDemonstrationDisplay) {
-    // The other demonstration instruments come with their kinds.
-    ASSERT_EQ(program.InstrumentList->Count(), 1);
-    auto* display = dynamic_cast<TSGNumericDisp*>((*program.InstrumentList)[0]);
+TEST_F(StartupTest, TheWorksheetHoldsTheDemonstrationInstrumentsInStartUpOrder) {
+    // The push button before them and the string sender after them come with their kinds.
+    ASSERT_EQ(program.InstrumentList->Count(), 3);
+    auto* gauge = dynamic_cast<TSGAnalogDisp*>((*program.InstrumentList)[0]);
+    auto* display = dynamic_cast<TSGNumericDisp*>((*program.InstrumentList)[1]);
+    auto* label = dynamic_cast<TSGRemoteLabel*>((*program.InstrumentList)[2]);
+    ASSERT_NE(gauge, nullptr);
     ASSERT_NE(display, nullptr);
+    ASSERT_NE(label, nullptr);
+
+    EXPECT_EQ(gauge->FSource, "#5");
+    EXPECT_EQ(gauge->geometry(), QRect(50, 50, 100, 40));
+    EXPECT_EQ(gauge->FScale->FSpacing, 3);
+    EXPECT_EQ(gauge->FScale->FSubSpacing, 2);
+    EXPECT_EQ(gauge->FScale->FThickness, 3.0);
+    EXPECT_EQ(gauge->FScale->FValue, 30.0);
+    // The scale of 88 pixels: L = 11, R = 77; the needle at 11 + nearest(66 x 0.3) = 31.
+    EXPECT_EQ(gauge->FScale->Render().pixelColor(31, 0), QColor(255, 0, 0));
+    EXPECT_EQ(gauge->FScale->Render().pixelColor(26, 0), QColor(255, 255, 255));
+
     EXPECT_EQ(display->FSource, "#5");
     EXPECT_EQ(display->geometry(), QRect(50, 0, 200, 50));
-    EXPECT_EQ(display->parentWidget(), program.RunSheet->Surface());
-    EXPECT_TRUE(display->isVisibleTo(program.RunSheet));
+
+    EXPECT_EQ(label->FSource, "#7");
+    EXPECT_EQ(label->geometry(), QRect(200, 50, 200, 40));
+    EXPECT_EQ(label->FTextLabel->text(), QStringLiteral("leer"));
+
+    for (TSGElement* element : {static_cast<TSGElement*>(gauge), static_cast<TSGElement*>(display),
+                                static_cast<TSGElement*>(label)}) {
+        EXPECT_EQ(element->parentWidget(), program.RunSheet->Surface());
+        EXPECT_TRUE(element->isVisibleTo(program.RunSheet));
+        EXPECT_NE(element->FEditComp, nullptr);
+        // Ticked only once a viewing tab compiled the formulas.
+        EXPECT_FALSE(program.TickList->Contains(element));
+    }
+    EXPECT_EQ(gauge->FFileSet, program.SectionOf(TSGAnalogDisp::Kind()));
     EXPECT_EQ(display->FFileSet, program.SectionOf(TSGNumericDisp::Kind()));
-    EXPECT_NE(display->FEditComp, nullptr);
-    // Ticked only once a viewing tab compiled the formulas.
-    EXPECT_FALSE(program.TickList->Contains(display));
+    EXPECT_EQ(label->FFileSet, program.SectionOf(TSGRemoteLabel::Kind()));
 }
 
 TEST_F(StartupTest, SecondInitRunsOnceWhenTheEventLoopIsFirstIdle) {
@@ -118,7 +145,8 @@ TEST_F(StartupTest, ProjectSectionsArePortKindsThenInstrumentKindsAndTheDefaults
     std::vector<std::string> names;
     for (const auto& set : program.FileLoad->SetList())
         names.push_back(set->Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGNUMERICDISP"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGANALOGDISP",
+                                               "SGNUMERICDISP", "SGREMOTELABEL", "SGLED"}));
 
     const std::string text = program.FileLoad->SaveToText();
     EXPECT_NE(text.find("SGCOMPORT"), std::string::npos) << text;
@@ -126,6 +154,9 @@ TEST_F(StartupTest, ProjectSectionsArePortKindsThenInstrumentKindsAndTheDefaults
     EXPECT_NE(text.find("115200"), std::string::npos) << text;
     EXPECT_NE(text.find("SGNUMERICDISP\r\ndenom \"\"\r\nsource \"#5\"\r\n"), std::string::npos) << text;
     EXPECT_LT(text.find("SGCOMPORT"), text.find("SGNUMERICDISP")) << text;
+    EXPECT_NE(text.find("SGANALOGDISP\r\ndenom \"\"\r\nsource \"#5\"\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("spacing 3\r\nsubspacing 2\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("SGREMOTELABEL\r\ndenom \"\"\r\nsource \"#7\"\r\n"), std::string::npos) << text;
 }
 
 TEST_F(StartupTest, NumbersUseTheSystemDecimalSeparator) {

@@ -3,7 +3,10 @@
 // same, every row of its property sheet loads and applies its value, and its add button makes one.
 #include "core/Formula.h"
 #include "core/Terminal.h"
+#include "instruments/SGAnalogDisp.h"
 #include "instruments/SGNumericDisp.h"
+#include "instruments/SGRemoteLabel.h"
+#include "instruments/SGled.h"
 #include "instruments/SheetBuilder.h"
 #include "project/FileLoad.h"
 #include "ui/ProgramFixture.h"
@@ -135,7 +138,7 @@ protected:
     }
 };
 
-using Kinds = ::testing::Types<TSGNumericDisp>;
+using Kinds = ::testing::Types<TSGAnalogDisp, TSGNumericDisp, TSGRemoteLabel, TSGled>;
 TYPED_TEST_SUITE(KindContractTest, Kinds);
 
 TYPED_TEST(KindContractTest, IsListedOnceAndUnreachableAfterDeletion) {
@@ -156,6 +159,8 @@ TYPED_TEST(KindContractTest, IsListedOnceAndUnreachableAfterDeletion) {
         EXPECT_TRUE(this->program->Terminal->Channel(5).Subscribers.Contains(element));
     }
 
+    const TKanal& five = this->program->Terminal->Channel(5);
+    const int othersOnFive = five.Subscribers.Count() - (five.Subscribers.Contains(element) ? 1 : 0);
     const TSGElementBase* gone = element;
     element->Destroy();
 
@@ -165,7 +170,8 @@ TYPED_TEST(KindContractTest, IsListedOnceAndUnreachableAfterDeletion) {
     TDecoderLock lock(*this->program->Terminal, &kUserInterfaceOwner);
     bool processed = true;
     this->program->Terminal->Decoder("#5F1;", processed);
-    EXPECT_EQ(this->program->Terminal->Channel(5).Subscribers.Count(), 1) << "only the demonstration display";
+    EXPECT_EQ(this->program->Terminal->Channel(5).Subscribers.Count(), othersOnFive)
+        << "only the demonstration";
 }
 
 TYPED_TEST(KindContractTest, ADuplicateLandsAtTheOriginWithTheSameSettings) {

@@ -106,6 +106,13 @@ protected:
         ProgramTest::SetUp();
         separator = DecimalSeparator();
         SetDecimalSeparator(',');
+        // These tests are about numeric displays: the other demonstration instruments go.
+        const std::vector<TSGElementBase*> demo(program->InstrumentList->begin(),
+                                                program->InstrumentList->end());
+        for (TSGElementBase* element : demo)
+            if (!element->FIsSubElement && !dynamic_cast<TSGNumericDisp*>(element) &&
+                program->InstrumentList->Contains(element))
+                AsWidget(element)->Destroy();
     }
     void TearDown() override {
         ProgramTest::TearDown();

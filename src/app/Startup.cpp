@@ -6,6 +6,7 @@
 #include "core/Term.h"
 #include "core/Terminal.h"
 #include "instruments/Pictures.h"
+#include "instruments/SGFileRec.h"
 #include "instruments/SGNumericDisp.h"
 #include "ports/PortList.h"
 #include "project/FileLoad.h"
@@ -40,6 +41,7 @@ namespace {
 // button, LED, file recorder.
 const TInstrumentKind& (*const kInstrumentKinds[])() = {
     &TSGNumericDisp::Kind,
+    &TSGFileRec::Kind,
 };
 
 constexpr int32_t kTabCount = 5;

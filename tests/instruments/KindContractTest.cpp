@@ -3,6 +3,7 @@
 // same, every row of its property sheet loads and applies its value, and its add button makes one.
 #include "core/Formula.h"
 #include "core/Terminal.h"
+#include "instruments/SGFileRec.h"
 #include "instruments/SGNumericDisp.h"
 #include "instruments/SheetBuilder.h"
 #include "project/FileLoad.h"
@@ -135,7 +136,7 @@ protected:
     }
 };
 
-using Kinds = ::testing::Types<TSGNumericDisp>;
+using Kinds = ::testing::Types<TSGNumericDisp, TSGFileRec>;
 TYPED_TEST_SUITE(KindContractTest, Kinds);
 
 TYPED_TEST(KindContractTest, IsListedOnceAndUnreachableAfterDeletion) {

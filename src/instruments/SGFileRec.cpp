@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -35,25 +36,55 @@ int64_t steadyMilliseconds() {
         .count();
 }
 
-template <class T> void appendInteger(std::string& out, T value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, static_cast<size_t>(result.ptr - buffer));
+// A line is made in a small array and appended whole: the longest line (a ten-digit number, a
+// time of twenty digits, a real in exponent form, separators and CR LF) takes less than 80.
+constexpr size_t kLineCapacity = 96;
+// Lines handed to the system in one write.
+constexpr size_t kLinesPerWrite = 4096;
+
+template <class T> char* writeInteger(char* p, T value) {
+    return std::to_chars(p, p + 24, value).ptr;
 }
 
 // Seconds with two decimals ("0.00"), rounded to the nearest hundredth, half up.
-void appendSeconds(std::string& out, int64_t milliseconds, char separator) {
+char* writeSeconds(char* p, int64_t milliseconds, char separator) {
     const bool negative = milliseconds < 0;
     const uint64_t magnitude =
         negative ? 0 - static_cast<uint64_t>(milliseconds) : static_cast<uint64_t>(milliseconds);
     const uint64_t hundredths = (magnitude + 5) / 10;
     if (negative && hundredths > 0)
-        out += '-';
-    appendInteger(out, hundredths / 100);
-    out += separator;
+        *p++ = '-';
+    p = writeInteger(p, hundredths / 100);
+    *p++ = separator;
     const auto fraction = static_cast<char>(hundredths % 100);
-    out += static_cast<char>('0' + fraction / 10);
-    out += static_cast<char>('0' + fraction % 10);
+    *p++ = static_cast<char>('0' + fraction / 10);
+    *p++ = static_cast<char>('0' + fraction % 10);
+    return p;
+}
+
+// A real as a project file writes it (see AppendRealText); at most 32 characters.
+char* writeReal(char* p, double value, char separator) {
+    if (std::isnan(value))
+        return std::copy_n("NaN", 3, p);
+    if (std::isinf(value))
+        return value > 0 ? std::copy_n("Inf", 3, p) : std::copy_n("-Inf", 4, p);
+    char* const start = p;
+    char* const end = std::to_chars(p, p + 32, value, std::chars_format::general, 15).ptr;
+    char* const exponent = std::find(start, end, 'e');
+    std::replace(start, exponent, '.', separator);
+    if (exponent == end)
+        return end;
+    // The exponent without "+" and without leading zeros: 1,5E20 and 1E-7.
+    p = exponent;
+    *p++ = 'E';
+    const char* digits = exponent + 1;
+    if (*digits == '-')
+        *p++ = '-';
+    if (*digits == '-' || *digits == '+')
+        ++digits;
+    while (digits + 1 < end && *digits == '0')
+        ++digits;
+    return std::copy(digits, static_cast<const char*>(end), p);
 }
 
 // The user's long time format without its time zone ("HH:mm:ss t" gives "HH:mm:ss").
@@ -131,37 +162,8 @@ void TRecordFile::Close() {
 }
 
 void AppendRealText(std::string& out, double value, char separator) {
-    if (std::isnan(value)) {
-        out += "NaN";
-        return;
-    }
-    if (std::isinf(value)) {
-        out += value > 0 ? "Inf" : "-Inf";
-        return;
-    }
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    for (const char* p = buffer; p != result.ptr; ++p) {
-        if (*p == '.') {
-            out += separator;
-            continue;
-        }
-        if (*p != 'e') {
-            out += *p;
-            continue;
-        }
-        // The exponent without "+" and without leading zeros: 1,5E20 and 1E-7.
-        out += 'E';
-        ++p;
-        if (*p == '-')
-            out += '-';
-        if (*p == '-' || *p == '+')
-            ++p;
-        while (p + 1 < result.ptr && *p == '0')
-            ++p;
-        out.append(p, static_cast<size_t>(result.ptr - p));
-        return;
-    }
+    char buffer[kLineCapacity];
+    out.append(buffer, static_cast<size_t>(writeReal(buffer, value, separator) - buffer));
 }
 
 // ---- TSGFileRec
@@ -215,33 +217,39 @@ void TSGFileRec::writeBuffered(bool showFailure) {
             return;
         FFilling.swap(FDraining);
     }
-    // After a failure nothing is written until the next start.
-    if (FFile.IsOpen()) {
+    // After a failure nothing is written until the next start. The lines go out in pieces
+    // small enough to stay in the cache.
+    for (size_t first = 0; first < FDraining.size() && FFile.IsOpen(); first += kLinesPerWrite) {
+        const size_t last = std::min(FDraining.size(), first + kLinesPerWrite);
         FLines.clear();
-        appendLines(FDraining);
+        appendLines(FDraining.data() + first, FDraining.data() + last);
         if (!FFile.Write(FLines))
             fail(FFile.Error(), showFailure);
     }
     FDraining.clear();
 }
 
-void TSGFileRec::appendLines(const std::vector<TRecord>& records) {
+void TSGFileRec::appendLines(const TRecord* first, const TRecord* last) {
     const char separator = DecimalSeparator();
     const char field = FCsv ? ';' : ' ';
-    for (const TRecord& record : records) {
+    for (const TRecord* record = first; record != last; ++record) {
+        char line[kLineCapacity];
+        char* p = line;
         ++FLineNo;
         if (FOrdinal) {
-            appendInteger(FLines, FLineNo);
-            FLines += field;
+            p = writeInteger(p, FLineNo);
+            *p++ = field;
         }
         if (FTimestamp) {
-            appendSeconds(FLines, record.Time, separator);
-            FLines += field;
+            p = writeSeconds(p, record->Time, separator);
+            *p++ = field;
         }
-        AppendRealText(FLines, record.Value, separator);
+        p = writeReal(p, record->Value, separator);
         if (FCsv)
-            FLines += ';';
-        FLines += kLineEnd;
+            *p++ = ';';
+        *p++ = '\r';
+        *p++ = '\n';
+        FLines.append(line, static_cast<size_t>(p - line));
     }
 }
 

@@ -146,7 +146,7 @@ private:
     // Writes the buffered records if a file is open; discards them after a failure; keeps
     // them for the next start otherwise. `showFailure` is false only while being destroyed.
     void writeBuffered(bool showFailure);
-    void appendLines(const std::vector<TRecord>& records);
+    void appendLines(const TRecord* first, const TRecord* last);
     void fail(const std::string& reason, bool show);
     void clearFailure();
     std::string headerLine() const;

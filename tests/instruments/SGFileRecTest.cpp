@@ -155,6 +155,39 @@ TEST_F(FileRecTest, ANewRecorderIsASmallGreyBoxWithItsDefaults) {
     EXPECT_EQ(recorder->FFrame->geometry(), QRect(0, 0, 150, 40));
 }
 
+TEST_F(FileRecTest, ASectionIsReadIntoANewRecorderAndWrittenBackTheSame) {
+    const std::string text = "SGFILEREC\r\n"
+                             "denom \"Ofen\"\r\n"
+                             "source \"#3*2\"\r\n"
+                             "showDenom false\r\n"
+                             "showSource true\r\n"
+                             "position x=40 y=30\r\n"
+                             "size x=240 y=44\r\n"
+                             "file \"ofen.csv\"\r\n"
+                             "ordinal false\r\n"
+                             "timestamp true\r\n"
+                             "csvfile true\r\n";
+
+    sectionFor(TSGFileRec::Kind());
+    fileLoad.LoadFromText(text);
+
+    ASSERT_EQ(instruments.Count(), 1);
+    auto* recorder = dynamic_cast<TSGFileRec*>(AsWidget(instruments[0]));
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->geometry(), QRect(40, 30, 240, 44));
+    EXPECT_EQ(recorder->FCaption->text(), "=#3*2");
+    EXPECT_EQ(recorder->FFileLabel->text(), "ofen.csv");
+    EXPECT_EQ(sectionOf(*recorder), text);
+
+    // A loaded recorder starts its file afresh.
+    recorder->SetClock([this] { return now; }, [] { return kWallClock; });
+    { std::ofstream(inFolder("ofen.csv")) << "from an earlier run\r\n"; }
+    recorder->StreamStart();
+    recorder->SetValue(2);
+    recorder->StreamStop();
+    EXPECT_EQ(linesOf(inFolder("ofen.csv")), (std::vector<std::string>{"sep=;", kHeader, "0,00;2;"}));
+}
+
 TEST_F(FileRecTest, TheCaptionShowsNameAndFormulaAsAsked) {
     struct TCase {
         const char* Name;

@@ -118,7 +118,8 @@ TEST_F(StartupTest, ProjectSectionsArePortKindsThenInstrumentKindsAndTheDefaults
     std::vector<std::string> names;
     for (const auto& set : program.FileLoad->SetList())
         names.push_back(set->Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGNUMERICDISP"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGNUMERICDISP",
+                                               "SGFILEREC"}));
 
     const std::string text = program.FileLoad->SaveToText();
     EXPECT_NE(text.find("SGCOMPORT"), std::string::npos) << text;

@@ -7,6 +7,7 @@
 #include "core/Terminal.h"
 #include "instruments/Pictures.h"
 #include "instruments/SGAnalogDisp.h"
+#include "instruments/SGFileRec.h"
 #include "instruments/SGNumericDisp.h"
 #include "instruments/SGRemoteLabel.h"
 #include "instruments/SGled.h"
@@ -46,11 +47,13 @@ const TInstrumentKind& (*const kInstrumentKinds[])() = {
     &TSGNumericDisp::Kind,
     &TSGRemoteLabel::Kind,
     &TSGled::Kind,
+    &TSGFileRec::Kind,
 };
 
 constexpr int32_t kTabCount = 5;
 constexpr int32_t kTabWidth = 100;
 constexpr int kDemoDisplayLeft = 50;
+
 void setGlyph(QPushButton* button, const QPixmap& glyph) {
     button->setIcon(QIcon(glyph));
     button->setIconSize(glyph.size());

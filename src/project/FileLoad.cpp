@@ -486,3 +486,14 @@ void TFileLoad::resetWriteState() {
     FWriteFailed = false;
     FLinesWritten = 0;
 }
+
+std::string ExtractProjectPath(std::string_view name) {
+    const size_t separator = name.find_last_of("/\\");
+    if (separator == std::string_view::npos)
+        return {};
+    // Only the file's own name has to have an extension; folders may have dots of their own.
+    const size_t dot = name.find('.', separator + 1);
+    if (dot == std::string_view::npos || dot + 1 == name.size())
+        return {};
+    return std::string(name.substr(0, separator + 1));
+}

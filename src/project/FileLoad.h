@@ -147,3 +147,8 @@ private:
     std::size_t FLinesWritten = 0;
     std::optional<std::size_t> FFailAfterLines;
 };
+
+// The folder part of a file name, everything up to and including its last separator ("/" or
+// "\"), a dot in a folder name included; empty when the name has no folder, or when its own
+// name has no dot or ends in its first dot.
+std::string ExtractProjectPath(std::string_view name);

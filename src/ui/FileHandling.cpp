@@ -34,17 +34,6 @@ void callHook(const std::function<void()>& hook) {
 
 } // namespace
 
-std::string ExtractProjectPath(std::string_view name) {
-    const size_t dot = name.find('.');
-    if (dot == std::string_view::npos || dot + 1 == name.size())
-        return {};
-    const size_t separator = name.find_last_of("/\\");
-    // A dot in a folder name makes the rule give up rather than guess.
-    if (separator == std::string_view::npos || separator > dot)
-        return {};
-    return std::string(name.substr(0, separator + 1));
-}
-
 TFileHandling::TFileHandling(QWidget* dialogParent, TFileLoad& fileLoad, TProjectHooks hooks)
     : FDialogParent(dialogParent), FFileLoad(fileLoad), FHooks(std::move(hooks)) {
     const QString startFolder = QDir::currentPath();

@@ -1,5 +1,8 @@
 #pragma once
 
+// ExtractProjectPath, the folder rule of project file names, lives with the file format.
+#include "project/FileLoad.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -8,12 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-class TFileLoad;
-
-// The folder part of a project file name with its trailing separator ("/" or "\"), or empty
-// when the name has no dot after its last separator, ends in its first dot or has no folder.
-std::string ExtractProjectPath(std::string_view name);
 
 // What starting a new project does to the rest of the program; an empty hook is skipped.
 struct TProjectHooks {

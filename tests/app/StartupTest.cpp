@@ -146,7 +146,7 @@ TEST_F(StartupTest, ProjectSectionsArePortKindsThenInstrumentKindsAndTheDefaults
     for (const auto& set : program.FileLoad->SetList())
         names.push_back(set->Name());
     EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGANALOGDISP",
-                                               "SGNUMERICDISP", "SGREMOTELABEL", "SGLED"}));
+                                               "SGNUMERICDISP", "SGREMOTELABEL", "SGLED", "SGFILEREC"}));
 
     const std::string text = program.FileLoad->SaveToText();
     EXPECT_NE(text.find("SGCOMPORT"), std::string::npos) << text;

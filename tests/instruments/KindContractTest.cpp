@@ -4,6 +4,7 @@
 #include "core/Formula.h"
 #include "core/Terminal.h"
 #include "instruments/SGAnalogDisp.h"
+#include "instruments/SGFileRec.h"
 #include "instruments/SGNumericDisp.h"
 #include "instruments/SGRemoteLabel.h"
 #include "instruments/SGled.h"
@@ -138,7 +139,7 @@ protected:
     }
 };
 
-using Kinds = ::testing::Types<TSGAnalogDisp, TSGNumericDisp, TSGRemoteLabel, TSGled>;
+using Kinds = ::testing::Types<TSGAnalogDisp, TSGNumericDisp, TSGRemoteLabel, TSGled, TSGFileRec>;
 TYPED_TEST_SUITE(KindContractTest, Kinds);
 
 TYPED_TEST(KindContractTest, IsListedOnceAndUnreachableAfterDeletion) {

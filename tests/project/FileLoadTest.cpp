@@ -975,4 +975,30 @@ TEST_F(FileLoadTest, SaveWithoutFileNameFails) {
     EXPECT_FALSE(ok);
 }
 
+TEST(ExtractProjectPath, TakesEverythingUpToTheLastSeparatorWhenTheFileHasAnExtension) {
+    struct TCase {
+        const char* Name;
+        const char* FileName;
+        const char* Path;
+    };
+    const TCase cases[] = {
+        {"folder with backslashes", "C:\\Daten\\anlage.sgnl", "C:\\Daten\\"},
+        {"no folder", "anlage.sgnl", ""},
+        {"no dot", "C:\\Daten\\anlage", ""},
+        {"dot last", "C:\\Daten\\anlage.", ""},
+        {"folder with slashes", "/home/u/p.sgnl", "/home/u/"},
+        {"mixed separators, last one counts", "C:/Daten\\sub/p.sgnl", "C:/Daten\\sub/"},
+        {"later dots in the name do not matter", "/home/u/p.v2.sgnl", "/home/u/"},
+        {"empty", "", ""},
+        {"dot in a folder name", "C:\\Daten.alt\\anlage.sgnl", "C:\\Daten.alt\\"},
+        {"version number as folder", "/home/u/v1.2/anlage.sgnl", "/home/u/v1.2/"},
+        {"hidden folder", "/home/u/.local/x.sgnl", "/home/u/.local/"},
+        {"dotted folder, name without extension", "/home/u/v1.2/anlage", ""},
+        {"dotted folder, name ending in its dot", "/home/u/v1.2/anlage.", ""},
+        {"relative folder with a dot", "v1.2/m.txt", "v1.2/"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ExtractProjectPath(c.FileName), c.Path) << c.Name;
+}
+
 } // namespace

@@ -22,27 +22,6 @@
 
 namespace {
 
-TEST(ExtractProjectPath, FollowsTheFolderRule) {
-    struct TCase {
-        const char* Name;
-        const char* FileName;
-        const char* Path;
-    };
-    const TCase cases[] = {
-        {"folder with backslashes", "C:\\Daten\\anlage.sgnl", "C:\\Daten\\"},
-        {"dot in a folder name", "C:\\Daten.alt\\anlage.sgnl", ""},
-        {"no folder", "anlage.sgnl", ""},
-        {"no dot", "C:\\Daten\\anlage", ""},
-        {"dot last", "C:\\Daten\\anlage.", ""},
-        {"folder with slashes", "/home/u/p.sgnl", "/home/u/"},
-        {"mixed separators, last one counts", "C:/Daten\\sub/p.sgnl", "C:/Daten\\sub/"},
-        {"first dot decides, later dots do not", "/home/u/p.v2.sgnl", "/home/u/"},
-        {"empty", "", ""},
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(ExtractProjectPath(c.FileName), c.Path) << c.Name;
-}
-
 std::string readFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -88,11 +67,7 @@ protected:
     }
 
     std::string inDir(const char* name) const { return Dir.filePath(QString::fromUtf8(name)).toStdString(); }
-    // The rule gives up on a folder with a dot in its name; the temporary folder might have one.
-    std::string expectedPath() const {
-        const QString path = Dir.path();
-        return path.contains('.') ? std::string() : path.toStdString() + "/";
-    }
+    std::string expectedPath() const { return Dir.path().toStdString() + "/"; }
 
     QTemporaryDir Dir{QDir::tempPath() + "/signalo-ui-XXXXXX"};
     TPortList Ports{TPortContext{}};
@@ -137,6 +112,18 @@ TEST_F(FileHandlingTest, SaveAsWritesTheFileAndTakesItsNameAndFolder) {
     EXPECT_NE(content.find("9600"), std::string::npos);
     EXPECT_EQ(content.find("old content"), std::string::npos);
     EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(FileHandlingTest, AProjectInAFolderWithADotInItsNameHasThatFolder) {
+    ASSERT_TRUE(Dir.isValid());
+    const std::string folder = inDir("v1.2") + "/";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    SaveAnswer = QString::fromStdString(folder + "anlage.sgnl");
+
+    Handling.SaveProjectAs();
+
+    EXPECT_TRUE(std::filesystem::exists(folder + "anlage.sgnl"));
+    EXPECT_EQ(Handling.ProjectPath(), folder);
 }
 
 TEST_F(FileHandlingTest, SaveAfterSaveAsWritesToTheSameFileWithoutAsking) {

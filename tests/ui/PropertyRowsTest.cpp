@@ -554,6 +554,7 @@ TEST_F(PropertyRowsTest, AFileInTheProjectFolderIsKeptByItsBareName) {
     };
     const TCase cases[] = {
         {"in the project folder", "/data/proj/", "/data/proj/rec.dat", "rec.dat"},
+        {"in a project folder with a dot", "/data/v1.2/", "/data/v1.2/rec.dat", "rec.dat"},
         {"in another folder", "/data/proj/", "/data/other/rec.dat", "/data/other/rec.dat"},
         {"in a sub-folder", "/data/proj/", "/data/proj/sub/rec.dat", "/data/proj/sub/rec.dat"},
         {"without extension", "/data/proj/", "/data/proj/rec", "/data/proj/rec"},

@@ -6,7 +6,9 @@
 #include "core/Term.h"
 #include "core/Terminal.h"
 #include "instruments/Pictures.h"
+#include "instruments/SGButton.h"
 #include "instruments/SGNumericDisp.h"
+#include "instruments/SGStringSend.h"
 #include "ports/PortList.h"
 #include "project/FileLoad.h"
 #include "project/PortSections.h"
@@ -40,6 +42,8 @@ namespace {
 // button, LED, file recorder.
 const TInstrumentKind& (*const kInstrumentKinds[])() = {
     &TSGNumericDisp::Kind,
+    &TSGStringSend::Kind,
+    &TSGButton::Kind,
 };
 
 constexpr int32_t kTabCount = 5;
@@ -219,7 +223,14 @@ void TProgram::Init() {
     setGlyph(MainForm->BitBtnSendSimu, Glyph(QStringLiteral("ausgang4"), side));
 
     // 18. The demonstration worksheet, made by the kinds' factories, each formula set directly.
-    // The push button (50, 110, 100 x 80, "#13") comes with its kind.
+    if (auto* button = AddInstrument(TSGButton::Kind())) {
+        button->SetLeft(50);
+        button->SetTop(110);
+        button->SetWidth(100);
+        button->SetHeight(80);
+        // Set directly, without renewing the caption: the button keeps showing "Start".
+        button->FSource = "#13";
+    }
     // The analog gauge (50, 50, 100 x 40, "#5") comes with its kind.
     if (auto* display = AddInstrument(TSGNumericDisp::Kind())) {
         display->SetLeft(kDemoDisplayLeft);
@@ -227,7 +238,13 @@ void TProgram::Init() {
         display->SetSource("#5");
     }
     // The remote label (200, 50, 200 x 40, "#7") comes with its kind.
-    // The string sender (270, 5, 130 x 40, "#9") comes with its kind.
+    if (auto* sender = AddInstrument(TSGStringSend::Kind())) {
+        sender->SetLeft(270);
+        sender->SetTop(5);
+        sender->SetWidth(130);
+        sender->SetHeight(40);
+        sender->SetSource("#9");
+    }
 
     // 19. Start in edit mode on the worksheet.
     TabBar->SelectTab(kTabEdit);

@@ -2,8 +2,8 @@
 
 #include "instruments/Anim.h"
 #include "instruments/Colors.h"
-#include "instruments/SheetBuilder.h"
 #include "instruments/Shape.h"
+#include "instruments/SheetBuilder.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -181,8 +181,8 @@ void buildSheet(TSheetBuilder& sheet) {
 const TInstrumentKind& TSGButton::Kind() {
     static const TInstrumentKind kind{
         Button::kRecord,
-        {&NameSetting(), &SourceSetting(), &kShowDenom, &ShowSourceSetting(), &PositionSetting(), &SizeSetting(),
-         &kDoubleNotify, &kFont, &kFrameColor, &kFrameWidth},
+        {&NameSetting(), &SourceSetting(), &kShowDenom, &ShowSourceSetting(), &PositionSetting(),
+         &SizeSetting(), &kDoubleNotify, &kFont, &kFrameColor, &kFrameWidth},
         &buildSheet,
         [](TInstrumentHost& host) -> TSGElement* { return new TSGButton(host); },
     };

@@ -3,8 +3,8 @@
 #include "instruments/Anim.h"
 #include "instruments/Colors.h"
 #include "instruments/Pictures.h"
-#include "instruments/SheetBuilder.h"
 #include "instruments/Shape.h"
+#include "instruments/SheetBuilder.h"
 
 #include <QKeyEvent>
 #include <QLabel>

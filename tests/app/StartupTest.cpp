@@ -4,7 +4,9 @@
 #include "core/Conversions.h"
 #include "core/Term.h"
 #include "core/Terminal.h"
+#include "instruments/SGButton.h"
 #include "instruments/SGNumericDisp.h"
+#include "instruments/SGStringSend.h"
 #include "instruments/Shape.h"
 #include "ports/ComPort.h"
 #include "ports/PortList.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,19 +93,36 @@ TEST_F(StartupTest, EndsOnTheEditTabWithTheWorksheetShownAndEverythingDisconnect
     EXPECT_FALSE(program.FormAbout->isVisible());
 }
 
-TEST_F(StartupTest, TheWorksheetHoldsTheDemonstrationDisplay) {
-    // The other demonstration instruments come with their kinds.
-    ASSERT_EQ(program.InstrumentList->Count(), 1);
-    auto* display = dynamic_cast<TSGNumericDisp*>((*program.InstrumentList)[0]);
-    ASSERT_NE(display, nullptr);
-    EXPECT_EQ(display->FSource, "#5");
-    EXPECT_EQ(display->geometry(), QRect(50, 0, 200, 50));
-    EXPECT_EQ(display->parentWidget(), program.RunSheet->Surface());
-    EXPECT_TRUE(display->isVisibleTo(program.RunSheet));
-    EXPECT_EQ(display->FFileSet, program.SectionOf(TSGNumericDisp::Kind()));
-    EXPECT_NE(display->FEditComp, nullptr);
-    // Ticked only once a viewing tab compiled the formulas.
-    EXPECT_FALSE(program.TickList->Contains(display));
+TEST_F(StartupTest, TheWorksheetHoldsTheDemonstrationInstrumentsInOrder) {
+    struct DemoInstrument {
+        const TInstrumentKind& kind;
+        const char* formula;
+        QRect geometry;
+    };
+    const DemoInstrument expected[] = {
+        {TSGButton::Kind(), "#13", {50, 110, 100, 80}},
+        {TSGNumericDisp::Kind(), "#5", {50, 0, 200, 50}},
+        {TSGStringSend::Kind(), "#9", {270, 5, 130, 40}},
+    };
+    ASSERT_EQ(program.InstrumentList->Count(), static_cast<int32_t>(std::size(expected)));
+    for (int32_t i = 0; i < program.InstrumentList->Count(); ++i) {
+        const DemoInstrument& demo = expected[i];
+        TSGElement* element = AsWidget((*program.InstrumentList)[i]);
+        ASSERT_NE(element, nullptr) << i;
+        EXPECT_EQ(element->FTypeName, demo.kind.Record.TypeName) << i;
+        EXPECT_EQ(element->FSource, demo.formula) << i;
+        EXPECT_EQ(element->geometry(), demo.geometry) << i;
+        EXPECT_EQ(element->parentWidget(), program.RunSheet->Surface()) << i;
+        EXPECT_TRUE(element->isVisibleTo(program.RunSheet)) << i;
+        EXPECT_EQ(element->FFileSet, program.SectionOf(demo.kind)) << i;
+        EXPECT_NE(element->FEditComp, nullptr) << i;
+        // Ticked only once a viewing tab compiled the formulas.
+        EXPECT_FALSE(program.TickList->Contains(element)) << i;
+    }
+    // The push button's formula is set without renewing its caption.
+    auto* button = dynamic_cast<TSGButton*>((*program.InstrumentList)[0]);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->Caption(), QStringLiteral("Start"));
 }
 
 TEST_F(StartupTest, SecondInitRunsOnceWhenTheEventLoopIsFirstIdle) {
@@ -118,7 +138,8 @@ TEST_F(StartupTest, ProjectSectionsArePortKindsThenInstrumentKindsAndTheDefaults
     std::vector<std::string> names;
     for (const auto& set : program.FileLoad->SetList())
         names.push_back(set->Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGNUMERICDISP"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGNUMERICDISP",
+                                               "SGSTRINGSEND", "SGBUTTON"}));
 
     const std::string text = program.FileLoad->SaveToText();
     EXPECT_NE(text.find("SGCOMPORT"), std::string::npos) << text;

@@ -3,7 +3,9 @@
 // same, every row of its property sheet loads and applies its value, and its add button makes one.
 #include "core/Formula.h"
 #include "core/Terminal.h"
+#include "instruments/SGButton.h"
 #include "instruments/SGNumericDisp.h"
+#include "instruments/SGStringSend.h"
 #include "instruments/SheetBuilder.h"
 #include "project/FileLoad.h"
 #include "ui/ProgramFixture.h"
@@ -135,7 +137,7 @@ protected:
     }
 };
 
-using Kinds = ::testing::Types<TSGNumericDisp>;
+using Kinds = ::testing::Types<TSGNumericDisp, TSGStringSend, TSGButton>;
 TYPED_TEST_SUITE(KindContractTest, Kinds);
 
 TYPED_TEST(KindContractTest, IsListedOnceAndUnreachableAfterDeletion) {

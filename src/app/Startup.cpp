@@ -7,10 +7,12 @@
 #include "core/Terminal.h"
 #include "instruments/Pictures.h"
 #include "instruments/SGAnalogDisp.h"
+#include "instruments/SGButton.h"
 #include "instruments/SGFileRec.h"
+#include "instruments/SGled.h"
 #include "instruments/SGNumericDisp.h"
 #include "instruments/SGRemoteLabel.h"
-#include "instruments/SGled.h"
+#include "instruments/SGStringSend.h"
 #include "ports/PortList.h"
 #include "project/FileLoad.h"
 #include "project/PortSections.h"
@@ -46,6 +48,8 @@ const TInstrumentKind& (*const kInstrumentKinds[])() = {
     &TSGAnalogDisp::Kind,
     &TSGNumericDisp::Kind,
     &TSGRemoteLabel::Kind,
+    &TSGStringSend::Kind,
+    &TSGButton::Kind,
     &TSGled::Kind,
     &TSGFileRec::Kind,
 };
@@ -228,7 +232,14 @@ void TProgram::Init() {
     setGlyph(MainForm->BitBtnSendSimu, Glyph(QStringLiteral("ausgang4"), side));
 
     // 18. The demonstration worksheet, made by the kinds' factories, each formula set directly.
-    // The push button (50, 110, 100 x 80, "#13") comes with its kind.
+    if (auto* button = AddInstrument(TSGButton::Kind())) {
+        button->SetLeft(50);
+        button->SetTop(110);
+        button->SetWidth(100);
+        button->SetHeight(80);
+        // Set directly, without renewing the caption: the button keeps showing "Start".
+        button->FSource = "#13";
+    }
     if (auto* gauge = static_cast<TSGAnalogDisp*>(AddInstrument(TSGAnalogDisp::Kind()))) {
         gauge->setGeometry(50, 50, 100, 40);
         gauge->SetSource("#5");
@@ -246,7 +257,13 @@ void TProgram::Init() {
         label->setGeometry(200, 50, 200, 40);
         label->SetSource("#7");
     }
-    // The string sender (270, 5, 130 x 40, "#9") comes with its kind.
+    if (auto* sender = AddInstrument(TSGStringSend::Kind())) {
+        sender->SetLeft(270);
+        sender->SetTop(5);
+        sender->SetWidth(130);
+        sender->SetHeight(40);
+        sender->SetSource("#9");
+    }
 
     // 19. Start in edit mode on the worksheet.
     TabBar->SelectTab(kTabEdit);

@@ -140,6 +140,27 @@ TSGElement* TSGElement::Duplicate() {
     return copy;
 }
 
+void TSGElement::SetEditing(bool editing) {
+    if (editing == FEditing)
+        return;
+    FEditing = editing;
+    if (!editing) {
+        for (const auto& [control, policy] : FRunFocus)
+            if (control)
+                control->setFocusPolicy(policy);
+        FRunFocus.clear();
+        return;
+    }
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (control->focusPolicy() == Qt::NoFocus)
+            continue;
+        FRunFocus.emplace_back(control, control->focusPolicy());
+        control->setFocusPolicy(Qt::NoFocus);
+        if (control->hasFocus())
+            control->clearFocus();
+    }
+}
+
 const TSetting<std::string>& NameSetting() {
     static const TSetting<std::string> setting("denom", &TSGElementBase::GetName, &TSGElementBase::SetName);
     return setting;

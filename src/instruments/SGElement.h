@@ -5,10 +5,13 @@
 #include "instruments/Setting.h"
 
 #include <QFrame>
+#include <QPointer>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QFont;
 class QString;
@@ -85,6 +88,11 @@ public:
     // A new instrument of the same kind with every setting of this one, at 0,0.
     virtual TSGElement* Duplicate();
 
+    // While editing, the instrument's own controls take no keyboard focus, so that Tab never
+    // reaches a field or button under the edit layer; afterwards each takes it as before.
+    void SetEditing(bool editing);
+    bool Editing() const { return FEditing; }
+
     // Unique among the instruments of this program run (copy and paste carry it).
     uint32_t Identifier() const { return FIdentifier; }
 
@@ -115,6 +123,9 @@ private:
     uint32_t FIdentifier;
     bool FListed = false;
     bool FLeftHost = false;
+    bool FEditing = false;
+    // The focus policies of the controls while not editing.
+    std::vector<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> FRunFocus;
 };
 
 // The settings every kind shares, with their project-file keys.

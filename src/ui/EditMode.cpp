@@ -131,6 +131,9 @@ void TEditPanel::SetEditMode(bool on) {
     if (on == FEditMode)
         return;
     FEditMode = on;
+    for (TSGElementBase* element : FInstruments)
+        if (TSGElement* widget = AsWidget(element))
+            widget->SetEditing(on);
     if (on) {
         show();
         raiseLayer();
@@ -141,6 +144,7 @@ void TEditPanel::SetEditMode(bool on) {
 }
 
 std::unique_ptr<TOverlayLink> TEditPanel::CreateOverlay(TSGElement& element) {
+    element.SetEditing(FEditMode);
     auto overlay = std::make_unique<TEditComp>(*this, element);
     FEditCompList.append(overlay.get());
     raiseLayer();

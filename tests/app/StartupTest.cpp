@@ -5,8 +5,10 @@
 #include "core/Term.h"
 #include "core/Terminal.h"
 #include "instruments/SGAnalogDisp.h"
+#include "instruments/SGButton.h"
 #include "instruments/SGNumericDisp.h"
 #include "instruments/SGRemoteLabel.h"
+#include "instruments/SGStringSend.h"
 #include "instruments/Shape.h"
 #include "ports/ComPort.h"
 #include "ports/PortList.h"
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,18 +95,39 @@ TEST_F(StartupTest, EndsOnTheEditTabWithTheWorksheetShownAndEverythingDisconnect
     EXPECT_FALSE(program.FormAbout->isVisible());
 }
 
-TEST_F(StartupTest, TheWorksheetHoldsTheDemonstrationInstrumentsInStartUpOrder) {
-    // The push button before them and the string sender after them come with their kinds.
-    ASSERT_EQ(program.InstrumentList->Count(), 3);
-    auto* gauge = dynamic_cast<TSGAnalogDisp*>((*program.InstrumentList)[0]);
-    auto* display = dynamic_cast<TSGNumericDisp*>((*program.InstrumentList)[1]);
-    auto* label = dynamic_cast<TSGRemoteLabel*>((*program.InstrumentList)[2]);
-    ASSERT_NE(gauge, nullptr);
-    ASSERT_NE(display, nullptr);
-    ASSERT_NE(label, nullptr);
+TEST_F(StartupTest, TheWorksheetHoldsTheDemonstrationInstrumentsInOrder) {
+    struct DemoInstrument {
+        const TInstrumentKind& kind;
+        const char* formula;
+        QRect geometry;
+    };
+    const DemoInstrument expected[] = {
+        {TSGButton::Kind(), "#13", {50, 110, 100, 80}},   {TSGAnalogDisp::Kind(), "#5", {50, 50, 100, 40}},
+        {TSGNumericDisp::Kind(), "#5", {50, 0, 200, 50}},  {TSGRemoteLabel::Kind(), "#7", {200, 50, 200, 40}},
+        {TSGStringSend::Kind(), "#9", {270, 5, 130, 40}},
+    };
+    ASSERT_EQ(program.InstrumentList->Count(), static_cast<int32_t>(std::size(expected)));
+    for (int32_t i = 0; i < program.InstrumentList->Count(); ++i) {
+        const DemoInstrument& demo = expected[i];
+        TSGElement* element = AsWidget((*program.InstrumentList)[i]);
+        ASSERT_NE(element, nullptr) << i;
+        EXPECT_EQ(element->FTypeName, demo.kind.Record.TypeName) << i;
+        EXPECT_EQ(element->FSource, demo.formula) << i;
+        EXPECT_EQ(element->geometry(), demo.geometry) << i;
+        EXPECT_EQ(element->parentWidget(), program.RunSheet->Surface()) << i;
+        EXPECT_TRUE(element->isVisibleTo(program.RunSheet)) << i;
+        EXPECT_EQ(element->FFileSet, program.SectionOf(demo.kind)) << i;
+        EXPECT_NE(element->FEditComp, nullptr) << i;
+        // Ticked only once a viewing tab compiled the formulas.
+        EXPECT_FALSE(program.TickList->Contains(element)) << i;
+    }
+    // The push button's formula is set without renewing its caption.
+    auto* button = dynamic_cast<TSGButton*>((*program.InstrumentList)[0]);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->Caption(), QStringLiteral("Start"));
 
-    EXPECT_EQ(gauge->FSource, "#5");
-    EXPECT_EQ(gauge->geometry(), QRect(50, 50, 100, 40));
+    auto* gauge = dynamic_cast<TSGAnalogDisp*>((*program.InstrumentList)[1]);
+    ASSERT_NE(gauge, nullptr);
     EXPECT_EQ(gauge->FScale->FSpacing, 3);
     EXPECT_EQ(gauge->FScale->FSubSpacing, 2);
     EXPECT_EQ(gauge->FScale->FThickness, 3.0);
@@ -111,25 +135,9 @@ TEST_F(StartupTest, TheWorksheetHoldsTheDemonstrationInstrumentsInStartUpOrder) 
     // The scale of 88 pixels: L = 11, R = 77; the needle at 11 + nearest(66 x 0.3) = 31.
     EXPECT_EQ(gauge->FScale->Render().pixelColor(31, 0), QColor(255, 0, 0));
     EXPECT_EQ(gauge->FScale->Render().pixelColor(26, 0), QColor(255, 255, 255));
-
-    EXPECT_EQ(display->FSource, "#5");
-    EXPECT_EQ(display->geometry(), QRect(50, 0, 200, 50));
-
-    EXPECT_EQ(label->FSource, "#7");
-    EXPECT_EQ(label->geometry(), QRect(200, 50, 200, 40));
+    auto* label = dynamic_cast<TSGRemoteLabel*>((*program.InstrumentList)[3]);
+    ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->FTextLabel->text(), QStringLiteral("leer"));
-
-    for (TSGElement* element : {static_cast<TSGElement*>(gauge), static_cast<TSGElement*>(display),
-                                static_cast<TSGElement*>(label)}) {
-        EXPECT_EQ(element->parentWidget(), program.RunSheet->Surface());
-        EXPECT_TRUE(element->isVisibleTo(program.RunSheet));
-        EXPECT_NE(element->FEditComp, nullptr);
-        // Ticked only once a viewing tab compiled the formulas.
-        EXPECT_FALSE(program.TickList->Contains(element));
-    }
-    EXPECT_EQ(gauge->FFileSet, program.SectionOf(TSGAnalogDisp::Kind()));
-    EXPECT_EQ(display->FFileSet, program.SectionOf(TSGNumericDisp::Kind()));
-    EXPECT_EQ(label->FFileSet, program.SectionOf(TSGRemoteLabel::Kind()));
 }
 
 TEST_F(StartupTest, SecondInitRunsOnceWhenTheEventLoopIsFirstIdle) {
@@ -146,7 +154,8 @@ TEST_F(StartupTest, ProjectSectionsArePortKindsThenInstrumentKindsAndTheDefaults
     for (const auto& set : program.FileLoad->SetList())
         names.push_back(set->Name());
     EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGANALOGDISP",
-                                               "SGNUMERICDISP", "SGREMOTELABEL", "SGLED", "SGFILEREC"}));
+                                               "SGNUMERICDISP", "SGREMOTELABEL", "SGSTRINGSEND", "SGBUTTON",
+                                               "SGLED", "SGFILEREC"}));
 
     const std::string text = program.FileLoad->SaveToText();
     EXPECT_NE(text.find("SGCOMPORT"), std::string::npos) << text;

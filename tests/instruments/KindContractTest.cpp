@@ -4,10 +4,12 @@
 #include "core/Formula.h"
 #include "core/Terminal.h"
 #include "instruments/SGAnalogDisp.h"
+#include "instruments/SGButton.h"
 #include "instruments/SGFileRec.h"
+#include "instruments/SGled.h"
 #include "instruments/SGNumericDisp.h"
 #include "instruments/SGRemoteLabel.h"
-#include "instruments/SGled.h"
+#include "instruments/SGStringSend.h"
 #include "instruments/SheetBuilder.h"
 #include "project/FileLoad.h"
 #include "ui/ProgramFixture.h"
@@ -139,7 +141,8 @@ protected:
     }
 };
 
-using Kinds = ::testing::Types<TSGAnalogDisp, TSGNumericDisp, TSGRemoteLabel, TSGled, TSGFileRec>;
+using Kinds = ::testing::Types<TSGAnalogDisp, TSGNumericDisp, TSGRemoteLabel, TSGStringSend, TSGButton, TSGled,
+                               TSGFileRec>;
 TYPED_TEST_SUITE(KindContractTest, Kinds);
 
 TYPED_TEST(KindContractTest, IsListedOnceAndUnreachableAfterDeletion) {
@@ -167,12 +170,12 @@ TYPED_TEST(KindContractTest, IsListedOnceAndUnreachableAfterDeletion) {
 
     EXPECT_FALSE(this->reachable(gone));
     EXPECT_EQ(this->program->InstrumentList->Count(), listedBefore);
-    // A decode after the deletion finds nobody to hand the value to.
+    // A decode after the deletion hands its value only to instruments still there.
     TDecoderLock lock(*this->program->Terminal, &kUserInterfaceOwner);
-    bool processed = true;
+    bool processed = false;
     this->program->Terminal->Decoder("#5F1;", processed);
-    EXPECT_EQ(this->program->Terminal->Channel(5).Subscribers.Count(), othersOnFive)
-        << "only the demonstration";
+    for (const TSGElementBase* subscriber : this->program->Terminal->Channel(5).Subscribers)
+        EXPECT_TRUE(this->program->InstrumentList->Contains(subscriber));
 }
 
 TYPED_TEST(KindContractTest, ADuplicateLandsAtTheOriginWithTheSameSettings) {

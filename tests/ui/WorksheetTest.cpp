@@ -119,15 +119,25 @@ protected:
         SetDecimalSeparator(separator);
     }
 
+    // The numeric displays in list order, among the other instruments of the worksheet.
+    std::vector<TSGNumericDisp*> displays() {
+        std::vector<TSGNumericDisp*> found;
+        for (TSGElementBase* element : *program->InstrumentList)
+            if (auto* each = dynamic_cast<TSGNumericDisp*>(element))
+                found.push_back(each);
+        return found;
+    }
+    int32_t displayCount() { return static_cast<int32_t>(displays().size()); }
     TSGNumericDisp* display(int32_t index) {
-        return dynamic_cast<TSGNumericDisp*>((*program->InstrumentList)[index]);
+        const std::vector<TSGNumericDisp*> found = displays();
+        return index < displayCount() ? found[static_cast<size_t>(index)] : nullptr;
     }
     TSGNumericDisp* addDisplay() {
         const int32_t before = program->InstrumentList->Count();
         click(form().ButtonAddDigital);
         if (program->InstrumentList->Count() != before + 1)
             return nullptr;
-        return display(before);
+        return dynamic_cast<TSGNumericDisp*>((*program->InstrumentList)[before]);
     }
     TPropertyForm& properties() { return *program->PropertyForm; }
     TEEEintrag* row(size_t index) {
@@ -158,7 +168,7 @@ TEST_F(WorksheetTest, TheAddButtonPutsADefaultDisplayOnTopAtTheOrigin) {
     TSGNumericDisp* added = addDisplay();
 
     ASSERT_NE(added, nullptr);
-    EXPECT_EQ(program->InstrumentList->Count(), 2);
+    EXPECT_EQ(displayCount(), 2);
     EXPECT_EQ(added->geometry(), QRect(0, 0, 200, 50));
     EXPECT_EQ(added->parentWidget(), program->RunSheet->Surface());
     EXPECT_TRUE(added->isVisible());
@@ -166,7 +176,7 @@ TEST_F(WorksheetTest, TheAddButtonPutsADefaultDisplayOnTopAtTheOrigin) {
     EXPECT_EQ(shown(*added), "0");
     // Its overlay lies above the other overlays; nothing is marked.
     const QList<TEditComp*>& overlays = program->EditPanel->EditCompList();
-    ASSERT_EQ(overlays.size(), 2);
+    ASSERT_EQ(overlays.size(), program->InstrumentList->Count());
     EXPECT_EQ(&overlays.last()->Element(), added);
     EXPECT_EQ(overlays.last()->geometry(), QRect(0, 0, 200, 50));
     EXPECT_EQ(program->EditPanel->MarkCount(), 0);
@@ -225,7 +235,7 @@ TEST_F(WorksheetTest, SavingStartingNewAndOpeningRestoresEveryDisplayUnchanged) 
     }
     std::vector<TDisplaySettings> before;
     std::vector<QString> captions;
-    for (int32_t i = 0; i < program->InstrumentList->Count(); ++i) {
+    for (int32_t i = 0; i < displayCount(); ++i) {
         before.push_back(settingsOf(*display(i)));
         captions.push_back(display(i)->FCaption->text());
     }
@@ -238,7 +248,7 @@ TEST_F(WorksheetTest, SavingStartingNewAndOpeningRestoresEveryDisplayUnchanged) 
     click(form().IconButton2);
 
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
-    ASSERT_EQ(program->InstrumentList->Count(), 4);
+    ASSERT_EQ(displayCount(), 4);
     for (int32_t i = 0; i < 4; ++i) {
         TSGNumericDisp* loaded = display(i);
         ASSERT_NE(loaded, nullptr) << i;
@@ -355,14 +365,14 @@ TEST_F(WorksheetTest, DeletingADisplayLeavesNothingThatCanReachIt) {
 
     click(form().ButtonDelete);
 
-    EXPECT_EQ(program->InstrumentList->Count(), 1);
+    EXPECT_EQ(displayCount(), 1);
     EXPECT_FALSE(program->InstrumentList->Contains(added));
     EXPECT_FALSE(program->TickList->Contains(added));
     EXPECT_FALSE(terminal().Channel(7).Subscribers.Contains(added));
     EXPECT_EQ(terminal().Channel(7).Subscribers.Count(), 0);
     EXPECT_FALSE(form().PanelProperties->isVisible());
     EXPECT_EQ(properties().ShownObject, nullptr);
-    EXPECT_EQ(program->EditPanel->EditCompList().size(), 1);
+    EXPECT_EQ(program->EditPanel->EditCompList().size(), program->InstrumentList->Count());
     bool processed = true;
     {
         TDecoderLock lock(terminal(), &kUserInterfaceOwner);
@@ -381,7 +391,7 @@ TEST_F(WorksheetTest, AnInstrumentFreedWhileItsSheetIsShownTakesTheSheetAway) {
 
     EXPECT_EQ(properties().ShownObject, nullptr);
     EXPECT_FALSE(form().PanelProperties->isVisible());
-    EXPECT_EQ(program->InstrumentList->Count(), 1);
+    EXPECT_EQ(displayCount(), 1);
 }
 
 TEST_F(WorksheetTest, ANewProjectFreesEveryInstrumentButNotTheCompanionsTwice) {

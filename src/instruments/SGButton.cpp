@@ -1,0 +1,190 @@
+#include "instruments/SGButton.h"
+
+#include "instruments/Anim.h"
+#include "instruments/Colors.h"
+#include "instruments/Shape.h"
+#include "instruments/SheetBuilder.h"
+
+#include <QEvent>
+#include <QPushButton>
+
+#include <string>
+
+namespace {
+
+// A button caption shows an ampersand as typed instead of making it a shortcut key, which
+// would reach the button past the edit layer.
+QString literalCaption(const std::string& text) {
+    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+TSGButton::TSGButton(TInstrumentHost& host) : TSGElement(host, kRecord) {
+    FFrame = new TShape(this);
+    FFrame->SetBrushColor(ToQColor(kFillColor));
+    FFrame->SetPenColor(ToQColor(FFrameColor));
+    FFrame->SetPenWidth(FFrameWidth);
+    FButton = new QPushButton(QStringLiteral("Start"), this);
+    FButton->installEventFilter(this);
+    connect(FButton, &QPushButton::clicked, this, &TSGButton::ButtonClick);
+    applyFont();
+    layoutButton();
+}
+
+void TSGButton::UpdateCaption() {
+    std::string caption;
+    if (FShowName && FShowSource)
+        caption = FName + " =" + FSource;
+    else if (FShowName)
+        caption = FName;
+    else if (FShowSource)
+        caption = "=" + FSource;
+    FButton->setText(literalCaption(caption));
+}
+
+void TSGButton::Created() {
+    FButton->setText(QStringLiteral("Start"));
+    if (FEditComp)
+        FEditComp->UpdateFromElement();
+}
+
+void TSGButton::SourceChanged() {
+    UpdateCaption();
+}
+
+QString TSGButton::Caption() const {
+    return FButton->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+void TSGButton::ButtonClick() {
+    if (!FDoubleNotify)
+        send("F1;");
+}
+
+void TSGButton::ButtonMouseDown() {
+    if (FDoubleNotify)
+        send("F1;");
+}
+
+void TSGButton::ButtonMouseUp() {
+    if (FDoubleNotify)
+        send("F0;");
+}
+
+void TSGButton::send(const char* payload) {
+    FAnim = new TAnim(this, kAnimBarHeight, width());
+    if (!Host().IsConnected() || !FFormulaValid || FChannels.Count() < 1)
+        return;
+    Host().Send("#" + std::to_string(FChannels[0]) + payload);
+}
+
+void TSGButton::SetDoubleNotify(const bool& value) {
+    FDoubleNotify = value;
+    SettingsChanged();
+}
+
+void TSGButton::SetFont(const TFontData& value) {
+    FFont = value;
+    applyFont();
+    SettingsChanged();
+}
+
+void TSGButton::SetFrameColor(const TColor& value) {
+    FFrameColor = value;
+    FFrame->SetPenColor(ToQColor(value));
+    SettingsChanged();
+}
+
+void TSGButton::SetFrameWidth(const int32_t& value) {
+    FFrameWidth = value;
+    FFrame->SetPenWidth(value);
+    layoutButton();
+    SettingsChanged();
+}
+
+void TSGButton::resizeEvent(QResizeEvent* event) {
+    TSGElement::resizeEvent(event);
+    layoutButton();
+}
+
+bool TSGButton::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != FButton)
+        return TSGElement::eventFilter(watched, event);
+    // Any mouse button counts; a double click is a second press. The button still reacts.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        ButtonMouseDown();
+        break;
+    case QEvent::MouseButtonRelease:
+        ButtonMouseUp();
+        break;
+    default:
+        break;
+    }
+    return TSGElement::eventFilter(watched, event);
+}
+
+void TSGButton::layoutButton() {
+    const int w = FFrameWidth;
+    FFrame->setGeometry(rect());
+    FButton->setGeometry(w - 1, w - 1, width() - 2 * w + 2, height() - 2 * w + 2);
+}
+
+void TSGButton::applyFont() {
+    FButton->setFont(ToQFont(FFont));
+    // Without a colour of its own the text keeps the toolkit's button text colour.
+    QPalette colours;
+    if ((FFont.Color & 0xFF000000) == 0)
+        colours.setColor(QPalette::ButtonText, ToQColor(FFont.Color));
+    FButton->setPalette(colours);
+}
+
+namespace {
+
+using Button = TSGButton;
+
+// The button keeps its show-name flag under a key of its own.
+const TSetting<bool> kShowDenom("showDenom", &TSGElement::GetShowName, &TSGElement::SetShowName);
+const TSetting<bool> kDoubleNotify("doubleNotify", &Button::GetDoubleNotify, &Button::SetDoubleNotify);
+const TSetting<TFontData> kFont("font", &Button::GetFont, &Button::SetFont);
+const TSetting<TColor> kFrameColor("frameColor", &Button::GetFrameColor, &Button::SetFrameColor);
+const TSetting<int32_t> kFrameWidth("framewidth", &Button::GetFrameWidth, &Button::SetFrameWidth);
+
+constexpr int kHelpHeight = 140;
+
+void buildSheet(TSheetBuilder& sheet) {
+    sheet.Title(QStringLiteral("Taster"));
+    sheet.Line();
+    sheet.TextWithCheck(QStringLiteral("Name"), QStringLiteral("Zeigen"), NameSetting(), kShowDenom);
+    sheet.OutputWithCheck(SourceSetting(), ShowSourceSetting());
+    sheet.Line();
+    AddPlacementRows(sheet);
+    sheet.Line();
+    sheet.Check(QStringLiteral("Ein-Aus-Signal"), QStringLiteral("Aktiv"), kDoubleNotify);
+    sheet.Line();
+    sheet.Font(QStringLiteral("Schriftart"), kFont);
+    sheet.Color(QStringLiteral("Rahmenfarbe"), kFrameColor);
+    sheet.IntField(QStringLiteral("Rahmenbreite"), kFrameWidth);
+    sheet.Line();
+    sheet.Help(kHelpHeight,
+               QStringLiteral("Sendet beim Drücken des Tasters den Wert 1 als Zahlenwert (\"F\"). Im Modus "
+                              "\"Ein-Aus-Signal\" wird beim Durchdrücken des Tasters der Wert 1 und beim "
+                              "Loslassen der Wert 0 gesendet.\nBsp: Mit Ausgang \"#5\" erzeugt ein Drücken "
+                              "den Befehl \"#5F1;\""));
+    sheet.Line();
+}
+
+} // namespace
+
+const TInstrumentKind& TSGButton::Kind() {
+    static const TInstrumentKind kind{
+        Button::kRecord,
+        {&NameSetting(), &SourceSetting(), &kShowDenom, &ShowSourceSetting(), &PositionSetting(),
+         &SizeSetting(), &kDoubleNotify, &kFont, &kFrameColor, &kFrameWidth},
+        &buildSheet,
+        [](TInstrumentHost& host) -> TSGElement* { return new TSGButton(host); },
+    };
+    return kind;
+}

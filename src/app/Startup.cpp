@@ -6,7 +6,9 @@
 #include "core/Term.h"
 #include "core/Terminal.h"
 #include "instruments/Pictures.h"
+#include "instruments/SGMultiTimeChart.h"
 #include "instruments/SGNumericDisp.h"
+#include "instruments/SGTimeChart.h"
 #include "ports/PortList.h"
 #include "project/FileLoad.h"
 #include "project/PortSections.h"
@@ -40,6 +42,8 @@ namespace {
 // button, LED, file recorder.
 const TInstrumentKind& (*const kInstrumentKinds[])() = {
     &TSGNumericDisp::Kind,
+    &TSGTimeChart::Kind,
+    &TSGMultiTimeChart::Kind,
 };
 
 constexpr int32_t kTabCount = 5;

@@ -3,7 +3,9 @@
 // same, every row of its property sheet loads and applies its value, and its add button makes one.
 #include "core/Formula.h"
 #include "core/Terminal.h"
+#include "instruments/SGMultiTimeChart.h"
 #include "instruments/SGNumericDisp.h"
+#include "instruments/SGTimeChart.h"
 #include "instruments/SheetBuilder.h"
 #include "project/FileLoad.h"
 #include "ui/ProgramFixture.h"
@@ -39,6 +41,10 @@ public:
     }
     void FormulaWithCheck(const TSetting<std::string>& formula, const TSetting<bool>& check) override {
         row(QStringLiteral("Eingang"), formula, check);
+    }
+    void CaptionedFormulaWithCheck(const QString& caption, const QString&, const TSetting<std::string>& formula,
+                                   const TSetting<bool>& check) override {
+        row(caption, formula, check);
     }
     void OutputWithCheck(const TSetting<std::string>& output, const TSetting<bool>& check) override {
         row(QStringLiteral("Signalausgang"), output, check);
@@ -135,7 +141,7 @@ protected:
     }
 };
 
-using Kinds = ::testing::Types<TSGNumericDisp>;
+using Kinds = ::testing::Types<TSGNumericDisp, TSGTimeChart, TSGMultiTimeChart>;
 TYPED_TEST_SUITE(KindContractTest, Kinds);
 
 TYPED_TEST(KindContractTest, IsListedOnceAndUnreachableAfterDeletion) {

@@ -10,9 +10,11 @@
 #include "instruments/SGButton.h"
 #include "instruments/SGFileRec.h"
 #include "instruments/SGled.h"
+#include "instruments/SGMultiTimeChart.h"
 #include "instruments/SGNumericDisp.h"
 #include "instruments/SGRemoteLabel.h"
 #include "instruments/SGStringSend.h"
+#include "instruments/SGTimeChart.h"
 #include "ports/PortList.h"
 #include "project/FileLoad.h"
 #include "project/PortSections.h"
@@ -47,6 +49,8 @@ namespace {
 const TInstrumentKind& (*const kInstrumentKinds[])() = {
     &TSGAnalogDisp::Kind,
     &TSGNumericDisp::Kind,
+    &TSGTimeChart::Kind,
+    &TSGMultiTimeChart::Kind,
     &TSGRemoteLabel::Kind,
     &TSGStringSend::Kind,
     &TSGButton::Kind,

@@ -29,6 +29,9 @@ public:
                                const TSetting<std::string>& text, const TSetting<bool>& check) = 0;
     // The input formula with its "Zeigen" flag ("Eingang").
     virtual void FormulaWithCheck(const TSetting<std::string>& formula, const TSetting<bool>& check) = 0;
+    // The input formula with a flag, both captioned by the kind ("Eingang Kanal 2", "Aktiv").
+    virtual void CaptionedFormulaWithCheck(const QString& caption, const QString& checkCaption,
+                                           const TSetting<std::string>& formula, const TSetting<bool>& check) = 0;
     // The output channel with its "Zeigen" flag ("Signalausgang").
     virtual void OutputWithCheck(const TSetting<std::string>& output, const TSetting<bool>& check) = 0;
     // Two small captioned integer fields in one row, each applied on its own.

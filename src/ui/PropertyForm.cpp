@@ -10,6 +10,7 @@
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -51,6 +52,12 @@ public:
     }
     void FormulaWithCheck(const TSetting<std::string>& formula, const TSetting<bool>& check) override {
         FForm.Add<TEEEEingangUAuswahl>(formula.Accessor(), check.Accessor());
+    }
+    void CaptionedFormulaWithCheck(const QString& caption, const QString& checkCaption,
+                                   const TSetting<std::string>& formula, const TSetting<bool>& check) override {
+        auto* row = FForm.Add<TEEEEingangUAuswahl>(formula.Accessor(), check.Accessor());
+        row->Label->setText(caption);
+        row->Check->setText(checkCaption);
     }
     void OutputWithCheck(const TSetting<std::string>& output, const TSetting<bool>& check) override {
         FForm.Add<TEEEAusgangUAuswahl>(output.Accessor(), check.Accessor());

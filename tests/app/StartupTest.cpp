@@ -154,7 +154,7 @@ TEST_F(StartupTest, ProjectSectionsArePortKindsThenInstrumentKindsAndTheDefaults
     for (const auto& set : program.FileLoad->SetList())
         names.push_back(set->Name());
     EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGANALOGDISP",
-                                               "SGNUMERICDISP", "SGREMOTELABEL", "SGSTRINGSEND", "SGBUTTON",
+                                               "SGNUMERICDISP", "SGTIMECHART", "SGMULTITIMECHART", "SGREMOTELABEL", "SGSTRINGSEND", "SGBUTTON",
                                                "SGLED", "SGFILEREC"}));
 
     const std::string text = program.FileLoad->SaveToText();

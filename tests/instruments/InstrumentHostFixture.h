@@ -87,9 +87,11 @@ protected:
         return fileLoad.SaveToText();
     }
 
+    // Last to first, as the program clears its worksheet; companions go with their owner.
     void destroyAll() {
-        while (instruments.Count() > 0)
-            AsWidget(instruments[instruments.Count() - 1])->Destroy();
+        for (int32_t i = instruments.Count() - 1; i >= 0; --i)
+            if (i < instruments.Count() && !instruments[i]->FIsSubElement)
+                AsWidget(instruments[i])->Destroy();
     }
 
     std::unique_ptr<QWidget> surface;

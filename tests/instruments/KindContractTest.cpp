@@ -7,9 +7,11 @@
 #include "instruments/SGButton.h"
 #include "instruments/SGFileRec.h"
 #include "instruments/SGled.h"
+#include "instruments/SGMultiTimeChart.h"
 #include "instruments/SGNumericDisp.h"
 #include "instruments/SGRemoteLabel.h"
 #include "instruments/SGStringSend.h"
+#include "instruments/SGTimeChart.h"
 #include "instruments/SheetBuilder.h"
 #include "project/FileLoad.h"
 #include "ui/ProgramFixture.h"
@@ -45,6 +47,10 @@ public:
     }
     void FormulaWithCheck(const TSetting<std::string>& formula, const TSetting<bool>& check) override {
         row(QStringLiteral("Eingang"), formula, check);
+    }
+    void CaptionedFormulaWithCheck(const QString& caption, const QString&, const TSetting<std::string>& formula,
+                                   const TSetting<bool>& check) override {
+        row(caption, formula, check);
     }
     void OutputWithCheck(const TSetting<std::string>& output, const TSetting<bool>& check) override {
         row(QStringLiteral("Signalausgang"), output, check);
@@ -141,8 +147,8 @@ protected:
     }
 };
 
-using Kinds = ::testing::Types<TSGAnalogDisp, TSGNumericDisp, TSGRemoteLabel, TSGStringSend, TSGButton, TSGled,
-                               TSGFileRec>;
+using Kinds = ::testing::Types<TSGAnalogDisp, TSGNumericDisp, TSGTimeChart, TSGMultiTimeChart, TSGRemoteLabel,
+                               TSGStringSend, TSGButton, TSGled, TSGFileRec>;
 TYPED_TEST_SUITE(KindContractTest, Kinds);
 
 TYPED_TEST(KindContractTest, IsListedOnceAndUnreachableAfterDeletion) {

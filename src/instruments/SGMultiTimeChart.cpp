@@ -1,0 +1,165 @@
+#include "instruments/SGMultiTimeChart.h"
+
+#include "instruments/SheetBuilder.h"
+
+namespace {
+
+// A curve's formula: an instrument that is never seen and has no section of its own; its value
+// is what the chart records for the curve.
+class TChartCompanion final : public TSGElement {
+public:
+    TChartCompanion(TInstrumentHost& host, const TKindRecord& record) : TSGElement(host, record) {
+        FIsSubElement = true;
+    }
+};
+
+constexpr TKindRecord companionRecord(const char* typeName) {
+    return TKindRecord{
+        .KindCode = 0,
+        .TypeName = typeName,
+        .FormulaKind = kFormulaNumeric,
+    };
+}
+
+constexpr std::array<TKindRecord, TSGMultiTimeChart::kCompanions> kCompanionRecords{
+    companionRecord("SGMulTimeChrtCH2"), companionRecord("SGMulTimeChrtCH3"), companionRecord("SGMulTimeChrtCH4")};
+
+constexpr std::array<const char*, TSGMultiTimeChart::kCompanions> kCompanionFormulas{"#5+2", "#5+4", "#5+6"};
+
+template <size_t Index> TSGElement* makeCompanion(TInstrumentHost& host) {
+    return new TChartCompanion(host, kCompanionRecords[Index]);
+}
+
+const TInstrumentKind& companionKind(int index) {
+    static const std::array<TInstrumentKind, TSGMultiTimeChart::kCompanions> kinds{
+        TInstrumentKind{kCompanionRecords[0], {}, nullptr, &makeCompanion<0>},
+        TInstrumentKind{kCompanionRecords[1], {}, nullptr, &makeCompanion<1>},
+        TInstrumentKind{kCompanionRecords[2], {}, nullptr, &makeCompanion<2>},
+    };
+    return kinds[static_cast<size_t>(index)];
+}
+
+} // namespace
+
+TSGMultiTimeChart::TSGMultiTimeChart(TInstrumentHost& host)
+    : TSGTimeChartBase(host, kRecord, kMaxCurves, kDefaultCurveColors.data()) {
+    FSource = "#5";
+    SetSampled(0, this);
+}
+
+void TSGMultiTimeChart::Created() {
+    for (int i = 0; i < kCompanions; ++i) {
+        TSGElement* companion = TSGElement::Create(companionKind(i), Host(), nullptr);
+        // Never seen, so it has no overlay either; it lies inside its chart.
+        companion->FEditComp.reset();
+        companion->setParent(this);
+        companion->setGeometry(0, 0, 0, 0);
+        companion->SetSource(kCompanionFormulas[static_cast<size_t>(i)]);
+        FCompanions[static_cast<size_t>(i)] = companion;
+        SetSampled(i + 1, companion);
+    }
+}
+
+void TSGMultiTimeChart::BeforeDestroy() {
+    TSGTimeChartBase::BeforeDestroy();
+    for (int i = 0; i < kCompanions; ++i) {
+        TSGElement*& companion = FCompanions[static_cast<size_t>(i)];
+        SetSampled(i + 1, nullptr);
+        if (companion)
+            companion->Destroy();
+        companion = nullptr;
+    }
+}
+
+std::string TSGMultiTimeChart::CaptionText() const {
+    std::string caption;
+    if (FShowName)
+        caption = FName;
+    if (FShowUnit && !FUnit.empty())
+        caption += " in " + FUnit;
+    return caption;
+}
+
+void TSGMultiTimeChart::companionSource(int index, std::string& value) const {
+    const TSGElement* companion = FCompanions[static_cast<size_t>(index)];
+    value = companion ? companion->FSource : std::string();
+}
+
+void TSGMultiTimeChart::setCompanionSource(int index, const std::string& value) {
+    if (TSGElement* companion = FCompanions[static_cast<size_t>(index)])
+        companion->SetSource(value);
+    UpdateCaption();
+    SettingsChanged();
+}
+
+void TSGMultiTimeChart::setActive(int curve, bool active) {
+    FSourceActive[static_cast<size_t>(curve)] = active;
+    SetCurveVisible(curve, active);
+}
+
+namespace {
+
+using Chart = TSGMultiTimeChart;
+
+const TSetting<std::string> kSource1("source1", &TSGElementBase::GetSource, &TSGElementBase::SetSource);
+const TSetting<std::string> kSource2("source2", &Chart::GetSource2, &Chart::SetSource2);
+const TSetting<std::string> kSource3("source3", &Chart::GetSource3, &Chart::SetSource3);
+const TSetting<std::string> kSource4("source4", &Chart::GetSource4, &Chart::SetSource4);
+const TSetting<bool> kActive1("source1Active", &Chart::GetSourceActive1, &Chart::SetSourceActive1);
+const TSetting<bool> kActive2("source2Active", &Chart::GetSourceActive2, &Chart::SetSourceActive2);
+const TSetting<bool> kActive3("source3Active", &Chart::GetSourceActive3, &Chart::SetSourceActive3);
+const TSetting<bool> kActive4("source4Active", &Chart::GetSourceActive4, &Chart::SetSourceActive4);
+const TSetting<TColor> kCurve1Color("curve1Color", &Chart::GetCurve1Color, &Chart::SetCurve1Color);
+const TSetting<TColor> kCurve2Color("curve2Color", &Chart::GetCurve2Color, &Chart::SetCurve2Color);
+const TSetting<TColor> kCurve3Color("curve3Color", &Chart::GetCurve3Color, &Chart::SetCurve3Color);
+const TSetting<TColor> kCurve4Color("curve4Color", &Chart::GetCurve4Color, &Chart::SetCurve4Color);
+
+constexpr int kHelpHeight = 140;
+
+void buildSheet(TSheetBuilder& sheet) {
+    const TTimeChartSettings& s = TimeChartSettings();
+    sheet.Title(QStringLiteral("Mehrfach-Zeitdiagramm"));
+    sheet.Line();
+    AddNameRow(sheet);
+    const QString active = QStringLiteral("Aktiv");
+    sheet.CaptionedFormulaWithCheck(QStringLiteral("Eingang Kanal 1"), active, kSource1, kActive1);
+    sheet.CaptionedFormulaWithCheck(QStringLiteral("Eingang Kanal 2"), active, kSource2, kActive2);
+    sheet.CaptionedFormulaWithCheck(QStringLiteral("Eingang Kanal 3"), active, kSource3, kActive3);
+    sheet.CaptionedFormulaWithCheck(QStringLiteral("Eingang Kanal 4"), active, kSource4, kActive4);
+    sheet.TextWithCheck(QStringLiteral("Einheit"), QStringLiteral("Zeigen"), s.Unit, s.ShowUnit);
+    sheet.Line();
+    AddPlacementRows(sheet);
+    sheet.Line();
+    AddSamplingRows(sheet);
+    sheet.Color(QStringLiteral("Hintergrundfarbe"), s.BackColor);
+    sheet.Color(QStringLiteral("Kurvenhintergrund"), s.PlotColor);
+    sheet.Color(QStringLiteral("Farbe Messkurve 1"), kCurve1Color);
+    sheet.Color(QStringLiteral("Farbe Messkurve 2"), kCurve2Color);
+    sheet.Color(QStringLiteral("Farbe Messkurve 3"), kCurve3Color);
+    sheet.Color(QStringLiteral("Farbe Messkurve 4"), kCurve4Color);
+    sheet.Color(QStringLiteral("Rahmenfarbe"), s.FrameColor);
+    sheet.IntField(QStringLiteral("Rahmenbreite"), s.FrameWidth);
+    sheet.Line();
+    sheet.Help(kHelpHeight,
+               QStringLiteral("Aufzeichnung in gleicher Weise wie Zeitdiagramm, jedoch mit vier Kurven, die sich "
+                              "aus der jeweiligen Formel bestimmen. Die Aufzeichnung erfolgt in Intervallen "
+                              "definiert in \"Abtastperiode\" (in Sekunden).\n"
+                              "Bsp: Eingang \"#5\" führt mit Befehl \"#5F12,3;\" zur Aufzeichnung von \"12,3\""));
+    sheet.Line();
+}
+
+} // namespace
+
+const TInstrumentKind& TSGMultiTimeChart::Kind() {
+    const TTimeChartSettings& s = TimeChartSettings();
+    static const TInstrumentKind kind{
+        Chart::kRecord,
+        {&NameSetting(), &kSource1, &kSource2, &kSource3, &kSource4, &s.Unit, &PositionSetting(), &SizeSetting(),
+         &ShowNameSetting(), &s.ShowUnit, &kActive1, &kActive2, &kActive3, &kActive4, &s.Period, &s.TimeMin,
+         &s.TimeMax, &s.ValueMin, &s.ValueMax, &s.Spacing, &s.BackColor, &s.PlotColor, &kCurve1Color,
+         &kCurve2Color, &kCurve3Color, &kCurve4Color, &s.FrameColor, &s.FrameWidth},
+        &buildSheet,
+        [](TInstrumentHost& host) -> TSGElement* { return new TSGMultiTimeChart(host); },
+    };
+    return kind;
+}

@@ -1,0 +1,67 @@
+#include "instruments/SGTimeChart.h"
+
+#include "instruments/SheetBuilder.h"
+
+TSGTimeChart::TSGTimeChart(TInstrumentHost& host) : TSGTimeChartBase(host, kRecord, 1, &kDefaultCurveColor) {
+    SetSampled(0, this);
+}
+
+std::string TSGTimeChart::CaptionText() const {
+    std::string caption;
+    if (FShowName)
+        caption = FName;
+    if (FShowUnit && !FUnit.empty())
+        caption += " in " + FUnit;
+    if (FShowSource)
+        caption += " =" + FSource;
+    return caption;
+}
+
+namespace {
+
+using Chart = TSGTimeChart;
+
+const TSetting<TColor> kCurveColor("curveColor", &Chart::GetCurveColor, &Chart::SetCurveColor);
+
+constexpr int kHelpHeight = 180;
+
+void buildSheet(TSheetBuilder& sheet) {
+    const TTimeChartSettings& s = TimeChartSettings();
+    sheet.Title(QStringLiteral("Zeitdiagramm"));
+    sheet.Line();
+    AddNameRow(sheet);
+    AddFormulaRow(sheet);
+    sheet.TextWithCheck(QStringLiteral("Einheit"), QStringLiteral("Zeigen"), s.Unit, s.ShowUnit);
+    sheet.Line();
+    AddPlacementRows(sheet);
+    sheet.Line();
+    AddSamplingRows(sheet);
+    sheet.Color(QStringLiteral("Hintergrundfarbe"), s.BackColor);
+    sheet.Color(QStringLiteral("Kurvenhintergrund"), s.PlotColor);
+    sheet.Color(QStringLiteral("Farbe Messkurve"), kCurveColor);
+    sheet.Color(QStringLiteral("Rahmenfarbe"), s.FrameColor);
+    sheet.IntField(QStringLiteral("Rahmenbreite"), s.FrameWidth);
+    sheet.Line();
+    sheet.Help(kHelpHeight,
+               QStringLiteral("Zeichnet Zahlenwerte (\"F\") auf, die sich aus der in Eingang definierten "
+                              "Berechnungsvorschrift bestimmen. Die Aufzeichnung erfolgt in Intervallen "
+                              "definiert in \"Abtastperiode\" (in Sekunden) aus dem internen Speicher, es ist "
+                              "keine Aktualisierung über den Eingang in gleichem Maße erforderlich.\n"
+                              "Bsp: Eingang \"#5\" führt mit Befehl \"#5F12,3;\" zur Aufzeichnung von \"12,3\""));
+    sheet.Line();
+}
+
+} // namespace
+
+const TInstrumentKind& TSGTimeChart::Kind() {
+    const TTimeChartSettings& s = TimeChartSettings();
+    static const TInstrumentKind kind{
+        Chart::kRecord,
+        {&NameSetting(), &SourceSetting(), &s.Unit, &PositionSetting(), &SizeSetting(), &ShowNameSetting(),
+         &ShowSourceSetting(), &s.ShowUnit, &s.Period, &s.TimeMin, &s.TimeMax, &s.ValueMin, &s.ValueMax,
+         &s.Spacing, &s.BackColor, &s.PlotColor, &kCurveColor, &s.FrameColor, &s.FrameWidth},
+        &buildSheet,
+        [](TInstrumentHost& host) -> TSGElement* { return new TSGTimeChart(host); },
+    };
+    return kind;
+}

@@ -1,0 +1,213 @@
+#pragma once
+
+#include "core/CompareTimer.h"
+#include "core/SampleBuffer.h"
+#include "core/Settings.h"
+#include "instruments/SGElement.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QCPGraph;
+class QCustomPlot;
+class QLabel;
+class TDivisionTicker;
+class TShape;
+class TSheetBuilder;
+
+// One moment of a chart's recording: the elapsed time in seconds and the value of each curve.
+struct TChartSample {
+    double Time = 0.0;
+    std::array<double, 4> Values{};
+};
+
+// The window the chart shows while the user has not zoomed in: time from XMin to XMax, values
+// from YMin to YMax.
+struct TChartExtent {
+    double XMin = 0.0;
+    double XMax = 0.0;
+    double YMin = 0.0;
+    double YMax = 0.0;
+    bool operator==(const TChartExtent&) const = default;
+};
+
+// What the time chart and the four-curve chart share: a sampling timer that records the values
+// of up to four curves at a fixed period into a two-half buffer, a chart with a fixed window that
+// takes the recorded points in one batch per display tick and jumps forward a page at a time,
+// zooming with the mouse in run mode, and the settings of scales, divisions, colours and frame.
+// Every sample since the last reset is kept; drawing and appending cost the same however long
+// the history is.
+class TSGTimeChartBase : public TSGElement {
+public:
+    static constexpr int kMaxCurves = 4;
+    static constexpr double kMinPeriod = 0.01;
+    static constexpr double kMaxPeriod = 60.0;
+    static constexpr double kDefaultPeriod = 0.2;
+    static constexpr int32_t kDefaultDivisions = 5;
+    static constexpr TColor kDefaultBackColor = 0xF0F0F0;
+    static constexpr TColor kDefaultPlotColor = 0xFFFFFF;
+    static constexpr TColor kDefaultFrameColor = 0xC0C0C0;
+    static constexpr TColor kGridColor = 0x808080;
+    static constexpr int32_t kDefaultFrameWidth = 6;
+    // More divisions than this are drawn as this many; the setting keeps what was given.
+    static constexpr int32_t kMostDivisionsDrawn = 500;
+
+    using TBuffer = TSampleBuffer<TChartSample>;
+
+    // UpdateDisplay drains the samples taken since the last tick into the chart and scrolls it.
+    void UpdateDisplay() override;
+    // Empties every curve and starts the time again at 0, in the configured window.
+    void ResetValue() override;
+    // Recording runs between these two; the time goes on across a stop and a new start.
+    void StreamStart() override;
+    void StreamStop() override;
+    void UpdateCaption() override;
+    void SourceChanged() override;
+
+    // The sampling timer's callback (timer thread): records the values of all curves.
+    void TakeSample(int64_t elapsedMs);
+    // Lets the sampling timer measure against another clock (tests and benchmarks).
+    void UseTimerClock(TTimerClock& clock);
+    TCompareTimer& Timer() { return *FTimer; }
+    const TBuffer& Buffer() const { return FBuffer; }
+
+    // Zooming as the mouse does it in run mode. The time axis by a factor around a time (below 1
+    // zooms in); the view to the given time and value ranges; back to the live window, where the
+    // pages owed meanwhile are made up at once.
+    void ZoomTime(double factor, double aroundTime);
+    void ZoomTo(double timeFrom, double timeTo, double valueFrom, double valueTo);
+    void ShowLiveView();
+    bool Zoomed() const { return FZoomed; }
+
+    // The live window, the time shift owed while zoomed, the nominal time of the newest sample.
+    const TChartExtent& Extent() const { return FExtent; }
+    double PendingShift() const { return FPendingShift; }
+    double SampleTime() const { return FBuffer.NominalTime(); }
+    int CaptionHeight() const { return FCaptionHeight; }
+    // The recorded points of one curve, oldest first.
+    int PointCount(int curve) const;
+
+    // Accessors of the settings both charts have.
+    void GetUnit(std::string& value) const { value = FUnit; }
+    void SetUnit(const std::string& value);
+    void GetShowUnit(bool& value) const { value = FShowUnit; }
+    void SetShowUnit(const bool& value);
+    void GetPeriod(double& value) const { value = FPeriod; }
+    void SetPeriod(const double& value);
+    void GetTimeMin(double& value) const { value = FTimeMin; }
+    void SetTimeMin(const double& value);
+    void GetTimeMax(double& value) const { value = FTimeMax; }
+    void SetTimeMax(const double& value);
+    void GetValueMin(double& value) const { value = FValueMin; }
+    void SetValueMin(const double& value);
+    void GetValueMax(double& value) const { value = FValueMax; }
+    void SetValueMax(const double& value);
+    void GetTimeDivisions(int32_t& value) const { value = FTimeDivisions; }
+    void SetTimeDivisions(const int32_t& value);
+    void GetValueDivisions(int32_t& value) const { value = FValueDivisions; }
+    void SetValueDivisions(const int32_t& value);
+    void GetBackColor(TColor& value) const { value = FBackColor; }
+    void SetBackColor(const TColor& value);
+    void GetPlotColor(TColor& value) const { value = FPlotColor; }
+    void SetPlotColor(const TColor& value);
+    void GetFrameColor(TColor& value) const { value = FFrameColor; }
+    void SetFrameColor(const TColor& value);
+    void GetFrameWidth(int32_t& value) const { value = FFrameWidth; }
+    void SetFrameWidth(const int32_t& value);
+
+    TShape* FFrame = nullptr;
+    QLabel* FCaption = nullptr;
+    QCustomPlot* FChart = nullptr;
+    std::array<QCPGraph*, kMaxCurves> FSeries{};
+
+    std::string FUnit;
+    bool FShowUnit = false;
+    double FPeriod = kDefaultPeriod;
+    double FTimeMin = 0.0;
+    double FTimeMax = 20.0;
+    double FTimeRange = 20.0;
+    double FValueMin = 0.0;
+    double FValueMax = 10.0;
+    double FValueRange = 10.0;
+    int32_t FTimeDivisions = kDefaultDivisions;
+    int32_t FValueDivisions = kDefaultDivisions;
+    TColor FBackColor = kDefaultBackColor;
+    TColor FPlotColor = kDefaultPlotColor;
+    TColor FFrameColor = kDefaultFrameColor;
+    int32_t FFrameWidth = kDefaultFrameWidth;
+
+protected:
+    // A chart of `curves` curves (1 to 4) in the given colours; it samples nothing until
+    // SetSampled names the element behind each curve.
+    TSGTimeChartBase(TInstrumentHost& host, const TKindRecord& record, int curves, const TColor* colors);
+    ~TSGTimeChartBase() override;
+
+    // Stops the sampling timer: no sample is taken from here on.
+    void BeforeDestroy() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    // The caption line's text, and whether the line is shown at all.
+    virtual std::string CaptionText() const = 0;
+    virtual bool CaptionShown() const = 0;
+
+    // The element whose value the curve records (set before recording starts).
+    void SetSampled(int curve, const TSGElementBase* element) { FSampled[static_cast<size_t>(curve)] = element; }
+    TColor CurveColor(int curve) const { return FCurveColors[static_cast<size_t>(curve)]; }
+    void SetCurveColor(int curve, TColor color);
+    void SetCurveVisible(int curve, bool visible);
+    int Curves() const { return FCurves; }
+    // Redraws the chart now (the widget repaints at the next event pass).
+    void Redraw();
+
+private:
+    void stopSampling();
+    void redrawSoon();
+    void makeTimer(TTimerClock* clock);
+    void applyView();
+    void applyColors();
+    void layoutChildren();
+    void leaveZoom();
+
+    int FCurves = 1;
+    std::array<TColor, kMaxCurves> FCurveColors{};
+    std::array<const TSGElementBase*, kMaxCurves> FSampled{};
+    TDivisionTicker* FTimeTicker = nullptr;
+    TDivisionTicker* FValueTicker = nullptr;
+
+    TBuffer FBuffer;
+    // The period the samples are counted with: the one the timer was started with.
+    std::atomic<double> FStep{kDefaultPeriod};
+    std::unique_ptr<TCompareTimer> FTimer;
+
+    TChartExtent FExtent{0.0, 20.0, 0.0, 10.0};
+    double FPendingShift = 0.0;
+    bool FZoomed = false;
+    int FCaptionHeight = 0;
+};
+
+// The settings both charts save under the same keys.
+struct TTimeChartSettings {
+    using C = TSGTimeChartBase;
+    TSetting<std::string> Unit{"unit", &C::GetUnit, &C::SetUnit};
+    TSetting<bool> ShowUnit{"showUnit", &C::GetShowUnit, &C::SetShowUnit};
+    TSetting<double> Period{"dutycycle", &C::GetPeriod, &C::SetPeriod};
+    TSetting<double> TimeMin{"scaleTMin", &C::GetTimeMin, &C::SetTimeMin};
+    TSetting<double> TimeMax{"scaleTMax", &C::GetTimeMax, &C::SetTimeMax};
+    TSetting<double> ValueMin{"scaleYMin", &C::GetValueMin, &C::SetValueMin};
+    TSetting<double> ValueMax{"scaleYMax", &C::GetValueMax, &C::SetValueMax};
+    // x: divisions of the time axis, y: of the value axis.
+    TIntXYSetting Spacing{"spacing", &C::GetTimeDivisions, &C::SetTimeDivisions, &C::GetValueDivisions,
+                          &C::SetValueDivisions};
+    TSetting<TColor> BackColor{"bckGndColor", &C::GetBackColor, &C::SetBackColor};
+    TSetting<TColor> PlotColor{"curveBackColor", &C::GetPlotColor, &C::SetPlotColor};
+    TSetting<TColor> FrameColor{"frameColor", &C::GetFrameColor, &C::SetFrameColor};
+    TSetting<int32_t> FrameWidth{"framewidth", &C::GetFrameWidth, &C::SetFrameWidth};
+};
+const TTimeChartSettings& TimeChartSettings();
+
+// The rows both sheets show alike: "Abtastperiode/Sek", the two scales and "Skalenteilung",
+// each group closed by a line.
+void AddSamplingRows(TSheetBuilder& sheet);

@@ -1,0 +1,269 @@
+#include "instruments/SGMultiTimeChart.h"
+
+#include "InstrumentHostFixture.h"
+#include "project/FileLoad.h"
+
+#include <QLabel>
+
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A four-curve chart on a worksheet of its own, fed samples as its timer would take them.
+class MultiTimeChartTest : public InstrumentHostTest {
+protected:
+    TSGMultiTimeChart* addChart() { return add<TSGMultiTimeChart>(TSGMultiTimeChart::Kind()); }
+
+    void feed(TSGMultiTimeChart& chart, int count) {
+        for (int i = 0; i < count; ++i) {
+            ++fed;
+            chart.TakeSample(fed * 200);
+        }
+        chart.UpdateDisplay();
+    }
+    // The values every curve holds, curve by curve.
+    static std::vector<std::vector<double>> valuesOf(const TSGMultiTimeChart& chart) {
+        std::vector<std::vector<double>> curves;
+        for (QCPGraph* series : chart.FSeries) {
+            std::vector<double> values;
+            const QSharedPointer<QCPGraphDataContainer> data = series->data();
+            for (auto it = data->constBegin(); it != data->constEnd(); ++it)
+                values.push_back(it->value);
+            curves.push_back(values);
+        }
+        return curves;
+    }
+    static bool drawsColor(TSGMultiTimeChart& chart, const QColor& color) {
+        chart.FChart->replot(QCustomPlot::rpImmediateRefresh);
+        const QImage image = chart.FChart->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == color)
+                    return true;
+        return false;
+    }
+    // The project file's text for every listed instrument, companions marked as such.
+    std::string projectText() {
+        fileLoad.SetProjectObjects([this] {
+            std::vector<TProjectItem> items;
+            for (const TSGElementBase* element : instruments) {
+                const auto* widget = dynamic_cast<const TSGElement*>(element);
+                items.push_back({element, widget ? widget->FFileSet : nullptr, element->FIsSubElement});
+            }
+            return items;
+        });
+        return fileLoad.SaveToText();
+    }
+
+    int64_t fed = 0;
+};
+
+TEST_F(MultiTimeChartTest, ANewChartIsFollowedInTheListByThreeUnseenCompanionsWithTheirFormulas) {
+    TSGMultiTimeChart* chart = addChart();
+    ASSERT_NE(chart, nullptr);
+
+    EXPECT_EQ(chart->FKindCode, 4);
+    EXPECT_EQ(chart->FTypeName, "SGMultiTimeChart");
+    EXPECT_EQ(chart->FSource, "#5");
+    EXPECT_TRUE(chart->FWantsTick);
+    EXPECT_TRUE(chart->FWantsStream);
+    EXPECT_EQ(chart->geometry(), QRect(0, 0, 300, 200));
+    ASSERT_EQ(instruments.Count(), 4);
+    EXPECT_EQ(instruments[0], chart);
+    const char* const typeNames[] = {"SGMulTimeChrtCH2", "SGMulTimeChrtCH3", "SGMulTimeChrtCH4"};
+    const char* const formulas[] = {"#5+2", "#5+4", "#5+6"};
+    for (int i = 0; i < TSGMultiTimeChart::kCompanions; ++i) {
+        TSGElement* companion = chart->Companion(i);
+        ASSERT_NE(companion, nullptr) << i;
+        EXPECT_EQ(instruments[i + 1], companion) << i;
+        EXPECT_TRUE(companion->FIsSubElement) << i;
+        EXPECT_EQ(companion->FTypeName, typeNames[i]) << i;
+        EXPECT_EQ(companion->FSource, formulas[i]) << i;
+        EXPECT_EQ(companion->FFormulaKind, kFormulaNumeric) << i;
+        EXPECT_FALSE(companion->FWantsTick) << i;
+        EXPECT_FALSE(companion->FWantsStream) << i;
+        EXPECT_EQ(companion->FFileSet, nullptr) << i;
+        EXPECT_EQ(companion->FEditComp, nullptr) << i;
+        EXPECT_EQ(companion->parentWidget(), chart) << i;
+        EXPECT_EQ(companion->size(), QSize(0, 0)) << i;
+    }
+    const QColor colors[] = {{240, 70, 28}, {33, 98, 146}, {21, 136, 15}, {167, 52, 78}};
+    ASSERT_EQ(chart->FChart->graphCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(chart->FSeries[static_cast<size_t>(i)]->pen().color(), colors[i]) << i;
+        EXPECT_EQ(chart->FSeries[static_cast<size_t>(i)]->scatterStyle().brush().color(), colors[i]) << i;
+        EXPECT_TRUE(chart->FSeries[static_cast<size_t>(i)]->visible()) << i;
+    }
+
+    EXPECT_EQ(sectionOf(*chart), "SGMULTITIMECHART\r\n"
+                                 "denom \"\"\r\n"
+                                 "source1 \"#5\"\r\n"
+                                 "source2 \"#5+2\"\r\n"
+                                 "source3 \"#5+4\"\r\n"
+                                 "source4 \"#5+6\"\r\n"
+                                 "unit \"\"\r\n"
+                                 "position x=0 y=0\r\n"
+                                 "size x=300 y=200\r\n"
+                                 "showName false\r\n"
+                                 "showUnit false\r\n"
+                                 "source1Active true\r\n"
+                                 "source2Active true\r\n"
+                                 "source3Active true\r\n"
+                                 "source4Active true\r\n"
+                                 "dutycycle 0,2\r\n"
+                                 "scaleTMin 0\r\n"
+                                 "scaleTMax 20\r\n"
+                                 "scaleYMin 0\r\n"
+                                 "scaleYMax 10\r\n"
+                                 "spacing x=5 y=5\r\n"
+                                 "bckGndColor $00F0F0F0\r\n"
+                                 "curveBackColor $00FFFFFF\r\n"
+                                 "curve1Color $001C46F0\r\n"
+                                 "curve2Color $00926221\r\n"
+                                 "curve3Color $000F8815\r\n"
+                                 "curve4Color $004E34A7\r\n"
+                                 "frameColor $00C0C0C0\r\n"
+                                 "framewidth 6\r\n");
+}
+
+TEST_F(MultiTimeChartTest, EachCurveRecordsItsOwnValueAllSampledTogether) {
+    TSGMultiTimeChart* chart = addChart();
+    chart->SetValue(1.0);
+    const double values[] = {3.0, 5.0, 7.0};
+    for (int i = 0; i < TSGMultiTimeChart::kCompanions; ++i)
+        chart->Companion(i)->SetValue(values[i]);
+
+    feed(*chart, 3);
+
+    EXPECT_EQ(valuesOf(*chart), (std::vector<std::vector<double>>{{1, 1, 1}, {3, 3, 3}, {5, 5, 5}, {7, 7, 7}}));
+    for (int curve = 0; curve < 4; ++curve)
+        EXPECT_EQ(chart->PointCount(curve), 3) << curve;
+}
+
+TEST_F(MultiTimeChartTest, UntickingACurveHidesItAtOnceAndTickingShowsWhatWasRecordedMeanwhile) {
+    TSGMultiTimeChart* chart = addChart();
+    for (int i = 0; i < TSGMultiTimeChart::kCompanions; ++i)
+        chart->Companion(i)->SetValue(2.0 * (i + 1));
+    feed(*chart, 10);
+    const QColor third(21, 136, 15);
+    ASSERT_TRUE(drawsColor(*chart, third));
+
+    chart->SetSourceActive3(false);
+
+    EXPECT_FALSE(chart->FSeries[2]->visible());
+    EXPECT_FALSE(drawsColor(*chart, third));
+    feed(*chart, 10);
+    EXPECT_EQ(chart->PointCount(2), 20) << "a hidden curve is still recorded";
+
+    chart->SetSourceActive3(true);
+
+    EXPECT_TRUE(chart->FSeries[2]->visible());
+    EXPECT_TRUE(drawsColor(*chart, third));
+    EXPECT_EQ(chart->PointCount(2), 20);
+}
+
+TEST_F(MultiTimeChartTest, TheFormulasOfCurvesTwoToFourAreTheCompanionsFormulas) {
+    TSGMultiTimeChart* chart = addChart();
+    chart->SetSource3("max(#1;#2)");
+    std::string read;
+    chart->GetSource3(read);
+    EXPECT_EQ(read, "max(#1;#2)");
+    EXPECT_EQ(chart->Companion(1)->FSource, "max(#1;#2)");
+    EXPECT_EQ(chart->Companion(0)->FSource, "#5+2");
+}
+
+TEST_F(MultiTimeChartTest, OneSectionHoldsChartAndCompanionsAndLoadingItMakesThreeNewCompanions) {
+    TSGMultiTimeChart* chart = addChart();
+    chart->SetName("Kessel");
+    chart->SetSource("#1");
+    chart->SetSource2("#2");
+    chart->SetSource3("#3");
+    chart->SetSource4("#4");
+    chart->SetSourceActive2(false);
+    const std::string saved = projectText();
+    size_t sections = 0;
+    for (size_t at = saved.find("SGMULTITIMECHART"); at != std::string::npos;
+         at = saved.find("SGMULTITIMECHART", at + 1))
+        ++sections;
+    EXPECT_EQ(sections, 1U);
+    EXPECT_EQ(saved.find("SGMulTimeChrt"), std::string::npos);
+
+    destroyAll();
+    ASSERT_EQ(instruments.Count(), 0);
+    fileLoad.LoadFromText(saved);
+
+    ASSERT_EQ(instruments.Count(), 4);
+    auto* loaded = dynamic_cast<TSGMultiTimeChart*>(instruments[0]);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->FName, "Kessel");
+    EXPECT_EQ(loaded->FSource, "#1");
+    for (int i = 0; i < TSGMultiTimeChart::kCompanions; ++i) {
+        ASSERT_EQ(instruments[i + 1], loaded->Companion(i)) << i;
+        EXPECT_EQ(loaded->Companion(i)->FSource, "#" + std::to_string(i + 2)) << i;
+    }
+    EXPECT_EQ(loaded->FSourceActive, (std::array<bool, 4>{true, false, true, true}));
+    EXPECT_FALSE(loaded->FSeries[1]->visible());
+    EXPECT_EQ(projectText(), saved);
+}
+
+TEST_F(MultiTimeChartTest, TheFirstFormulaAndItsFlagAreReadFromTheirOwnLines) {
+    fileLoad.LoadFromText(std::string(sectionFor(TSGMultiTimeChart::Kind()).Name()) +
+                          "\r\nsource1Active false\r\nsource1 \"#9\"\r\n");
+
+    ASSERT_EQ(instruments.Count(), 4);
+    auto* loaded = dynamic_cast<TSGMultiTimeChart*>(instruments[0]);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->FSource, "#9");
+    EXPECT_FALSE(loaded->FSourceActive[0]);
+    EXPECT_FALSE(loaded->FSeries[0]->visible());
+}
+
+TEST_F(MultiTimeChartTest, DeletingTheChartTakesItsCompanionsOutOfTheList) {
+    TSGMultiTimeChart* chart = addChart();
+    std::vector<const TSGElement*> companions;
+    for (int i = 0; i < TSGMultiTimeChart::kCompanions; ++i)
+        companions.push_back(chart->Companion(i));
+
+    chart->Destroy();
+
+    EXPECT_EQ(instruments.Count(), 0);
+    for (const TSGElement* companion : companions)
+        EXPECT_NE(std::find(destroyed.begin(), destroyed.end(), companion), destroyed.end());
+}
+
+TEST_F(MultiTimeChartTest, ADuplicateGetsCompanionsOfItsOwnWithTheSameFormulas) {
+    TSGMultiTimeChart* chart = addChart();
+    chart->SetSource4("#44");
+    chart->SetSourceActive4(false);
+
+    auto* copy = dynamic_cast<TSGMultiTimeChart*>(chart->Duplicate());
+
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(instruments.Count(), 8);
+    EXPECT_NE(copy->Companion(2), chart->Companion(2));
+    EXPECT_EQ(copy->Companion(2)->FSource, "#44");
+    EXPECT_FALSE(copy->FSourceActive[3]);
+}
+
+TEST_F(MultiTimeChartTest, TheCaptionShowsNameAndUnitButNeverTheFormulas) {
+    TSGMultiTimeChart* chart = addChart();
+    chart->SetName("Drücke");
+    chart->SetUnit("bar");
+    chart->SetShowSource(true);
+    EXPECT_TRUE(chart->FCaption->isHidden());
+
+    chart->SetShowName(true);
+    chart->SetShowUnit(true);
+
+    EXPECT_FALSE(chart->FCaption->isHidden());
+    EXPECT_EQ(chart->FCaption->text(), QStringLiteral("Drücke in bar"));
+}
+
+} // namespace

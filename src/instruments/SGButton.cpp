@@ -44,6 +44,8 @@ void TSGButton::UpdateCaption() {
 }
 
 void TSGButton::Created() {
+    // Create has built the caption from the empty settings; until a setting changes it, a new
+    // button says "Start".
     FButton->setText(QStringLiteral("Start"));
     if (FEditComp)
         FEditComp->UpdateFromElement();

@@ -658,6 +658,10 @@ public:
     void FormulaWithCheck(const TSetting<std::string>& formula, const TSetting<bool>& check) override {
         add("FormulaWithCheck " + key(formula) + "/" + key(check));
     }
+    void CaptionedFormulaWithCheck(const QString& caption, const QString& checkCaption,
+                                   const TSetting<std::string>& formula, const TSetting<bool>& check) override {
+        add("CaptionedFormulaWithCheck " + caption + "/" + checkCaption + " " + key(formula) + "/" + key(check));
+    }
     void OutputWithCheck(const TSetting<std::string>& output, const TSetting<bool>& check) override {
         add("OutputWithCheck " + key(output) + "/" + key(check));
     }

@@ -180,7 +180,8 @@ TYPED_TEST(KindContractTest, IsListedOnceAndUnreachableAfterDeletion) {
     TDecoderLock lock(*this->program->Terminal, &kUserInterfaceOwner);
     bool processed = false;
     this->program->Terminal->Decoder("#5F1;", processed);
-    for (const TSGElementBase* subscriber : this->program->Terminal->Channel(5).Subscribers)
+    EXPECT_EQ(five.Subscribers.Count(), othersOnFive);
+    for (const TSGElementBase* subscriber : five.Subscribers)
         EXPECT_TRUE(this->program->InstrumentList->Contains(subscriber));
 }
 

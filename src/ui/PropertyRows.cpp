@@ -596,6 +596,9 @@ TEEEAuswahlFeld::TEEEAuswahlFeld(TPropertyForm& form, const QString& caption, co
     : TEEEintrag(form), Accessor(std::move(accessor)) {
     Label = addLabel(caption, kCaptionPlace);
     Check = addCheck(checkCaption, QRect(145, 9, 60, 20));
+    // A captioned flag ("Aufzeichnen", "csv-kompatibel") takes the room its text needs, up to the
+    // row's right edge.
+    Check->resize(std::clamp(Check->sizeHint().width(), 60, kRowWidth - 20 - 145), 20);
     Check->OnEditingDone = [this] {
         if (acceptsEdits())
             EditDone(Check);

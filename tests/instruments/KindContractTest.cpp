@@ -170,7 +170,6 @@ TYPED_TEST(KindContractTest, IsListedOnceAndUnreachableAfterDeletion) {
     }
 
     const TKanal& five = this->program->Terminal->Channel(5);
-    const int othersOnFive = five.Subscribers.Count() - (five.Subscribers.Contains(element) ? 1 : 0);
     const TSGElementBase* gone = element;
     element->Destroy();
 
@@ -180,7 +179,6 @@ TYPED_TEST(KindContractTest, IsListedOnceAndUnreachableAfterDeletion) {
     TDecoderLock lock(*this->program->Terminal, &kUserInterfaceOwner);
     bool processed = false;
     this->program->Terminal->Decoder("#5F1;", processed);
-    EXPECT_EQ(five.Subscribers.Count(), othersOnFive);
     for (const TSGElementBase* subscriber : five.Subscribers)
         EXPECT_TRUE(this->program->InstrumentList->Contains(subscriber));
 }

@@ -3,6 +3,7 @@
 #include "ProgramFixture.h"
 #include "core/Conversions.h"
 #include "instruments/SGMultiTimeChart.h"
+#include "instruments/SGNumericDisp.h"
 #include "instruments/SGTimeChart.h"
 #include "ui/EditMode.h"
 #include "ui/FileHandling.h"
@@ -31,6 +32,13 @@ protected:
         ProgramTest::SetUp();
         separator = DecimalSeparator();
         SetDecimalSeparator(',');
+        // These tests count instruments beside the demonstration display: the other
+        // demonstration instruments go.
+        const std::vector<TSGElementBase*> demo(program->InstrumentList->begin(), program->InstrumentList->end());
+        for (TSGElementBase* element : demo)
+            if (!element->FIsSubElement && !dynamic_cast<TSGNumericDisp*>(element) &&
+                program->InstrumentList->Contains(element))
+                AsWidget(element)->Destroy();
     }
     void TearDown() override {
         ProgramTest::TearDown();

@@ -85,7 +85,10 @@ TEST_F(FirstUseTest, TheReadmeWalkthroughShowsAValueSentOverUdp) {
     click(form().ButtonConnect);
     ASSERT_EQ(status(), QStringLiteral("Verbunden"));
 
-    auto* display = dynamic_cast<TSGNumericDisp*>((*program->InstrumentList)[0]);
+    TSGNumericDisp* display = nullptr;
+    for (TSGElementBase* element : *program->InstrumentList)
+        if (!display)
+            display = dynamic_cast<TSGNumericDisp*>(element);
     ASSERT_NE(display, nullptr);
     ASSERT_EQ(display->FSource, "#5");
     TUdpSocket device;

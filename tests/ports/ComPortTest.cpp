@@ -361,6 +361,8 @@ TEST_F(ComPortSendTest, ALongTextToALineNobodyReadsLeavesSendAtOnceAndIsDroppedW
     ASSERT_TRUE(WaitUntil([&] { return port.Thread->Dropped() == 3; }, 20000))
         << "dropped " << port.Thread->Dropped();
     EXPECT_EQ(port.Thread->Pending(), 0u);
+    // The thread counts the drop before it writes the report: wait for the report itself.
+    ASSERT_TRUE(WaitUntil([&] { return !TTraceLog::Reports().empty(); }, 20000));
     const std::vector<std::string> reports = TTraceLog::Reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], "Serial port " + pty.path + ": the line did not take a text of " +

@@ -2,11 +2,13 @@
 // and comes back behind the same device name (a link to a pseudo-terminal).
 #include "ProgramFixture.h"
 #include "instruments/SGNumericDisp.h"
+#include "instruments/Shape.h"
 #include "ports/ComPort.h"
 #include "ports/Pty.h"
 #include "ui/SheetSelect.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>

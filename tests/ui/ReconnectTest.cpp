@@ -169,6 +169,9 @@ TEST_F(ReconnectTest, UntickedALostLineShowsTheErrorAndDisconnects) {
 }
 
 TEST_F(ReconnectTest, TheOptionIsRememberedAcrossARestart) {
+    EXPECT_EQ(form().CheckAutoReconnect->text(), QStringLiteral("Automatisch wiederverbinden"));
+    EXPECT_EQ(form().CheckAutoReconnect->parentWidget(), form().PageRun);
+    EXPECT_FALSE(form().CheckAutoReconnect->isChecked()) << "off by default";
     setOption(true);
     program.reset();
     ProgramTest::SetUp();

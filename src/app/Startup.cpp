@@ -35,6 +35,7 @@
 #include <QBitmap>
 #include <QLayout>
 #include <QLocale>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -199,6 +200,7 @@ void TProgram::Init() {
     MainForm->Links.ConsoleSheet = ConsoleSheet;
     MainForm->Links.InterfaceSheet = InterfaceSheet;
     MainForm->UpdateFrames();
+    Terminal->SetAutoReconnect(MainForm->CheckAutoReconnect->isChecked());
 
     SheetSelect->Links = {MainForm.get(), RunSheet,       InterfaceSheet,       TerminalSheet,
                           ConsoleSheet,   Terminal.get(), InstrumentList.get(), TickList.get()};

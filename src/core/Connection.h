@@ -26,6 +26,10 @@ public:
     virtual void CancelConnect() {}
     // Connects every port in order; all or none.
     virtual bool ConnectAll() = 0;
+    // ConnectAll run to get the connection back after a port was lost.
+    virtual bool ReconnectAll() { return ConnectAll(); }
+    // The lost port's name and why it was lost; empty when none was.
+    virtual std::string LostReason() const { return {}; }
     // Why the last ConnectAll failed; empty when it did not.
     virtual std::string ConnectError() const { return {}; }
     virtual void DisconnectAll() = 0;
@@ -52,6 +56,8 @@ public:
     virtual void SetTickTimer(bool running) = 0;
     // Starts or stops the 10 ms timer that calls ConnectionPass.
     virtual void SetConnectionPass(bool running) = 0;
+    // Starts or stops the timer that calls RetryConnect every TTerminal::kRetryIntervalMs.
+    virtual void SetRetryTimer(bool) {}
     // Recolours the frames of the terminal and console check boxes.
     virtual void UpdateFrames() = 0;
     // Shows the terminal's page if it changed.

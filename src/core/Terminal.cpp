@@ -136,6 +136,11 @@ void TTerminal::Connect() {
     // processing below, or made while names are looked up) is ignored.
     if (IsConnected() || FConnecting)
         return;
+    if (FWaiting) {
+        // Already trying again and again: try now.
+        RetryConnect();
+        return;
+    }
     FConnecting = true;
     if (FView) {
         FView->ShowConnectError({});
@@ -168,17 +173,81 @@ void TTerminal::finishConnect() {
         failConnect(FPorts ? FPorts->ConnectError() : std::string());
         return;
     }
+    const bool passRunning = FPassForConnect;
+    FPassForConnect = false;
+    startConnected(passRunning);
+}
+
+void TTerminal::startConnected(bool passRunning) {
     if (FPorts)
         FPorts->StartAll();
     StartStream();
-    const bool passRunning = FPassForConnect;
-    FPassForConnect = false;
     if (!FView)
         return;
     FView->ShowStatus(kStatusGreen, "Verbunden");
     FView->ShowAlive(true);
     if (!passRunning)
         FView->SetConnectionPass(true);
+}
+
+void TTerminal::RetryConnect() {
+    if (!FWaiting)
+        return;
+    if (FPorts) {
+        if (!FRetryPrepared) {
+            FPorts->PrepareConnect();
+            FRetryPrepared = true;
+        }
+        if (!FPorts->ConnectPrepared())
+            return; // the names are still being looked up: the next retry looks again
+        FRetryPrepared = false;
+        // A failed try has closed what it opened; the status keeps saying what was lost.
+        if (!FPorts->ReconnectAll())
+            return;
+    }
+    FWaiting = false;
+    Connected.store(true, std::memory_order_release);
+    Trace("Connected again");
+    if (FView) {
+        FView->SetRetryTimer(false);
+        FView->ShowConnectError({});
+        FView->UpdateFrames();
+    }
+    startConnected(false);
+}
+
+void TTerminal::SetAutoReconnect(bool on) {
+    FAutoReconnect.store(on, std::memory_order_release);
+    if (!on)
+        StopWaiting();
+}
+
+void TTerminal::StopWaiting() {
+    if (!FWaiting)
+        return;
+    FWaiting = false;
+    if (FRetryPrepared && FPorts)
+        FPorts->CancelConnect();
+    FRetryPrepared = false;
+    if (!FView)
+        return;
+    FView->SetRetryTimer(false);
+    FView->ShowStatus(kStatusSilver, "Getrennt");
+    FView->ShowConnectError({});
+    FView->UpdateFrames();
+}
+
+void TTerminal::beginWaiting() {
+    const std::string reason = FPorts ? FPorts->LostReason() : std::string();
+    Disconnect();
+    FWaiting = true;
+    FRetryPrepared = false;
+    Trace("Waiting for the device: " + reason);
+    if (!FView)
+        return;
+    FView->ShowStatus(kStatusYellow, "Warte auf Gerät…");
+    FView->ShowConnectError(reason);
+    FView->SetRetryTimer(true);
 }
 
 void TTerminal::failConnect(const std::string& reason) {
@@ -197,6 +266,10 @@ void TTerminal::failConnect(const std::string& reason) {
 }
 
 void TTerminal::Disconnect() {
+    if (FWaiting) {
+        StopWaiting();
+        return;
+    }
     if (FConnecting) {
         // Gives up a connect that waits for its host names, as a failed connect.
         FConnecting = false;
@@ -233,8 +306,13 @@ void TTerminal::ConnectionPass() {
         return;
     if (FTerm && FTerm->Enabled() && FView)
         FView->RefreshTerminal();
-    if (FPorts && FPorts->AnyLost())
-        Disconnect();
+    if (!FPorts || !FPorts->AnyLost())
+        return;
+    if (AutoReconnect()) {
+        beginWaiting();
+        return;
+    }
+    Disconnect();
 }
 
 void TTerminal::Tick() {

@@ -20,6 +20,8 @@ class TSGElementBase;
 class TTerminal {
 public:
     static constexpr size_t kMaxCommandLength = 255;
+    // How often a lost connection is tried again while the program waits for the device.
+    static constexpr int kRetryIntervalMs = 500;
 
     TTerminal();
     TTerminal(const TTerminal&) = delete;
@@ -62,6 +64,18 @@ public:
     // Every 10 ms while connected: shows the terminal page, ends the connection when a
     // port was lost. While connecting: finishes the connect once the names are there.
     void ConnectionPass();
+    // Every kRetryIntervalMs while waiting for a lost device: connects again, silently, and
+    // on success goes on as after any connect.
+    void RetryConnect();
+    // Whether a lost line makes the program wait for its device instead of showing the error
+    // and staying disconnected. Turning it off while waiting stops the waiting.
+    void SetAutoReconnect(bool on);
+    bool AutoReconnect() const { return FAutoReconnect.load(std::memory_order_acquire); }
+    // Waiting for a lost device: disconnected, with the retries running.
+    bool IsWaiting() const { return FWaiting; }
+    // Gives up waiting for a lost device (the user edits the ports or leaves the run page);
+    // otherwise does nothing.
+    void StopWaiting();
     // Every 400 ms while connected: redraws the instruments and blinks the indicator.
     void Tick();
     void StartStream();
@@ -81,11 +95,20 @@ public:
 private:
     void finishConnect();
     void failConnect(const std::string& reason);
+    // The ports are connected: receiving, the streams, the indicators and the pass start.
+    void startConnected(bool passRunning);
+    // A port was lost while the automatic reconnect is on.
+    void beginWaiting();
 
     // Between the press of "Verbinden" and the connect's result (user-interface thread only).
     bool FConnecting = false;
     // The connection pass was started to wait for host names.
     bool FPassForConnect = false;
+    std::atomic<bool> FAutoReconnect{false};
+    // Waiting for a lost device (user-interface thread only).
+    bool FWaiting = false;
+    // A retry has started looking up the host names it needs.
+    bool FRetryPrepared = false;
     std::atomic<const void*> FDecoderOwner{nullptr};
     TCons* FConsole = nullptr;
     TPortControl* FPorts = nullptr;

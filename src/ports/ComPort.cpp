@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 
@@ -119,6 +120,12 @@ bool TComThread::readChar(char& ch) {
         const int error = Serial->LastError();
         if (error == TSerialLine::kTimeout)
             continue;
+        if (error == TSerialLine::kLineGone && Port.Terminal() && Port.Terminal()->AutoReconnect()) {
+            // The program waits for the device to come back: no box, the connection pass
+            // closes the line within one pass.
+            std::this_thread::sleep_for(std::chrono::milliseconds(kMessageCheckMs));
+            continue;
+        }
         reportError(error);
     }
     return false;
@@ -186,20 +193,42 @@ TComPort::~TComPort() { Disconnect(); }
 void TComPort::Connect() {
     if (IsConnected())
         return;
+    open(PortName);
+}
+
+void TComPort::Reconnect() {
+    if (IsConnected())
+        return;
+    std::error_code ignored;
+    if (!FIdentity || std::filesystem::exists(PortName, ignored)) {
+        open(PortName);
+        return;
+    }
+    const std::optional<std::string> other = ChooseReconnectDevice(FIdentity, Devices->List());
+    open(other ? *other : PortName);
+}
+
+void TComPort::open(const std::string& deviceName) {
     if (!Thread) {
         Thread = std::make_unique<TComThread>(*this);
         Thread->Serial = std::make_unique<TSerialLine>();
     }
-    Thread->Name = PortName;
+    Thread->Name = deviceName;
     TSerialLine& line = *Thread->Serial;
-    const bool ok = line.Open(PortName) && line.Configure(BaudRate, DataBits, Parity, StopBits);
+    const bool ok = line.Open(deviceName) && line.Configure(BaudRate, DataBits, Parity, StopBits);
     if (ok && SettleTimeMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(SettleTimeMs));
     const int error = line.LastError();
-    ConnectError = ok && error == 0
-                       ? std::string()
-                       : "Serial port " + PortName + ": " + std::system_category().message(error);
-    Connected.store(ok && error == 0, std::memory_order_release);
+    const bool connected = ok && error == 0;
+    ConnectError = connected ? std::string()
+                             : "Serial port " + deviceName + ": " + std::system_category().message(error);
+    if (connected) {
+        FDeviceName = deviceName;
+        FIdentity = Devices ? Devices->IdentityOf(deviceName) : std::nullopt;
+        if (FIdentity && deviceName != PortName)
+            Trace("Serial port " + PortName + " found again as " + deviceName);
+    }
+    Connected.store(connected, std::memory_order_release);
 }
 
 void TComPort::StartReceiving() {
@@ -222,6 +251,12 @@ bool TComPort::IsLost() const {
     if (!Thread || !Thread->Serial || !FContext.Terminal || !FContext.Terminal->IsConnected())
         return false;
     return Thread->Serial->LastError() == TSerialLine::kLineGone;
+}
+
+std::string TComPort::LostReason() const {
+    if (!IsLost())
+        return {};
+    return "Serial port " + Thread->Name + ": " + std::system_category().message(TSerialLine::kLineGone);
 }
 
 void TComPort::Send(std::string_view text) {

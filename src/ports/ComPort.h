@@ -2,6 +2,7 @@
 
 #include "core/StoppableThread.h"
 #include "ports/Port.h"
+#include "ports/SerialDevices.h"
 #include "ports/SerialLine.h"
 
 #include <atomic>
@@ -76,6 +77,10 @@ public:
     void Disconnect() override;
     void StartReceiving() override;
     bool IsLost() const override;
+    std::string LostReason() const override;
+    // Connects again after the line was lost: the configured device when it is there, else the
+    // device with the lost line's USB identity, under its own name for this connection only.
+    void Reconnect() override;
     // Queues the text for the receive thread, which writes it between two reads.
     void Send(std::string_view text) override;
 
@@ -104,4 +109,17 @@ public:
     int32_t StopBits = 0;
     // How long Connect lets a freshly opened device settle.
     int SettleTimeMs = 100;
+    // Where the USB identities of devices come from (tests give it a fake).
+    std::shared_ptr<TSerialDevices> Devices = std::make_shared<TSystemSerialDevices>();
+
+    // The device name of the current or last connection.
+    const std::string& DeviceName() const { return FDeviceName; }
+    // The USB identity of the device of the last connection, if it had one.
+    const std::optional<TUsbIdentity>& DeviceIdentity() const { return FIdentity; }
+
+private:
+    void open(const std::string& deviceName);
+
+    std::string FDeviceName;
+    std::optional<TUsbIdentity> FIdentity;
 };

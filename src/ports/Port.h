@@ -53,6 +53,10 @@ public:
     virtual void Disconnect() {}
     virtual void StartReceiving() {}
     virtual bool IsLost() const { return false; }
+    // The port's name and why it was lost, for the user; empty when it was not.
+    virtual std::string LostReason() const { return {}; }
+    // Connect, run to get the connection back after a port was lost.
+    virtual void Reconnect() { Connect(); }
     virtual void Send(std::string_view) {}
     // Adds the host names Connect needs, so that they can be looked up before it runs.
     virtual void HostNames(std::vector<std::string>&) const {}

@@ -54,7 +54,11 @@ void TPortList::CancelConnect() {
     FPrepared = false;
 }
 
-bool TPortList::ConnectAll() {
+bool TPortList::ConnectAll() { return connectAll(false); }
+
+bool TPortList::ReconnectAll() { return connectAll(true); }
+
+bool TPortList::connectAll(bool again) {
     if (!FPrepared)
         PrepareConnect();
     FNames.Wait();
@@ -62,7 +66,10 @@ bool TPortList::ConnectAll() {
     FConnectError.clear();
     bool result = true;
     for (auto& port : FPorts) {
-        port->Connect();
+        if (again)
+            port->Reconnect();
+        else
+            port->Connect();
         result = result && port->IsConnected();
         if (!result) {
             FConnectError = port->ConnectError;
@@ -89,6 +96,13 @@ bool TPortList::AnyLost() {
         if (port->IsLost())
             return true;
     return false;
+}
+
+std::string TPortList::LostReason() const {
+    for (const auto& port : FPorts)
+        if (port->IsLost())
+            return port->LostReason();
+    return {};
 }
 
 void TPortList::SendAll(std::string_view command) {

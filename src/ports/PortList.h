@@ -41,6 +41,9 @@ public:
     void CancelConnect() override;
     // Waits for the names first if they were not prepared (at most the lookup's time limit).
     bool ConnectAll() override;
+    // ConnectAll after a port was lost: a serial device may come back under another name.
+    bool ReconnectAll() override;
+    std::string LostReason() const override;
     std::string ConnectError() const override { return FConnectError; }
     void DisconnectAll() override;
     void StartAll() override;
@@ -64,6 +67,7 @@ public:
 private:
     template <class Port>
     Port* add();
+    bool connectAll(bool again);
 
     TNameLookup FNames;
     TPortContext FContext;

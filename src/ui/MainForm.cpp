@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -42,6 +43,9 @@ constexpr int kSimuBarWidth = 125;
 constexpr int kSimuBarHeight = 4;
 constexpr int kAnimBarHeight = 6;
 constexpr int kGroupTop = 3;
+// The check box "Automatisch wiederverbinden" stands beside the connect buttons; the run page's
+// other groups follow it by this much.
+constexpr int kRunShift = 190;
 
 QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -194,6 +198,11 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     });
     FPassTimer.setInterval(kPassIntervalMs);
     connect(&FPassTimer, &QTimer::timeout, this, &TMainForm::connectionPass);
+    FRetryTimer.setInterval(TTerminal::kRetryIntervalMs);
+    connect(&FRetryTimer, &QTimer::timeout, this, [this] {
+        if (Links.Terminal)
+            Links.Terminal->RetryConnect();
+    });
 
     updateTerminalFrame();
     updateConsoleFrame();
@@ -201,6 +210,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
 }
 
 TMainForm::~TMainForm() {
+    FRetryTimer.stop();
     FPassTimer.stop();
     FTickTimer.stop();
 }
@@ -267,40 +277,48 @@ void TMainForm::buildRunPage() {
     ButtonDisconnect = makeButton(PageRun, "ButtonDisconnect", "Trennen", QRect(10, 54, 100, 28));
     connect(ButtonConnect, &QPushButton::clicked, this, &TMainForm::ButtonConnectClick);
     connect(ButtonDisconnect, &QPushButton::clicked, this, &TMainForm::ButtonDisconnectClick);
-    addSeparator(PageRun, 120);
+    CheckAutoReconnect = new QCheckBox(text("Automatisch wiederverbinden"), PageRun);
+    CheckAutoReconnect->setObjectName(QStringLiteral("CheckAutoReconnect"));
+    CheckAutoReconnect->setGeometry(118, 25, 185, 22);
+    {
+        const QSettings settings(SettingsOrganization(), SettingsApplication());
+        CheckAutoReconnect->setChecked(settings.value(AutoReconnectKey(), false).toBool());
+    }
+    connect(CheckAutoReconnect, &QCheckBox::toggled, this, &TMainForm::CheckAutoReconnectChange);
+    addSeparator(PageRun, kRunShift + 120);
 
-    addGroupCaption(PageRun, "Instrumente", 130);
-    ButtonValReset = makeButton(PageRun, "ButtonValReset", "Werte löschen", QRect(130, 22, 110, 28));
+    addGroupCaption(PageRun, "Instrumente", kRunShift + 130);
+    ButtonValReset = makeButton(PageRun, "ButtonValReset", "Werte löschen", QRect(kRunShift + 130, 22, 110, 28));
     connect(ButtonValReset, &QPushButton::clicked, this, &TMainForm::ButtonValResetClick);
-    addSeparator(PageRun, 250);
+    addSeparator(PageRun, kRunShift + 250);
 
-    addGroupCaption(PageRun, "Manuelle Befehle", 260);
+    addGroupCaption(PageRun, "Manuelle Befehle", kRunShift + 260);
     auto* recvLabel = new QLabel(text("Eingang"), PageRun);
-    recvLabel->setGeometry(260, 28, 55, 22);
+    recvLabel->setGeometry(kRunShift + 260, 28, 55, 22);
     PanelRecvSimu = new TShape(PageRun);
     PanelRecvSimu->setObjectName(QStringLiteral("PanelRecvSimu"));
-    PanelRecvSimu->setGeometry(315, 23, kSimuBarWidth, kSimuBarHeight);
+    PanelRecvSimu->setGeometry(kRunShift + 315, 23, kSimuBarWidth, kSimuBarHeight);
     PanelRecvSimu->SetBrushColor(Qt::white);
     PanelRecvSimu->SetPenWidth(0);
     EditSimulateRecv = new QLineEdit(text("#1F10;"), PageRun);
     EditSimulateRecv->setObjectName(QStringLiteral("EditSimulateRecv"));
-    EditSimulateRecv->setGeometry(315, 28, kSimuBarWidth, 22);
+    EditSimulateRecv->setGeometry(kRunShift + 315, 28, kSimuBarWidth, 22);
     EditSimulateRecv->installEventFilter(this);
-    BitBtnRecvSimu = makeButton(PageRun, "BitBtnRecvSimu", "", QRect(444, 23, 30, 30));
+    BitBtnRecvSimu = makeButton(PageRun, "BitBtnRecvSimu", "", QRect(kRunShift + 444, 23, 30, 30));
     connect(BitBtnRecvSimu, &QPushButton::clicked, this, &TMainForm::BitBtnRecvSimuClick);
 
     auto* sendLabel = new QLabel(text("Ausgang"), PageRun);
-    sendLabel->setGeometry(260, 62, 55, 22);
+    sendLabel->setGeometry(kRunShift + 260, 62, 55, 22);
     PanelSendSimu = new TShape(PageRun);
     PanelSendSimu->setObjectName(QStringLiteral("PanelSendSimu"));
-    PanelSendSimu->setGeometry(315, 57, kSimuBarWidth, kSimuBarHeight);
+    PanelSendSimu->setGeometry(kRunShift + 315, 57, kSimuBarWidth, kSimuBarHeight);
     PanelSendSimu->SetBrushColor(Qt::white);
     PanelSendSimu->SetPenWidth(0);
     EditSimulateSend = new QLineEdit(text("#25STest;"), PageRun);
     EditSimulateSend->setObjectName(QStringLiteral("EditSimulateSend"));
-    EditSimulateSend->setGeometry(315, 62, kSimuBarWidth, 22);
+    EditSimulateSend->setGeometry(kRunShift + 315, 62, kSimuBarWidth, 22);
     EditSimulateSend->installEventFilter(this);
-    BitBtnSendSimu = makeButton(PageRun, "BitBtnSendSimu", "", QRect(444, 57, 30, 30));
+    BitBtnSendSimu = makeButton(PageRun, "BitBtnSendSimu", "", QRect(kRunShift + 444, 57, 30, 30));
     connect(BitBtnSendSimu, &QPushButton::clicked, this, &TMainForm::BitBtnSendSimuClick);
 }
 
@@ -514,6 +532,14 @@ void TMainForm::SetConnectionPass(bool running) {
     });
 }
 
+void TMainForm::SetRetryTimer(bool running) {
+    if (running) {
+        FRetryTimer.start();
+        return;
+    }
+    FRetryTimer.stop();
+}
+
 void TMainForm::UpdateFrames() {
     updateTerminalFrame();
     updateConsoleFrame();
@@ -641,6 +667,14 @@ bool TMainForm::EditSimulateSendKeyPress(int key) {
 void TMainForm::ButtonDeleteClick() {
     if (DeleteMarked)
         DeleteMarked();
+}
+
+void TMainForm::CheckAutoReconnectChange() {
+    const bool on = CheckAutoReconnect->isChecked();
+    QSettings settings(SettingsOrganization(), SettingsApplication());
+    settings.setValue(AutoReconnectKey(), on);
+    if (Links.Terminal)
+        Links.Terminal->SetAutoReconnect(on);
 }
 
 void TMainForm::CheckBox1Change() {

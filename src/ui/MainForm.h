@@ -104,6 +104,7 @@ public:
     void ProcessEvents() override;
     void SetTickTimer(bool running) override;
     void SetConnectionPass(bool running) override;
+    void SetRetryTimer(bool running) override;
     void UpdateFrames() override;
     void RefreshTerminal() override;
     void ShowMessage(const std::string& text, TMessageClosed closed) override;
@@ -112,6 +113,12 @@ public:
 
     bool TickTimerActive() const { return FTickTimer.isActive(); }
     bool ConnectionPassActive() const { return FPassTimer.isActive(); }
+    bool RetryTimerActive() const { return FRetryTimer.isActive(); }
+
+    // Where the program keeps what it remembers between runs (not the project).
+    static QString SettingsOrganization() { return QStringLiteral("Signalo"); }
+    static QString SettingsApplication() { return QStringLiteral("Signalo"); }
+    static QString AutoReconnectKey() { return QStringLiteral("connection/autoReconnect"); }
 
     // Handlers.
     void ButtonConnectClick();
@@ -132,6 +139,8 @@ public:
     void ButtonAddButtonClick() { addInstrument(ButtonAddButton); }
     void ButtonAddLedClick() { addInstrument(ButtonAddLed); }
     void ButtonAddFileRecClick() { addInstrument(ButtonAddFileRec); }
+    // Remembers the option and hands it to the channel table.
+    void CheckAutoReconnectChange();
     void CheckBox1Change();
     void ButtonClearClick();
     void CheckBox2Change();
@@ -168,6 +177,7 @@ public:
 
     QPushButton* ButtonConnect = nullptr;
     QPushButton* ButtonDisconnect = nullptr;
+    QCheckBox* CheckAutoReconnect = nullptr;
     QPushButton* ButtonValReset = nullptr;
     QLineEdit* EditSimulateRecv = nullptr;
     QPushButton* BitBtnRecvSimu = nullptr;
@@ -250,6 +260,7 @@ private:
 
     QTimer FTickTimer;
     QTimer FPassTimer;
+    QTimer FRetryTimer;
     std::vector<TAnchor> FAnchors;
     std::map<const QPushButton*, std::function<void()>> FInstrumentKinds;
     uint64_t FShownConsoleVersion = ~uint64_t{0};

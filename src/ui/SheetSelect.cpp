@@ -26,6 +26,9 @@ void TSheetSelect::TabClick(TTabBar* sender) {
     const int32_t current = sender->Current;
     if (Links.MainForm && current >= 0 && current < Links.MainForm->Notebook1->count())
         Links.MainForm->Notebook1->setCurrentIndex(current);
+    // Waiting for a lost device lasts only while the run page is shown.
+    if (current != kTabRun && Links.Terminal)
+        Links.Terminal->StopWaiting();
     switch (current) {
     case kTabRun:
         hidePanel();

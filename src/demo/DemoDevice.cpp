@@ -1,0 +1,368 @@
+#include "demo/DemoDevice.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <utility>
+
+namespace {
+
+constexpr double kMaxRate = 10000.0;
+constexpr const char* kLoopback = "127.0.0.1";
+// The protocol's longest command; a longer serial frame is dropped.
+constexpr std::size_t kMaxCommand = 255;
+
+bool parseNumber(std::string_view text, double& value) {
+    if (text.empty())
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+bool parsePort(std::string_view text, uint16_t& port) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 65535)
+        return false;
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+std::string numberCommand(int channel, double value) {
+    return "#" + std::to_string(channel) + "F" + number(value) + ";";
+}
+
+std::string textCommand(int channel, std::string_view text) {
+    return "#" + std::to_string(channel) + "S" + std::string(text) + ";";
+}
+
+void closeHandle(int& handle) {
+    if (handle >= 0)
+        ::close(handle);
+    handle = -1;
+}
+
+} // namespace
+
+std::optional<TDemoOptions> ParseDemoOptions(const std::vector<std::string>& arguments, std::string& error) {
+    TDemoOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string name = arguments[i];
+        std::string value;
+        bool hasValue = false;
+        if (const auto equals = name.find('='); name.starts_with("--") && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+            hasValue = true;
+        }
+        const bool takesValue =
+            name == "--send-port" || name == "--receive-port" || name == "--rate" || name == "--seconds";
+        if (takesValue && !hasValue) {
+            if (i + 1 >= arguments.size()) {
+                error = name + " needs a value";
+                return std::nullopt;
+            }
+            value = arguments[++i];
+        } else if (!takesValue && hasValue) {
+            error = name + " takes no value";
+            return std::nullopt;
+        }
+
+        if (name == "--help" || name == "-h") {
+            options.Help = true;
+        } else if (name == "--no-serial") {
+            options.Serial = false;
+        } else if (name == "--send-port") {
+            if (!parsePort(value, options.SendPort) || options.SendPort == 0) {
+                error = "--send-port takes a port from 1 to 65535, not '" + value + "'";
+                return std::nullopt;
+            }
+        } else if (name == "--receive-port") {
+            if (!parsePort(value, options.ReceivePort)) {
+                error = "--receive-port takes a port from 0 to 65535, not '" + value + "'";
+                return std::nullopt;
+            }
+        } else if (name == "--rate") {
+            if (!parseNumber(value, options.Rate) || options.Rate <= 0.0 || options.Rate > kMaxRate) {
+                error = "--rate takes commands a second above 0 and up to 10000, not '" + value + "'";
+                return std::nullopt;
+            }
+        } else if (name == "--seconds") {
+            if (!parseNumber(value, options.Seconds) || options.Seconds <= 0.0) {
+                error = "--seconds takes a time above 0, not '" + value + "'";
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown option '" + name + "'";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+std::string DemoUsage() {
+    return R"(Usage: signalo-demo [options]
+
+A demonstration device for Signalo. It speaks the program's protocol over UDP on 127.0.0.1 and
+over a pseudo-terminal pair it creates (its path is printed at the start), sends signals on
+fixed channels and answers the example project's push button and string sender.
+
+Channels it sends:
+  #1  sine wave (amplitude 10, period 4 s)      #2  ramp 0 to 100 (every 10 s)
+  #3  temperature around 22 °C, noisy           #4  state 0/1, toggling every second
+  #5  status text (once a second)               #0  console lines (once a second)
+  #14 lamp 0/1 (switched by "#13F1;")           #7  a text sent to channel 9 ("#9S...;")
+
+Options:
+  --send-port N     UDP port of the program's UDP receive port (default 15005)
+  --receive-port N  UDP port the device listens on, the program's UDP send port
+                    (default 15006; 0: any free port)
+  --rate R          commands a second on each of channels 1 to 4 (default 20)
+  --seconds S       stop after S seconds (default: run until Ctrl+C)
+  --no-serial       no pseudo-terminal, UDP only
+  --help            show this text
+
+On stopping it prints one line: the commands it sent and the commands it received.
+)";
+}
+
+double TDemoSignals::Sine(double t) {
+    return 10.0 * std::sin(2.0 * std::numbers::pi * t / 4.0);
+}
+
+double TDemoSignals::Ramp(double t) {
+    return 10.0 * std::fmod(t, 10.0);
+}
+
+double TDemoSignals::Temperature(double t, double noise) {
+    return 22.0 + 1.5 * std::sin(2.0 * std::numbers::pi * t / 30.0) + noise;
+}
+
+bool TDemoSignals::State(double t) {
+    return static_cast<int64_t>(std::floor(t)) % 2 == 1;
+}
+
+std::string TDemoSignals::Status(double temperature) {
+    if (temperature < 21.0)
+        return "Heizen";
+    if (temperature > 23.0)
+        return "Kühlen";
+    return "Temperatur stabil";
+}
+
+std::vector<std::string> DemoAnswer(std::string_view command, bool& lamp) {
+    if (command == "#13F1;") {
+        lamp = !lamp;
+        return {numberCommand(DemoChannel::kLamp, lamp ? 1.0 : 0.0),
+                textCommand(DemoChannel::kConsole, lamp ? "Lampe an" : "Lampe aus")};
+    }
+    constexpr std::string_view textPrefix = "#9S";
+    if (command.starts_with(textPrefix) && command.ends_with(';')) {
+        const std::string_view text =
+            command.substr(textPrefix.size(), command.size() - textPrefix.size() - 1);
+        return {textCommand(DemoChannel::kAnswer, text),
+                textCommand(DemoChannel::kConsole, "Empfangen: " + std::string(text))};
+    }
+    return {};
+}
+
+TDemoDevice::TDemoDevice(TDemoOptions options) : FOptions(std::move(options)) {}
+
+TDemoDevice::~TDemoDevice() {
+    closeHandle(FSocket);
+    closeHandle(FMaster);
+    closeHandle(FSlave);
+}
+
+bool TDemoDevice::Open(std::string& error) {
+    FSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (FSocket < 0) {
+        error = std::string("no UDP socket: ") + std::strerror(errno);
+        return false;
+    }
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(FOptions.ReceivePort);
+    ::inet_pton(AF_INET, kLoopback, &local.sin_addr);
+    if (::bind(FSocket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        error = "cannot listen on UDP " + std::string(kLoopback) + ":" +
+                std::to_string(FOptions.ReceivePort) + ": " + std::strerror(errno);
+        return false;
+    }
+    socklen_t length = sizeof local;
+    ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&local), &length);
+    FReceivePort = ntohs(local.sin_port);
+
+    if (!FOptions.Serial)
+        return true;
+    if (::openpty(&FMaster, &FSlave, nullptr, nullptr, nullptr) != 0) {
+        error = std::string("no pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    // Raw, so that the line gives nothing back (no echo) and changes no byte. The device keeps
+    // its own handle of the program's side open, so the pair lives while the program connects
+    // and disconnects.
+    termios raw{};
+    ::tcgetattr(FSlave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(FSlave, TCSANOW, &raw);
+    ::fcntl(FMaster, F_SETFL, ::fcntl(FMaster, F_GETFL) | O_NONBLOCK);
+    ::fcntl(FMaster, F_SETFD, FD_CLOEXEC);
+    ::fcntl(FSlave, F_SETFD, FD_CLOEXEC);
+    char name[128] = {};
+    if (::ttyname_r(FSlave, name, sizeof name) != 0) {
+        error = "the pseudo-terminal has no name";
+        return false;
+    }
+    FSerialPath = name;
+    return true;
+}
+
+void TDemoDevice::Run(const volatile std::sig_atomic_t& stop) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto period = std::chrono::duration<double>(1.0 / FOptions.Rate);
+    const bool bounded = FOptions.Seconds > 0.0;
+    const auto end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(FOptions.Seconds));
+
+    sigset_t waitMask;
+    ::sigprocmask(SIG_BLOCK, nullptr, &waitMask);
+    ::sigdelset(&waitMask, SIGINT);
+    ::sigdelset(&waitMask, SIGTERM);
+
+    auto due = [&] {
+        return start + std::chrono::duration_cast<Clock::duration>(period * static_cast<double>(FTicks));
+    };
+    while (stop == 0) {
+        auto now = Clock::now();
+        if (bounded && now >= end)
+            break;
+        if (now >= due()) {
+            tick(std::chrono::duration<double>(now - start).count());
+            ++FTicks;
+            // After a long stall (a suspended terminal) the device goes on from now rather
+            // than catching up in a burst.
+            if (now - due() > std::chrono::seconds(1))
+                FTicks = static_cast<int64_t>(std::chrono::duration<double>(now - start) / period) + 1;
+            continue;
+        }
+        auto until = due();
+        if (bounded && end < until)
+            until = end;
+        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
+        timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
+                         static_cast<long>(wait.count() % 1000000000)};
+        pollfd handles[2] = {{FSocket, POLLIN, 0}, {FMaster, POLLIN, 0}};
+        const nfds_t count = FMaster >= 0 ? 2 : 1;
+        if (::ppoll(handles, count, &timeout, &waitMask) <= 0)
+            continue;
+        if (handles[0].revents & POLLIN)
+            receiveUdp();
+        if (count == 2 && (handles[1].revents & POLLIN))
+            receiveSerial();
+    }
+}
+
+void TDemoDevice::tick(double t) {
+    // A small jitter for the temperature, the same on every run.
+    FNoise = FNoise * 1664525u + 1013904223u;
+    const double noise = (static_cast<double>(FNoise >> 8) / static_cast<double>(1u << 24) - 0.5) * 0.2;
+    const double temperature = TDemoSignals::Temperature(t, noise);
+    send(numberCommand(DemoChannel::kSine, TDemoSignals::Sine(t)));
+    send(numberCommand(DemoChannel::kRamp, TDemoSignals::Ramp(t)));
+    send(numberCommand(DemoChannel::kTemperature, temperature));
+    send(numberCommand(DemoChannel::kState, TDemoSignals::State(t) ? 1.0 : 0.0));
+
+    // Once a second: the status, the lamp (for a program that connected late) and a console line.
+    const auto perSecond = std::max<int64_t>(1, std::llround(FOptions.Rate));
+    if (FTicks % perSecond != 0)
+        return;
+    const auto second = static_cast<int64_t>(std::floor(t));
+    send(textCommand(DemoChannel::kStatus, TDemoSignals::Status(temperature)));
+    send(numberCommand(DemoChannel::kLamp, FLamp ? 1.0 : 0.0));
+    char line[96];
+    std::snprintf(line, sizeof line, "Demo-Gerät: %lld s, %.1f °C, %lld Befehle gesendet",
+                  static_cast<long long>(second), temperature, static_cast<long long>(FSent));
+    send(textCommand(DemoChannel::kConsole, line));
+}
+
+void TDemoDevice::send(const std::string& command) {
+    ++FSent;
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(FOptions.SendPort);
+    ::inet_pton(AF_INET, kLoopback, &target.sin_addr);
+    ::sendto(FSocket, command.data(), command.size(), 0, reinterpret_cast<const sockaddr*>(&target),
+             sizeof target);
+    if (FMaster < 0)
+        return;
+    if (::write(FMaster, command.data(), command.size()) == static_cast<ssize_t>(command.size()))
+        return;
+    // Nobody reads the line: what waits there is old by now, so it goes and the newest stays.
+    ::tcflush(FSlave, TCIFLUSH);
+    [[maybe_unused]] const ssize_t again = ::write(FMaster, command.data(), command.size());
+}
+
+void TDemoDevice::receiveUdp() {
+    char datagram[512];
+    for (;;) {
+        const ssize_t size = ::recv(FSocket, datagram, sizeof datagram, 0);
+        if (size < 0)
+            return;
+        // One command a datagram, as the program sends them.
+        const std::string_view text(datagram, static_cast<std::size_t>(size));
+        const auto hash = text.find('#');
+        const auto semicolon = hash == std::string_view::npos ? hash : text.find(';', hash);
+        if (semicolon != std::string_view::npos)
+            handle(text.substr(hash, semicolon - hash + 1));
+    }
+}
+
+void TDemoDevice::receiveSerial() {
+    char bytes[512];
+    const ssize_t size = ::read(FMaster, bytes, sizeof bytes);
+    for (ssize_t i = 0; i < size; ++i) {
+        const char byte = bytes[i];
+        if (byte == '#') {
+            FInFrame = true;
+            FSerialFrame = "#";
+            continue;
+        }
+        if (!FInFrame)
+            continue;
+        FSerialFrame += byte;
+        if (byte == ';') {
+            FInFrame = false;
+            handle(FSerialFrame);
+        } else if (FSerialFrame.size() >= kMaxCommand) {
+            FInFrame = false;
+        }
+    }
+}
+
+void TDemoDevice::handle(std::string_view command) {
+    ++FReceived;
+    for (const std::string& answer : DemoAnswer(command, FLamp))
+        send(answer);
+}

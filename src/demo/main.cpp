@@ -1,0 +1,62 @@
+#include "demo/DemoDevice.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) {
+    stopRequested = 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    std::string error;
+    const auto options = ParseDemoOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::fprintf(stderr, "signalo-demo: %s (see --help)\n", error.c_str());
+        return 2;
+    }
+    if (options->Help) {
+        std::fputs(DemoUsage().c_str(), stdout);
+        return 0;
+    }
+
+    // Blocked except while the device waits, so a Ctrl+C always ends the wait at once.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    TDemoDevice device(*options);
+    if (!device.Open(error)) {
+        std::fprintf(stderr, "signalo-demo: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("signalo-demo: sending to UDP 127.0.0.1:%u, listening on UDP 127.0.0.1:%u\n",
+                static_cast<unsigned>(options->SendPort), static_cast<unsigned>(device.ReceivePort()));
+    if (!device.SerialPath().empty())
+        std::printf(
+            "signalo-demo: serial line %s (enter it as \"Port\" of a serial port on \"Schnittstelle\")\n",
+            device.SerialPath().c_str());
+    std::printf("signalo-demo: running, %g commands a second on channels 1 to 4; Ctrl+C stops\n",
+                options->Rate);
+    std::fflush(stdout);
+
+    device.Run(stopRequested);
+
+    std::printf("signalo-demo: sent %lld commands, received %lld\n", static_cast<long long>(device.Sent()),
+                static_cast<long long>(device.Received()));
+    return 0;
+}

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <numbers>
@@ -238,7 +239,7 @@ bool TDemoDevice::Open(std::string& error) {
     return true;
 }
 
-void TDemoDevice::Run(const volatile std::sig_atomic_t& stop) {
+void TDemoDevice::Run(const std::atomic<bool>& stop) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const auto period = std::chrono::duration<double>(1.0 / FOptions.Rate);
@@ -254,7 +255,7 @@ void TDemoDevice::Run(const volatile std::sig_atomic_t& stop) {
     auto due = [&] {
         return start + std::chrono::duration_cast<Clock::duration>(period * static_cast<double>(FTicks));
     };
-    while (stop == 0) {
+    while (!stop.load()) {
         auto now = Clock::now();
         if (bounded && now >= end)
             break;
@@ -267,7 +268,7 @@ void TDemoDevice::Run(const volatile std::sig_atomic_t& stop) {
                 FTicks = static_cast<int64_t>(std::chrono::duration<double>(now - start) / period) + 1;
             continue;
         }
-        auto until = due();
+        auto until = std::min(due(), now + std::chrono::milliseconds(100));
         if (bounded && end < until)
             until = end;
         const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);

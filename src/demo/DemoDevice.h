@@ -1,6 +1,6 @@
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,10 +73,11 @@ public:
     // The UDP port the device listens on (the one asked for, or the one the system gave).
     uint16_t ReceivePort() const { return FReceivePort; }
 
-    // Sends and answers until the time is up or `stop` is set (by a signal handler). SIGINT and
-    // SIGTERM, when blocked by the caller, are let through only while the device waits, so that
-    // a stop is never missed between a check and the wait.
-    void Run(const volatile std::sig_atomic_t& stop);
+    // Sends and answers until the time is up or `stop` is set (by a signal handler or another
+    // thread). SIGINT and SIGTERM, when blocked by the caller, are let through only while the
+    // device waits, so that a stop is never missed between a check and the wait; another thread
+    // is noticed within one tick (at most 100 ms).
+    void Run(const std::atomic<bool>& stop);
 
     int64_t Sent() const { return FSent; }
     int64_t Received() const { return FReceived; }

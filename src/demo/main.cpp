@@ -1,5 +1,6 @@
 #include "demo/DemoDevice.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -7,7 +8,9 @@
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
+// Lock-free, so a signal handler may set it.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void requestStop(int) {
     stopRequested = 1;

@@ -63,8 +63,12 @@ void TFileHandling::OpenProject() {
     const std::optional<QString> chosen = ChooseOpenFile ? ChooseOpenFile() : std::nullopt;
     if (!chosen || chosen->isEmpty())
         return;
+    OpenFile(*chosen);
+}
+
+void TFileHandling::OpenFile(const QString& fileName) {
     NewProject();
-    takeFileName(*chosen);
+    takeFileName(fileName);
     bool ok = false;
     FFileLoad.LoadFile(ok);
     // What was read before a failure stays.

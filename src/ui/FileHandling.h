@@ -47,6 +47,9 @@ public:
     void NewProject();
     // Asks for a project file and loads it in place of the current project.
     void OpenProject();
+    // Loads the named project file in place of the current project, as OpenProject does with
+    // the file chosen in its dialog.
+    void OpenFile(const QString& fileName);
     // Asks for a file name and saves the project there.
     void SaveProjectAs();
     // Saves to the current file, or asks for one when the project was never saved or loaded.

@@ -1,0 +1,119 @@
+// The program's command line: --help, and a project file named on it opened at the start.
+#include "app/CommandLine.h"
+#include "ProgramFixture.h"
+#include "instruments/SGled.h"
+#include "ui/FileHandling.h"
+#include "ui/SheetSelect.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+// The whole program as main() starts it, its message boxes recorded.
+class CommandLineTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        program->FileHandling->ShowError = [this](const QString& message) { errors << message; };
+    }
+
+    TCommandLine parse(const QStringList& arguments) {
+        QCommandLineParser parser;
+        DescribeCommandLine(parser);
+        EXPECT_TRUE(parser.parse(QStringList{QStringLiteral("signalo")} + arguments))
+            << parser.errorText().toStdString();
+        return ReadCommandLine(parser);
+    }
+
+    QTemporaryDir dir{QDir::tempPath() + "/signalo-command-line-XXXXXX"};
+    QStringList errors;
+};
+
+TEST_F(CommandLineTest, HelpNamesTheProjectFileAndWhatAnUnreadableOneGives) {
+    QCommandLineParser parser;
+    DescribeCommandLine(parser);
+    const QString help = parser.helpText();
+    EXPECT_TRUE(help.contains(QStringLiteral("[projekt.sgnl]"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QString::fromUtf8("Projektdatei (*.sgnl), die beim Start geöffnet wird.")));
+    EXPECT_TRUE(help.contains(QString::fromUtf8("\"Fehler beim Öffnen der Datei.\" und ein leeres")));
+    EXPECT_TRUE(help.contains(QStringLiteral("--help")));
+    EXPECT_TRUE(help.contains(QStringLiteral("--version")));
+}
+
+TEST_F(CommandLineTest, WithoutAFileTheStartWorksheetStays) {
+    const int32_t before = program->InstrumentList->Count();
+    ASSERT_GT(before, 0);
+    OpenFromCommandLine(*program, parse({}));
+    EXPECT_EQ(program->InstrumentList->Count(), before);
+    EXPECT_TRUE(program->FileHandling->FileName().empty());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+struct OpenCase {
+    const char* name;
+    std::optional<std::string> content; // nullopt: the file does not exist
+    int32_t instruments;
+    int32_t ports;
+    QStringList errors;
+};
+
+TEST_F(CommandLineTest, OpensTheNamedFileInPlaceOfTheStartWorksheet) {
+    const OpenCase cases[] = {
+        {"good",
+         std::string("SGUDPRECV\r\nip \"127.0.0.1\"\r\nport \"15005\"\r\nSGLED\r\ndenom \"Lampe\"\r\n"),
+         1,
+         1,
+         {}},
+        {"missing", std::nullopt, 0, 0, {QString::fromUtf8("Fehler beim Öffnen der Datei.")}},
+        // Nothing in it is a section: nothing loads.
+        {"corrupt",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0garbage\r\nsize x=1 y=2\r\n",
+                     26),
+         0,
+         0,
+         {}},
+    };
+    for (const OpenCase& c : cases) {
+        errors.clear();
+        const QString file = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".sgnl"));
+        if (c.content) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << c.name;
+            out.write(c.content->data(), static_cast<qint64>(c.content->size()));
+        }
+        // A relative name, as typed in a terminal: the project's folder becomes absolute.
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        OpenFromCommandLine(*program, parse({QString::fromLatin1(c.name) + QStringLiteral(".sgnl")}));
+
+        EXPECT_EQ(program->InstrumentList->Count(), c.instruments) << c.name;
+        EXPECT_EQ(ports().Count(), c.ports) << c.name;
+        EXPECT_EQ(errors, c.errors) << c.name;
+        EXPECT_EQ(program->FileHandling->FileName(), file.toStdString()) << c.name;
+        EXPECT_EQ(program->FileHandling->ProjectPath(), dir.path().toStdString() + "/") << c.name;
+        EXPECT_EQ(program->TabBar->Current, kTabEdit) << c.name;
+    }
+    ASSERT_TRUE(QDir::setCurrent(QDir::tempPath()));
+}
+
+TEST_F(CommandLineTest, TheGoodFilesInstrumentIsTheOneItDescribes) {
+    const QString file = dir.filePath(QStringLiteral("led.sgnl"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("SGLED\r\ndenom \"Lampe\"\r\nsource \"#14\"\r\n");
+    out.close();
+    OpenFromCommandLine(*program, parse({file}));
+    ASSERT_EQ(program->InstrumentList->Count(), 1);
+    const auto* led = dynamic_cast<TSGled*>((*program->InstrumentList)[0]);
+    ASSERT_NE(led, nullptr);
+    EXPECT_EQ(led->FSource, "#14");
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+} // namespace

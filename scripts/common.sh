@@ -20,10 +20,12 @@ ensure_packages() {
 }
 
 # The program's German standard dialogs come from qt6-translations-l10n; its window font is
-# DejaVu Sans Condensed where installed.
+# DejaVu Sans Condensed where installed. The install test checks the desktop entry with
+# desktop-file-validate (desktop-file-utils); cpack's Debian package looks up the libraries'
+# packages with dpkg-shlibdeps (dpkg-dev).
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev libqcustomplot-dev libserialport-dev qt6-translations-l10n fonts-dejavu-core
-    fonts-dejavu-extra)
+    fonts-dejavu-extra desktop-file-utils dpkg-dev)
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 # The fuzz targets build the engine alone with clang; the ports need the serial library.
 FUZZ_PACKAGES=(cmake ninja-build pkg-config libserialport-dev clang libclang-rt-14-dev)

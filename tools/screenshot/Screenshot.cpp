@@ -4,6 +4,7 @@
 // back as the program writes project files instead.
 #include "app/CommandLine.h"
 #include "app/Startup.h"
+#include "core/Conversions.h"
 #include "core/Terminal.h"
 #include "demo/DemoDevice.h"
 #include "instruments/SGButton.h"
@@ -73,6 +74,8 @@ int main(int argc, char* argv[]) {
     OpenFromCommandLine(program, TCommandLine{arguments[0]});
 
     if (parser.isSet(save)) {
+        // The same file on every system.
+        SetDecimalSeparator('.');
         program.FileLoad->SetFileName(parser.value(save).toStdString());
         bool ok = false;
         program.FileLoad->SaveFile(ok);

@@ -14,7 +14,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <numbers>
@@ -247,11 +246,6 @@ void TDemoDevice::Run(const std::atomic<bool>& stop) {
     const auto end =
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(FOptions.Seconds));
 
-    sigset_t waitMask;
-    ::sigprocmask(SIG_BLOCK, nullptr, &waitMask);
-    ::sigdelset(&waitMask, SIGINT);
-    ::sigdelset(&waitMask, SIGTERM);
-
     auto due = [&] {
         return start + std::chrono::duration_cast<Clock::duration>(period * static_cast<double>(FTicks));
     };
@@ -271,12 +265,11 @@ void TDemoDevice::Run(const std::atomic<bool>& stop) {
         auto until = std::min(due(), now + std::chrono::milliseconds(100));
         if (bounded && end < until)
             until = end;
-        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
-        timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
-                         static_cast<long>(wait.count() % 1000000000)};
+        // Rounded up, so that the device does not wake early and spin.
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
         pollfd handles[2] = {{FSocket, POLLIN, 0}, {FMaster, POLLIN, 0}};
         const nfds_t count = FMaster >= 0 ? 2 : 1;
-        if (::ppoll(handles, count, &timeout, &waitMask) <= 0)
+        if (::poll(handles, count, static_cast<int>(wait.count())) <= 0)
             continue;
         if (handles[0].revents & POLLIN)
             receiveUdp();

@@ -74,9 +74,8 @@ public:
     uint16_t ReceivePort() const { return FReceivePort; }
 
     // Sends and answers until the time is up or `stop` is set (by a signal handler or another
-    // thread). SIGINT and SIGTERM, when blocked by the caller, are let through only while the
-    // device waits, so that a stop is never missed between a check and the wait; another thread
-    // is noticed within one tick (at most 100 ms).
+    // thread). A signal ends the device's wait at once; a stop set just before the wait, or by
+    // another thread, is noticed within 100 ms.
     void Run(const std::atomic<bool>& stop);
 
     int64_t Sent() const { return FSent; }

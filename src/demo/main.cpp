@@ -30,12 +30,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    // Blocked except while the device waits, so a Ctrl+C always ends the wait at once.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Without SA_RESTART, so that a Ctrl+C ends the device's wait at once.
     struct sigaction action {};
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);

@@ -48,12 +48,22 @@ std::string number(double value) {
     return text;
 }
 
+// Appended piece by piece: GCC 12 warns wrongly about "#" + std::string at -O2.
+std::string command(int channel, char type, std::string_view payload) {
+    std::string text(1, '#');
+    text += std::to_string(channel);
+    text += type;
+    text += payload;
+    text += ';';
+    return text;
+}
+
 std::string numberCommand(int channel, double value) {
-    return "#" + std::to_string(channel) + "F" + number(value) + ";";
+    return command(channel, 'F', number(value));
 }
 
 std::string textCommand(int channel, std::string_view text) {
-    return "#" + std::to_string(channel) + "S" + std::string(text) + ";";
+    return command(channel, 'S', text);
 }
 
 void closeHandle(int& handle) {
@@ -340,7 +350,7 @@ void TDemoDevice::receiveSerial() {
         const char byte = bytes[i];
         if (byte == '#') {
             FInFrame = true;
-            FSerialFrame = "#";
+            FSerialFrame.assign(1, '#');
             continue;
         }
         if (!FInFrame)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -124,7 +125,9 @@ void TComPort::Connect() {
     const bool ok = line.Open(PortName) && line.Configure(BaudRate, DataBits, Parity, StopBits);
     if (ok && SettleTimeMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(SettleTimeMs));
-    Connected.store(ok && line.LastError() == 0, std::memory_order_release);
+    const int error = line.LastError();
+    ConnectFailure = ok && error == 0 ? std::string() : std::system_category().message(error);
+    Connected.store(ok && error == 0, std::memory_order_release);
 }
 
 void TComPort::StartReceiving() {

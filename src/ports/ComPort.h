@@ -50,6 +50,7 @@ public:
     ~TComPort() override;
 
     int32_t Kind() const override { return kPortCom; }
+    std::string Describe() const override { return "Serielle Schnittstelle " + PortName; }
     void Connect() override;
     void Disconnect() override;
     void StartReceiving() override;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class TConnectionView;
@@ -47,11 +48,16 @@ public:
     virtual bool IsLost() const { return false; }
     virtual void Send(std::string_view) {}
 
+    // What the port is, for a message: "Serielle Schnittstelle COM5".
+    virtual std::string Describe() const { return {}; }
+
     bool IsConnected() const { return Connected.load(std::memory_order_acquire); }
     bool TerminalSource() const { return IsTerminalSource.load(std::memory_order_acquire); }
 
     std::atomic<bool> Connected{false};
     std::atomic<bool> IsTerminalSource{false};
+    // Why the last Connect failed, in the system's words; empty after one that succeeded.
+    std::string ConnectFailure;
     const TFLSet* FileSet = nullptr;
     std::unique_ptr<TPortBoxLink> Box;
 

@@ -11,6 +11,7 @@ Port* TPortList::add() {
     Port* result = port.get();
     result->FileSet = FFileSets[static_cast<size_t>(result->Kind())];
     FPorts.push_back(std::move(port));
+    applyTerminalSource();
     if (FBoxFactory)
         result->Box = FBoxFactory(*result);
     return result;
@@ -27,6 +28,7 @@ void TPortList::Remove(TSGPort* port) {
     port->Disconnect();
     port->Box.reset();
     FPorts.erase(FPorts.begin() + index);
+    applyTerminalSource();
 }
 
 void TPortList::RemoveAll() {
@@ -35,16 +37,28 @@ void TPortList::RemoveAll() {
 }
 
 bool TPortList::ConnectAll() {
-    bool result = true;
+    std::string failure;
     for (auto& port : FPorts) {
         port->Connect();
-        result = result && port->IsConnected();
-        if (!result)
-            break; // the ports after a failed one are not tried
+        if (port->IsConnected())
+            continue;
+        // The ports after a failed one are not tried.
+        failure = port->Describe() + ": " + (port->ConnectFailure.empty() ? "?" : port->ConnectFailure);
+        break;
     }
-    if (!result)
-        DisconnectAll();
-    return result;
+    {
+        std::lock_guard lock(FFailureLock);
+        FConnectFailure = failure;
+    }
+    if (failure.empty())
+        return true;
+    DisconnectAll();
+    return false;
+}
+
+std::string TPortList::ConnectFailure() const {
+    std::lock_guard lock(FFailureLock);
+    return FConnectFailure;
 }
 
 void TPortList::DisconnectAll() {
@@ -70,8 +84,14 @@ void TPortList::SendAll(std::string_view command) {
 }
 
 void TPortList::SetTerminalSource(int32_t index) {
+    FTerminalSource = index;
+    applyTerminalSource();
+}
+
+void TPortList::applyTerminalSource() {
     for (int32_t i = 0; i < Count(); ++i)
-        FPorts[static_cast<size_t>(i)]->IsTerminalSource.store(i + 1 == index, std::memory_order_release);
+        FPorts[static_cast<size_t>(i)]->IsTerminalSource.store(i + 1 == FTerminalSource,
+                                                                std::memory_order_release);
 }
 
 int32_t TPortList::IndexOf(const TSGPort* port) const {

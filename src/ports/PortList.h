@@ -6,6 +6,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 class TComPort;
@@ -35,12 +37,16 @@ public:
     void RemoveAll();
 
     bool ConnectAll() override;
+    // After a ConnectAll that failed: which port failed and the system's reason ("Serielle
+    // Schnittstelle COM5: No such file or directory"); empty after one that succeeded.
+    std::string ConnectFailure() const;
     void DisconnectAll() override;
     void StartAll() override;
     bool AnyLost() override;
     void SendAll(std::string_view command) override;
     // Makes the port at 1-based position `index` the terminal source and clears the others;
-    // 0 clears all.
+    // 0 clears all. The choice holds for the ports the list has later too: after every change of
+    // the list the port at that position is the source.
     void SetTerminalSource(int32_t index);
 
     int32_t Count() const { return static_cast<int32_t>(FPorts.size()); }
@@ -55,8 +61,13 @@ private:
     template <class Port>
     Port* add();
 
+    void applyTerminalSource();
+
     TPortContext FContext;
     std::vector<std::unique_ptr<TSGPort>> FPorts;
+    int32_t FTerminalSource = 0;
+    mutable std::mutex FFailureLock;
+    std::string FConnectFailure;
     TBoxFactory FBoxFactory;
     std::array<const TFLSet*, 4> FFileSets{};
 };

@@ -56,8 +56,9 @@ void TUDPRecv::Connect() {
         Thread = std::make_unique<TUDPRecvThread>(*this);
         Thread->Socket = std::make_unique<TUdpSocket>();
     }
-    const bool ok = Thread->Socket->Bind(IP, Port);
-    Connected.store(ok && Thread->Socket->LastError() == 0, std::memory_order_release);
+    const bool ok = Thread->Socket->Bind(IP, Port) && Thread->Socket->LastError() == 0;
+    ConnectFailure = ok ? std::string() : Thread->Socket->LastErrorText();
+    Connected.store(ok, std::memory_order_release);
 }
 
 void TUDPRecv::StartReceiving() {
@@ -88,9 +89,11 @@ void TUDPSend::Connect() {
         return;
     Socket = std::make_unique<TUdpSocket>();
     if (Socket->SetRemote(IP, Port) && Socket->LastError() == 0) {
+        ConnectFailure.clear();
         Connected.store(true, std::memory_order_release);
         return;
     }
+    ConnectFailure = Socket->LastErrorText();
     Connected.store(false, std::memory_order_release);
     Socket.reset();
 }

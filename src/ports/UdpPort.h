@@ -34,6 +34,7 @@ public:
     ~TUDPRecv() override;
 
     int32_t Kind() const override { return kPortUdpRecv; }
+    std::string Describe() const override { return "UDP-Empfang " + IP + ":" + Port; }
     void Connect() override;
     void Disconnect() override;
     void StartReceiving() override;
@@ -60,6 +61,7 @@ public:
     ~TUDPSend() override;
 
     int32_t Kind() const override { return kPortUdpSend; }
+    std::string Describe() const override { return "UDP-Senden " + IP + ":" + Port; }
     void Connect() override;
     void Disconnect() override;
     void Send(std::string_view text) override;

@@ -15,7 +15,10 @@
 
 #include <termios.h>
 
+#include <cerrno>
+#include <functional>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -134,13 +137,20 @@ TEST_F(PortListTest, OnlyThePortSetAsTerminalSourceFeedsTheTerminal) {
     EXPECT_EQ(term.CommandCount(), 1);
     EXPECT_FALSE(term.Refresh(page));
 
-    // A port added later, or one that moves to the front, does not become the source.
+    // The choice follows the list: a port added behind is not the source, one that moves to
+    // the front is, and after the list was emptied the first new port is.
     ports.SetTerminalSource(1);
     const TUDPSend* added = ports.AddUDPSend();
     EXPECT_FALSE(added->TerminalSource());
     ports.Remove(front);
     EXPECT_EQ(ports[0], back);
-    EXPECT_FALSE(back->TerminalSource());
+    EXPECT_TRUE(back->TerminalSource());
+    EXPECT_FALSE(added->TerminalSource());
+    ports.RemoveAll();
+    const TUDPRecv* fresh = ports.AddUDPRecv();
+    EXPECT_TRUE(fresh->TerminalSource());
+    ports.SetTerminalSource(0);
+    EXPECT_FALSE(fresh->TerminalSource());
 }
 
 TEST_F(PortListTest, RemovingAConnectedPortStopsItWhileTheOthersStayConnected) {
@@ -211,6 +221,40 @@ TEST_F(PortListTest, SendReachesEverySendingPortOnlyWhileConnected) {
     terminal.Disconnect();
     EXPECT_EQ(first.readMaster(1, 20), "") << "the serial line got more than the one command";
     EXPECT_EQ(receiver.Receive(20), "") << "the UDP port sent more than the one command";
+}
+
+TEST_F(PortListTest, AFailedConnectTellsWhichPortFailedAndTheSystemsReason) {
+    TUdpSocket holder;
+    ASSERT_TRUE(holder.Bind("127.0.0.1", "0"));
+    const std::string busy = std::to_string(holder.LocalPort());
+    struct TCase {
+        const char* name;
+        std::function<void()> arrange;
+        std::string failure;
+    };
+    const TCase cases[] = {
+        {"a serial line that is not there", [&] { addCom("/dev/signalo-no-such-line"); },
+         "Serielle Schnittstelle /dev/signalo-no-such-line: " + std::system_category().message(ENOENT)},
+        {"a UDP port in use after one that opened",
+         [&] {
+             addCom(first.path);
+             addRecv(busy);
+         },
+         "UDP-Empfang 127.0.0.1:" + busy + ": " + std::system_category().message(EADDRINUSE)},
+    };
+    for (const TCase& c : cases) {
+        ports.RemoveAll();
+        c.arrange();
+        EXPECT_FALSE(ports.ConnectAll()) << c.name;
+        EXPECT_EQ(ports.ConnectFailure(), c.failure) << c.name;
+    }
+
+    // A connect that succeeds tells of no failure any more.
+    ports.RemoveAll();
+    addRecv(freeUdpPort());
+    ASSERT_TRUE(ports.ConnectAll());
+    EXPECT_EQ(ports.ConnectFailure(), "");
+    ports.DisconnectAll();
 }
 
 } // namespace

@@ -41,6 +41,10 @@ constexpr int kSimuBarWidth = 125;
 constexpr int kSimuBarHeight = 4;
 constexpr int kAnimBarHeight = 6;
 constexpr int kGroupTop = 3;
+constexpr int kFailureLineLeft = 624;
+constexpr int kFailureLineWidth = 300;
+constexpr int kFailureLineHeight = 14;
+const QColor kFailureColor(190, 0, 0);
 
 QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -163,6 +167,18 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     connect(ButtonClear, &QPushButton::clicked, this, &TMainForm::ButtonClearClick);
 
     buildInterfacePage();
+
+    // Under the status shape, above the tool page: why the last "Verbinden" failed.
+    ConnectFailureLine = new QLabel(this);
+    ConnectFailureLine->setObjectName(QStringLiteral("ConnectFailureLine"));
+    ConnectFailureLine->setGeometry(kFailureLineLeft, kStripHeight + 1, kFailureLineWidth, kFailureLineHeight);
+    ConnectFailureLine->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ConnectFailureLine->setFont(UiFont(kCaptionPixelSize));
+    QPalette failureColours = ConnectFailureLine->palette();
+    failureColours.setColor(QPalette::WindowText, kFailureColor);
+    ConnectFailureLine->setPalette(failureColours);
+    ConnectFailureLine->hide();
+    AnchorRight(ConnectFailureLine, false);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -421,6 +437,11 @@ void TMainForm::resizeEvent(QResizeEvent*) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // Unsaved changes are asked about first; "Abbrechen" keeps the window open.
+    if (Links.FileHandling && !Links.FileHandling->QueryClose()) {
+        event->ignore();
+        return;
+    }
     FormCloseQuery();
     event->accept();
 }
@@ -460,6 +481,22 @@ bool TMainForm::connected() const {
 void TMainForm::ShowStatus(TColor color, const std::string& status) {
     ConnectStatus3->SetBrushColor(ToQColor(color));
     StatusLabel->setText(QString::fromStdString(status));
+    // Disconnected again: after a failed connect the port list tells which port and why; after
+    // a disconnect it tells nothing. While connecting or connected nothing failed.
+    const bool disconnected = color == kStatusSilver;
+    showConnectFailure(disconnected && Links.PortList ? Links.PortList->ConnectFailure() : std::string());
+}
+
+void TMainForm::showConnectFailure(const std::string& failure) {
+    const QString reason = QString::fromStdString(failure);
+    const QString tip = reason.isEmpty() ? QString() : QStringLiteral("Verbinden fehlgeschlagen: ") + reason;
+    ConnectStatus3->setToolTip(tip);
+    StatusLabel->setToolTip(tip);
+    ConnectFailureLine->setToolTip(tip);
+    ConnectFailureLine->setText(
+        ConnectFailureLine->fontMetrics().elidedText(reason, Qt::ElideRight, ConnectFailureLine->width()));
+    ConnectFailureLine->setVisible(!reason.isEmpty());
+    ConnectFailureLine->raise();
 }
 
 void TMainForm::ShowAlive(bool visible) {
@@ -638,9 +675,11 @@ void TMainForm::ButtonClearClick() {
     if (!Links.Term)
         return;
     Links.Term->Clear();
-    FShownCommandVersion = Links.Term->CommandVersion();
     if (Links.TerminalSheet)
         Links.TerminalSheet->Clear();
+    // The view shows the store from now on: a command that arrived during the clear stays.
+    FShownCommandVersion = kNeverShown;
+    UpdateMonitorViews();
 }
 
 void TMainForm::CheckBox2Change() {
@@ -653,9 +692,9 @@ void TMainForm::ButtonClear1Click() {
     if (!Links.Cons)
         return;
     Links.Cons->Clear();
-    FShownConsoleVersion = Links.Cons->Version();
-    if (Links.ConsoleSheet)
-        Links.ConsoleSheet->Clear();
+    // The view shows the store from now on: a line that arrived during the clear stays.
+    FShownConsoleVersion = kNeverShown;
+    UpdateMonitorViews();
 }
 
 void TMainForm::BitBtnEntfClick() {

@@ -147,6 +147,8 @@ public:
     QLabel* StatusLabel = nullptr;
     TShape* Alive = nullptr;
     TShape* StripLine = nullptr;
+    // Which port failed at the last "Verbinden" and why; hidden while nothing failed.
+    QLabel* ConnectFailureLine = nullptr;
 
     // Tool area.
     QStackedWidget* Notebook1 = nullptr;
@@ -236,12 +238,15 @@ private:
     void addInstrument(const QPushButton* button);
     void updateTerminalFrame();
     void updateConsoleFrame();
+    // Shows why a connect failed under the status shape and as its tooltip; empty: nothing.
+    void showConnectFailure(const std::string& failure);
     bool connected() const;
 
     QTimer FTickTimer;
     QTimer FPassTimer;
     std::vector<TAnchor> FAnchors;
     std::map<const QPushButton*, std::function<void()>> FInstrumentKinds;
-    uint64_t FShownConsoleVersion = ~uint64_t{0};
-    uint64_t FShownCommandVersion = ~uint64_t{0};
+    static constexpr uint64_t kNeverShown = ~uint64_t{0};
+    uint64_t FShownConsoleVersion = kNeverShown;
+    uint64_t FShownCommandVersion = kNeverShown;
 };

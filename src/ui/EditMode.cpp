@@ -172,6 +172,7 @@ void TEditPanel::SetEditMode(bool on) {
         return;
     FEditMode = on;
     if (on) {
+        watchWindow();
         SheetChanged();
         show();
         raiseLayer();
@@ -205,18 +206,33 @@ void TEditPanel::paintEvent(QPaintEvent* event) {
     const QRect needed = event->region().boundingRect();
     if (needed.isEmpty())
         return;
-    if (FSheetStale || !FSheetRect.contains(needed))
-        takeSheetPicture(needed);
     QPainter painter(this);
-    painter.drawPixmap(needed.topLeft(), FSheetPicture, needed.translated(-FSheetRect.topLeft()));
+    if (!FSheetStale && FSheetRect.contains(needed)) {
+        painter.drawPixmap(needed.topLeft(), FSheetPicture, needed.translated(-FSheetRect.topLeft()));
+        return;
+    }
+    // No picture ready (a grab of the window, a part that never showed): the instruments
+    // beneath are drawn one by one, in their stacking order.
+    for (QObject* child : FSheet.Surface()->children()) {
+        auto* element = dynamic_cast<TSGElement*>(child);
+        if (!element || element->isHidden() || !element->geometry().intersects(needed))
+            continue;
+        const TEditComp* overlay = OverlayOf(*element);
+        if (overlay && Carried(overlay))
+            continue;
+        const QRegion part = QRegion(needed.translated(-element->pos())) & element->rect();
+        element->render(&painter, element->pos() + part.boundingRect().topLeft(), part);
+    }
 }
 
-void TEditPanel::takeSheetPicture(const QRect& needed) {
-    QWidget* surface = FSheet.Surface();
-    // What shows of the worksheet, so that scrolling needs no new picture at once.
+QRect TEditPanel::shownSheetRect() const {
+    const QWidget* surface = FSheet.Surface();
     const QWidget* viewport = FSheet.ScrollBox1->viewport();
-    const QRect shown(surface->mapFrom(viewport, QPoint(0, 0)), viewport->size());
-    FSheetRect = (shown | needed) & surface->rect();
+    return QRect(surface->mapFrom(viewport, QPoint(0, 0)), viewport->size()) & surface->rect();
+}
+
+void TEditPanel::takeSheetPicture() {
+    FSheetRect = shownSheetRect();
     // One picture of the worksheet for all overlays: a picture of each instrument on its own
     // would each make the toolkit walk every widget of the window. Left out are this layer, the
     // mark frames above it and the instruments being carried, whose overlays show them.
@@ -233,10 +249,28 @@ void TEditPanel::takeSheetPicture(const QRect& needed) {
     for (TEditComp* overlay : FMarkList)
         if (Carried(overlay))
             leaveOut(&overlay->Element());
-    FSheetPicture = FSheetRect.isEmpty() ? QPixmap() : surface->grab(FSheetRect);
+    FSheetPicture = QPixmap();
+    if (!FSheetRect.isEmpty()) {
+        const qreal ratio = devicePixelRatioF();
+        FSheetPicture = QPixmap(FSheetRect.size() * ratio);
+        FSheetPicture.setDevicePixelRatio(ratio);
+        // The worksheet's colour, then what lies on it.
+        FSheetPicture.fill(FSheet.Color());
+        FSheet.Surface()->render(&FSheetPicture, QPoint(), QRegion(FSheetRect), QWidget::DrawChildren);
+    }
     for (QWidget* widget : leftOut)
         widget->setAttribute(Qt::WA_WState_Hidden, false);
     FSheetStale = false;
+}
+
+void TEditPanel::watchWindow() {
+    QWidget* current = window();
+    if (current == FWatchedWindow)
+        return;
+    if (FWatchedWindow)
+        FWatchedWindow->removeEventFilter(this);
+    FWatchedWindow = current;
+    current->installEventFilter(this);
 }
 
 std::unique_ptr<TOverlayLink> TEditPanel::CreateOverlay(TSGElement& element) {
@@ -325,6 +359,8 @@ void TEditPanel::SyncElement(TEditComp* overlay) {
     element.SetLeft(overlay->x());
     element.SetTop(overlay->y());
     element.FSyncSuspended = suspended;
+    // The places the overlay left and took are repainted; the worksheet beneath has changed.
+    SheetChanged();
 }
 
 void TEditPanel::BringClickedToFront() {
@@ -521,6 +557,11 @@ bool TEditPanel::eventFilter(QObject* watched, QEvent* event) {
     // The layer covers the whole surface, however far the instruments make it grow.
     if (watched == FSheet.Surface() && event->type() == QEvent::Resize)
         setGeometry(FSheet.Surface()->rect());
+    // The window is about to repaint: the picture of the worksheet is taken now, outside any
+    // paint, if it is out of date or does not cover what shows.
+    if (watched == FWatchedWindow && event->type() == QEvent::UpdateRequest && FEditMode && isVisible() &&
+        (FSheetStale || !FSheetRect.contains(shownSheetRect())))
+        takeSheetPicture();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -161,8 +161,12 @@ protected:
 private:
     friend class TEditComp;
 
-    // Takes the picture of what shows of the worksheet, at least of `needed`.
-    void takeSheetPicture(const QRect& needed);
+    // The part of the worksheet that shows in the scroll box.
+    QRect shownSheetRect() const;
+    // Takes the picture of what shows of the worksheet.
+    void takeSheetPicture();
+    // Watches the window's repaints, so the picture is taken before and not during one.
+    void watchWindow();
 
     // Takes the overlay out of every list: overlays, marks, the menu's target.
     void forgetOverlay(TEditComp* overlay);
@@ -181,6 +185,7 @@ private:
     QPixmap FSheetPicture;
     QRect FSheetRect;
     bool FSheetStale = true;
+    QPointer<QWidget> FWatchedWindow;
     QList<TEditComp*> FEditCompList;
     QList<TEditComp*> FMarkList;
     // Parallel to FMarkList. Frames lie on the surface, which may free them first at the end.

@@ -496,4 +496,34 @@ TEST_F(TEditModeTest, ARightPressDuringALeftDragChangesNothingAndTheDragEndsWith
     ExpectFramesAround();
 }
 
+TEST_F(TEditModeTest, TheLayerShowsTheWorksheetAsItIsAfterEveryMoveAndWhileADragCarriesAnInstrument) {
+    TBoxInstrument* box = AddBox(100, 100);
+    box->SetFill(0x0000FF);
+    const QColor blue(0, 0, 255);
+    const auto shownAt = [&](QPoint point) {
+        QCoreApplication::processEvents();
+        return Panel->grab(QRect(point, QSize(1, 1))).toImage().pixelColor(0, 0);
+    };
+    EXPECT_EQ(shownAt(QPoint(105, 110)), blue);
+
+    Click(box);
+    Key(Qt::Key_Right);
+    ASSERT_EQ(box->pos(), QPoint(110, 100));
+    EXPECT_EQ(shownAt(QPoint(105, 110)), TRunSheet::kEditColor) << "the place it left";
+    EXPECT_EQ(shownAt(QPoint(165, 110)), blue) << "the place it took";
+
+    // A drag carries the overlay with its snapshot; the worksheet beneath no longer shows it.
+    TEditComp* overlay = OverlayOf(box);
+    Press(overlay, QPoint(120, 110));
+    MoveTo(overlay, QPoint(220, 110));
+    ASSERT_EQ(overlay->pos(), QPoint(210, 100));
+    EXPECT_TRUE(Panel->Carried(overlay));
+    EXPECT_EQ(shownAt(QPoint(120, 110)), TRunSheet::kEditColor);
+    EXPECT_EQ(overlay->grab(QRect(5, 5, 1, 1)).toImage().pixelColor(0, 0), blue);
+    Release(overlay, QPoint(220, 110));
+    EXPECT_EQ(box->pos(), QPoint(210, 100));
+    EXPECT_EQ(shownAt(QPoint(120, 110)), TRunSheet::kEditColor);
+    EXPECT_EQ(shownAt(QPoint(215, 110)), blue);
+}
+
 } // namespace

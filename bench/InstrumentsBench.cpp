@@ -1,19 +1,20 @@
 // Costs of the instruments on the worksheet: the 400 ms tick over many numeric displays and
-// analog gauges, opening a project of many displays beside making the same displays directly,
-// and a lamp flooded with values from a receive thread beside a display flooded the same way.
+// analog gauges, opening a project of 500 and of 5000 displays beside making 500 displays
+// directly, and a lamp flooded with values from a receive thread beside a display flooded the same way.
 #include "app/Startup.h"
 #include "core/Conversions.h"
 #include "core/Terminal.h"
 #include "instruments/SGAnalogDisp.h"
 #include "instruments/SGNumericDisp.h"
 #include "instruments/SGled.h"
-#include "project/FileLoad.h"
+#include "ui/FileHandling.h"
 #include "ui/MainForm.h"
 #include "ui/SheetSelect.h"
 #include "ui/TabBar.h"
 #include "ui/WorksheetHost.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -227,32 +229,51 @@ void BM_DecodeIntoDisplayBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeIntoDisplayBaseline)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ProjectLoad500(benchmark::State& state) {
+// "Öffnen" of a saved project of `count` displays, until the event loop has done what the load
+// left for it; "Neues Projekt" empties the worksheet again outside the timing.
+void openProject(benchmark::State& state, int count) {
     auto program = startProgram();
     QTemporaryDir folder;
-    const std::string file = folder.filePath(QStringLiteral("bench.sgnl")).toStdString();
-    makeDisplays(*program, kLoadedDisplays);
-    program->FileLoad->SetFileName(file);
-    bool ok = false;
-    program->FileLoad->SaveFile(ok);
-    program->Host->DestroyInstruments();
-    if (!ok) {
+    const QString file = folder.filePath(QStringLiteral("bench.sgnl"));
+    TFileHandling& handling = *program->FileHandling;
+    handling.ChooseSaveFile = [&] { return std::optional<QString>(file); };
+    handling.ChooseOpenFile = [&] { return std::optional<QString>(file); };
+    handling.AskSaveChanges = [] { return TSaveAnswer::Discard; };
+    QStringList errors;
+    handling.ShowError = [&](const QString& message) { errors << message; };
+    makeDisplays(*program, count);
+    handling.SaveProjectAs();
+    handling.NewProject();
+    QCoreApplication::processEvents();
+    if (!errors.isEmpty()) {
         state.SkipWithError("the project file could not be written");
         return;
     }
     for (auto _ : state) {
-        program->FileLoad->LoadFile(ok);
+        handling.OpenProject();
+        QCoreApplication::processEvents();
         state.PauseTiming();
-        if (!ok || program->InstrumentList->Count() != kLoadedDisplays) {
+        if (!errors.isEmpty() || program->InstrumentList->Count() != count) {
             state.SkipWithError("the project did not load");
             break;
         }
-        program->Host->DestroyInstruments();
+        handling.NewProject();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    state.counters["instruments"] = count;
+}
+
+void BM_ProjectLoad500(benchmark::State& state) {
+    openProject(state, kLoadedDisplays);
 }
 BENCHMARK(BM_ProjectLoad500)->Unit(benchmark::kMillisecond);
+
+// Ten times the instruments: loading is linear when this takes about ten times as long.
+void BM_ProjectLoad5000(benchmark::State& state) {
+    openProject(state, 10 * kLoadedDisplays);
+}
+BENCHMARK(BM_ProjectLoad5000)->Unit(benchmark::kMillisecond);
 
 void BM_CreateDisplays500Baseline(benchmark::State& state) {
     auto program = startProgram();

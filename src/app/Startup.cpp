@@ -32,7 +32,10 @@
 #include "ui/TerminalSheet.h"
 #include "ui/WorksheetHost.h"
 
+#include <QApplication>
 #include <QBitmap>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QLocale>
 #include <QCheckBox>
@@ -221,16 +224,41 @@ void TProgram::Init() {
         [form = MainForm.get()](const std::string& text) { form->ShowMessage(text, {}); });
     FileLoad->SetBeforeLoad([form = PropertyForm] { form->HidePanel(); });
 
-    // 16. The project commands.
+    // 16. The project commands; they keep the window title and ask before changes are lost.
     TProjectHooks hooks;
+    hooks.ApplyPendingEdits = [this] {
+        PropertyForm->ApplyPendingEdit();
+        InterfaceSheet->ApplyPendingEdit();
+    };
     hooks.ClearPropertyPanel = [form = PropertyForm] { form->HidePanel(); };
-    hooks.HideWorksheet = [this] { RunSheet->hide(); };
-    hooks.ShowWorksheet = [this] { RunSheet->show(); };
+    // While hidden, the edit layer also waits with what it would do for every instrument.
+    hooks.HideWorksheet = [this] {
+        RunSheet->hide();
+        EditPanel->SetSuspended(true);
+    };
+    hooks.ShowWorksheet = [this] {
+        EditPanel->SetSuspended(false);
+        RunSheet->show();
+        // Showing asks every widget on the worksheet for a repaint of its own, each of which the
+        // toolkit weighs against all its siblings; one repaint of every window does the same work
+        // in one pass.
+        QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                window->update();
+    };
     hooks.RemoveAllPorts = [this] { InterfaceSheet->RemoveAll(); };
     hooks.DestroyInstruments = [host = Host.get()] { host->DestroyInstruments(); };
     hooks.SelectEditTab = [this] { TabBar->SelectTab(kTabEdit); };
     FileHandling = std::make_unique<TFileHandling>(MainForm.get(), *FileLoad, std::move(hooks));
+    FileHandling->ShowTitle = [form = MainForm.get()](const QString& title) { form->setWindowTitle(title); };
     MainForm->Links.FileHandling = FileHandling.get();
+    const auto projectChanged = [this] {
+        if (FileHandling)
+            FileHandling->ProjectChanged();
+    };
+    Host->ProjectChanged = projectChanged;
+    InterfaceSheet->Changed = projectChanged;
 
     // 17. The pictures of the two arrow buttons of the run page.
     const int side = MainForm->BitBtnRecvSimu->width() - 4;
@@ -270,6 +298,9 @@ void TProgram::Init() {
         sender->SetHeight(40);
         sender->SetSource("#9");
     }
+
+    // The demonstration worksheet is where a new program run starts: nothing unsaved yet.
+    FileHandling->MarkSaved();
 
     // 19. Start in edit mode on the worksheet.
     TabBar->SelectTab(kTabEdit);

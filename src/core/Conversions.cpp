@@ -1,5 +1,6 @@
 #include "core/Conversions.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -83,6 +84,8 @@ std::string FloatToText(double value, bool& ok) {
         return "NaN";
     if (std::isinf(value))
         return value > 0 ? "Inf" : "-Inf";
+    if (value == 0.0)
+        value = 0.0; // -0 reads as a negative number that is not there
     char buffer[64];
     int n = std::snprintf(buffer, sizeof buffer, "%.15G", value);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) {
@@ -169,22 +172,31 @@ std::string ColorToText(TColor color) {
 }
 
 std::string FormatDecimals(std::string_view text, int32_t decimals, bool fixed) {
-    std::string result(text);
+    // Only numbers have decimals: "NaN" and "Inf" are shown as they are.
+    if (text.find_first_of("0123456789") == std::string_view::npos)
+        return std::string(text);
+    decimals = std::clamp(decimals, int32_t{0}, kMaxDecimals);
+    // In exponent form the decimals belong to the mantissa; the exponent keeps the magnitude.
+    const size_t exponentAt = text.find_first_of("Ee");
+    const std::string_view exponent =
+        exponentAt == std::string_view::npos ? std::string_view{} : text.substr(exponentAt);
+    std::string result(text.substr(0, exponentAt));
     const size_t point = result.find_first_of(",.");
     if (point == std::string::npos) {
         if (fixed && decimals > 0) {
             result += DecimalSeparator();
             result.append(static_cast<size_t>(decimals), '0');
         }
-        return result;
+    } else {
+        const int64_t have = static_cast<int64_t>(result.size() - point - 1);
+        if (have > decimals)
+            result.resize(point + (decimals > 0 ? 1 + static_cast<size_t>(decimals) : 0));
+        else if (fixed)
+            result.append(static_cast<size_t>(decimals - have), '0');
     }
-    const int64_t have = static_cast<int64_t>(result.size() - point - 1);
-    if (have > decimals) {
-        const int64_t keep = decimals > 0 ? decimals : 0;
-        result.resize(point + (keep > 0 ? 1 + static_cast<size_t>(keep) : 0));
-        return result;
-    }
-    if (fixed)
-        result.append(static_cast<size_t>(decimals - have), '0');
+    // Cutting -0,001 to "-0,00" would show a negative zero.
+    if (result.starts_with('-') && result.find_first_of("123456789") == std::string::npos)
+        result.erase(0, 1);
+    result += exponent;
     return result;
 }

@@ -5,6 +5,25 @@
 #include "core/Lexer.h"
 #include "core/Parser.h"
 #include "core/Terminal.h"
+#include "core/Trace.h"
+
+namespace {
+
+constexpr const char* kOneChannel = "Binding: Exactly one channel expected";
+
+// Lexes and, for a numeric formula, parses; a text or output formula names exactly one channel.
+bool compile(std::string_view source, int32_t formulaKind, TTokenList& tokens, TRpn& rpn, TIntList& channels) {
+    if (!Tokenise(source, tokens, channels))
+        return false;
+    if (formulaKind == kFormulaNumeric)
+        return Parse(tokens, rpn);
+    if (channels.Count() == 1)
+        return true;
+    Trace(kOneChannel);
+    return false;
+}
+
+} // namespace
 
 void CompileAll(TTerminal& terminal, const TInstrumentList& instruments, TInstrumentList& tickList) {
     TDecoderLock lock(terminal, &kUserInterfaceOwner);
@@ -15,13 +34,8 @@ void CompileAll(TTerminal& terminal, const TInstrumentList& instruments, TInstru
         while (!element->FTokens.empty())
             element->FTokens.pop_back();
         element->FChannels.Clear();
-        element->FFormulaValid = Tokenise(element->FSource, element->FTokens, element->FChannels);
-        if (element->FFormulaKind == kFormulaNumeric) {
-            if (element->FFormulaValid)
-                element->FFormulaValid = Parse(element->FTokens, element->FRpn);
-        } else if (element->FFormulaValid) {
-            element->FFormulaValid = element->FChannels.Count() == 1;
-        }
+        element->FFormulaValid = compile(element->FSource, element->FFormulaKind, element->FTokens,
+                                         element->FRpn, element->FChannels);
         if (!element->FFormulaValid)
             continue;
         for (int32_t channel : element->FChannels)
@@ -43,4 +57,23 @@ void TakeText(const TTerminal& terminal, TSGElementBase& element) {
     if (!element.FFormulaValid || element.FFormulaKind != kFormulaText)
         return;
     element.SetText(terminal.Channel(element.FChannels[0]).Text);
+}
+
+std::string FormulaReport(std::string_view source, int32_t formulaKind) {
+    TFirstReport report;
+    TTokenList tokens;
+    TRpn rpn;
+    TIntList channels;
+    const bool valid = compile(source, formulaKind, tokens, rpn, channels);
+    // The evaluation sequence refers to the tokens: it goes first.
+    rpn.Clear();
+    if (valid)
+        return {};
+    std::string text = report.Taken() ? report.Message() : std::string(kOneChannel);
+    // Reports end in ", " where the lexer meant to add the place; the place is added here.
+    while (!text.empty() && (text.back() == ' ' || text.back() == ','))
+        text.pop_back();
+    if (!report.After().empty() && report.After() != "-")
+        text += ": " + report.After();
+    return text;
 }

@@ -2,6 +2,9 @@
 
 #include "core/ElementBase.h"
 
+#include <string>
+#include <string_view>
+
 class TInterpreter;
 class TTerminal;
 
@@ -15,3 +18,8 @@ void Calculate(TInterpreter& interpreter, TSGElementBase& element);
 
 // Hands the text of the formula's channel to a valid text instrument.
 void TakeText(const TTerminal& terminal, TSGElementBase& element);
+
+// Why a formula of the given kind does not compile: the first report of the lexer or the
+// parser (for a text or an output formula that names not exactly one channel, a report of its
+// own); empty when it compiles.
+std::string FormulaReport(std::string_view source, int32_t formulaKind);

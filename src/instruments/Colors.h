@@ -7,6 +7,9 @@
 #include <QFont>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdint>
+
 // The engine keeps colours as 0x00BBGGRR (red in the lowest byte); this is the one place
 // where they become Qt colours and back.
 inline QColor ToQColor(TColor color) {
@@ -19,9 +22,20 @@ inline TColor FromQColor(const QColor& color) {
            (static_cast<TColor>(color.blue()) << 16);
 }
 
+// The largest font size in points (or pixels when negative): a size typed or read from a file
+// never makes the text system draw glyphs of any size asked for.
+inline constexpr int32_t kMaxFontSize = 500;
+
+// The font with its size within ±kMaxFontSize; every kind's font setter stores it so.
+inline TFontData BoundedFont(TFontData data) {
+    data.Size = std::clamp(data.Size, -kMaxFontSize, kMaxFontSize);
+    return data;
+}
+
 // Fonts cross the same border as plain data: name, size in points (negative: pixels), colour
 // and style bits. The colour is not part of a Qt font and travels beside it.
-inline QFont ToQFont(const TFontData& data) {
+inline QFont ToQFont(const TFontData& bounded) {
+    const TFontData data = BoundedFont(bounded);
     QFont font;
     if (!data.Name.empty() && data.Name != "default") {
         font.setFamilies({QString::fromStdString(data.Name), QStringLiteral("sans-serif")});

@@ -239,7 +239,7 @@ void TSGAnalogDisp::SetScaleLabeling(const bool& value) {
 }
 
 void TSGAnalogDisp::SetDecimals(const int32_t& value) {
-    FDecimals = value;
+    FDecimals = BoundedSetting(value, 0, kMaxDecimals);
     UpdateCaption();
     SettingsChanged();
 }
@@ -315,8 +315,8 @@ void TSGAnalogDisp::SetFrameColor(const TColor& value) {
 }
 
 void TSGAnalogDisp::SetFrameWidth(const int32_t& value) {
-    FFrameWidth = value;
-    FFrame->SetPenWidth(std::max(1, value));
+    FFrameWidth = BoundedSetting(value, 0, kMaxFrameWidth);
+    FFrame->SetPenWidth(std::max(1, FFrameWidth));
     layout();
     SettingsChanged();
 }

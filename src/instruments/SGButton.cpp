@@ -99,8 +99,8 @@ void TSGButton::SetFrameColor(const TColor& value) {
 }
 
 void TSGButton::SetFrameWidth(const int32_t& value) {
-    FFrameWidth = value;
-    FFrame->SetPenWidth(value);
+    FFrameWidth = BoundedSetting(value, 0, kMaxFrameWidth);
+    FFrame->SetPenWidth(FFrameWidth);
     layoutButton();
     SettingsChanged();
 }

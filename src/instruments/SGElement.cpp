@@ -1,9 +1,14 @@
 #include "instruments/SGElement.h"
 
+#include "core/Formula.h"
 #include "instruments/SheetBuilder.h"
 #include "project/FileLoad.h"
 
+#include <QEvent>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QString>
 
@@ -26,7 +31,48 @@ uint32_t nextIdentifier() {
     }
 }
 
+const QColor kFaultColor(220, 0, 0);
+constexpr int kFaultOutline = 2;
+constexpr int kFaultBadge = 14;
+
 } // namespace
+
+// The mark of an instrument whose formula does not compile: lies over the whole instrument,
+// lets every click through and follows the instrument's size.
+class TFaultMark final : public QWidget {
+public:
+    explicit TFaultMark(QWidget* element) : QWidget(element) {
+        setObjectName(QStringLiteral("FormulaFault"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(element->rect());
+        element->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = rect();
+        const int w = std::min(kFaultOutline, std::min(area.width(), area.height()) / 2 + 1);
+        painter.fillRect(QRect(0, 0, area.width(), w), kFaultColor);
+        painter.fillRect(QRect(0, area.height() - w, area.width(), w), kFaultColor);
+        painter.fillRect(QRect(0, 0, w, area.height()), kFaultColor);
+        painter.fillRect(QRect(area.width() - w, 0, w, area.height()), kFaultColor);
+        const QRect badge(area.width() - kFaultBadge, 0, kFaultBadge, kFaultBadge);
+        painter.fillRect(badge, kFaultColor);
+        QFont bold = font();
+        bold.setBold(true);
+        bold.setPixelSize(kFaultBadge - 2);
+        painter.setFont(bold);
+        painter.setPen(Qt::white);
+        painter.drawText(badge, Qt::AlignCenter, QStringLiteral("!"));
+    }
+};
 
 TSGElement::TSGElement(TInstrumentHost& host, const TKindRecord& record)
     : QFrame(host.Surface()), FHost(host), FIdentifier(nextIdentifier()) {
@@ -64,6 +110,7 @@ TSGElement* TSGElement::Create(const TInstrumentKind& kind, TInstrumentHost& hos
     host.Instruments().Add(element);
     element->FListed = true;
     element->Created();
+    host.ElementChanged(*element);
     return element;
 }
 
@@ -83,22 +130,22 @@ void TSGElement::leaveHost() {
 }
 
 void TSGElement::SetLeft(const int32_t& value) {
-    move(value, y());
+    move(BoundedSetting(value, -kMaxPlace, kMaxPlace), y());
     SettingsChanged();
 }
 
 void TSGElement::SetTop(const int32_t& value) {
-    move(x(), value);
+    move(x(), BoundedSetting(value, -kMaxPlace, kMaxPlace));
     SettingsChanged();
 }
 
 void TSGElement::SetWidth(const int32_t& value) {
-    resize(value, height());
+    resize(BoundedSetting(value, 0, kMaxExtent), height());
     SettingsChanged();
 }
 
 void TSGElement::SetHeight(const int32_t& value) {
-    resize(width(), value);
+    resize(width(), BoundedSetting(value, 0, kMaxExtent));
     SettingsChanged();
 }
 
@@ -124,6 +171,27 @@ void TSGElement::SettingsChanged() {
     if (!FSyncSuspended && FEditComp)
         FEditComp->UpdateFromElement();
     FHost.UpdateMarkFrames();
+    if (FListed)
+        FHost.ElementChanged(*this);
+}
+
+void TSGElement::ShowFormulaFault(const std::string& report) {
+    if (report.empty()) {
+        if (!HasFormulaFault())
+            return;
+        FFaultMark->hide();
+        setToolTip(QString());
+        return;
+    }
+    if (!FFaultMark)
+        FFaultMark = new TFaultMark(this);
+    setToolTip(QString::fromStdString(report));
+    FFaultMark->raise();
+    FFaultMark->show();
+}
+
+bool TSGElement::HasFormulaFault() const {
+    return FFaultMark && !FFaultMark->isHidden();
 }
 
 TSGElement* TSGElement::Duplicate() {
@@ -221,6 +289,45 @@ void SetRunVisibility(const TInstrumentList& instruments, bool visible) {
         if (TSGElement* widget = AsWidget(element))
             widget->setVisible(visible);
     }
+}
+
+void ShowFormulaFaults(const TInstrumentList& instruments, bool show) {
+    for (TSGElementBase* element : instruments) {
+        TSGElement* widget = AsWidget(element);
+        if (!widget)
+            continue;
+        const bool faulty = show && !element->FFormulaValid && !element->FSource.empty() && !element->FIsSubElement;
+        widget->ShowFormulaFault(faulty ? FormulaReport(element->FSource, element->FFormulaKind) : std::string());
+    }
+}
+
+void ShowFitted(QLabel& label, const QString& text, const QFont& font) {
+    const int available = label.contentsRect().width();
+    QFont fitted = font;
+    QString shown = text;
+    int width = QFontMetrics(fitted).horizontalAdvance(text);
+    if (available > 0 && width > available) {
+        // Sizes in pixels: a font given in points is measured in the pixels it has on screen.
+        int pixels = QFontInfo(fitted).pixelSize();
+        const int scaled = static_cast<int>(static_cast<int64_t>(pixels) * available / width);
+        pixels = std::max(kMinFittedPixels, std::min(pixels - 1, scaled));
+        fitted.setPixelSize(pixels);
+        width = QFontMetrics(fitted).horizontalAdvance(text);
+        // Metrics do not scale exactly with the size; a few more steps make it fit.
+        while (width > available && pixels > kMinFittedPixels) {
+            fitted.setPixelSize(--pixels);
+            width = QFontMetrics(fitted).horizontalAdvance(text);
+        }
+        if (width > available)
+            shown = QFontMetrics(fitted).elidedText(text, Qt::ElideRight, available);
+    }
+    if (label.font() != fitted)
+        label.setFont(fitted);
+    const QString tip = shown == text ? QString() : text;
+    if (label.toolTip() != tip)
+        label.setToolTip(tip);
+    if (label.text() != shown)
+        label.setText(shown);
 }
 
 int TextWidthOf(const QString& text, const QFont& font) {

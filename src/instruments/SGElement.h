@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QPointer>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,10 +15,27 @@
 #include <vector>
 
 class QFont;
+class QLabel;
 class QString;
+class TFaultMark;
 class TFLSet;
 class TSGElement;
 class TSheetBuilder;
+
+// Bounds of the settings that size or place something: no value typed or read from a file makes
+// an instrument allocate or draw in proportion to it, and no sum of them overflows.
+// Width and height, and any length inside an instrument (an overlay's snapshot stays below 64 MB).
+inline constexpr int32_t kMaxExtent = 4000;
+// A frame wider than half the largest instrument covers all of it already.
+inline constexpr int32_t kMaxFrameWidth = kMaxExtent / 2;
+// How far from the origin left and top may lie.
+inline constexpr int32_t kMaxPlace = 1000000;
+
+// The value within [low, high]. Every setter of a setting that sizes something bounds it so,
+// whether the value was typed, read from a file or copied.
+constexpr int32_t BoundedSetting(int32_t value, int32_t low, int32_t high) {
+    return std::clamp(value, low, high);
+}
 
 // An instrument's overlay in edit mode, seen from the instrument.
 class TOverlayLink {
@@ -40,6 +58,9 @@ public:
     virtual std::unique_ptr<TOverlayLink> CreateOverlay(TSGElement& element) = 0;
     // Re-places the mark frames after a position or size changed.
     virtual void UpdateMarkFrames() = 0;
+    // A setting of the instrument changed, or it was made: the property panel shows it, the
+    // project counts as changed.
+    virtual void ElementChanged(TSGElement& element) { static_cast<void>(element); }
     // Called by the instrument's destructor while it is still whole: it leaves the subscriber
     // lists, the tick list, the marks and the property panel, so nothing can reach it later.
     virtual void InstrumentDestroyed(TSGElement& element) = 0;
@@ -64,7 +85,8 @@ public:
 
     TInstrumentHost& Host() const { return FHost; }
 
-    // Shared accessors of position and size (project file and property panel).
+    // Shared accessors of position and size (project file and property panel), bounded by
+    // kMaxPlace and kMaxExtent.
     void GetLeft(int32_t& value) const { value = x(); }
     void SetLeft(const int32_t& value);
     void GetTop(int32_t& value) const { value = y(); }
@@ -92,6 +114,10 @@ public:
     // reaches a field or button under the edit layer; afterwards each takes it as before.
     void SetEditing(bool editing);
     bool Editing() const { return FEditing; }
+    // Marks the instrument as one whose formula does not compile: a red outline with a "!" in
+    // the top right corner, the report as its tooltip. An empty report takes the mark away.
+    void ShowFormulaFault(const std::string& report);
+    bool HasFormulaFault() const;
 
     // Unique among the instruments of this program run (copy and paste carry it).
     uint32_t Identifier() const { return FIdentifier; }
@@ -120,6 +146,7 @@ private:
     void leaveHost();
 
     TInstrumentHost& FHost;
+    TFaultMark* FFaultMark = nullptr;
     uint32_t FIdentifier;
     bool FListed = false;
     bool FLeftHost = false;
@@ -147,6 +174,17 @@ TSGElement* AsWidget(TSGElementBase* element);
 
 // Shows or hides the instruments that are shown only in edit mode.
 void SetRunVisibility(const TInstrumentList& instruments, bool visible);
+
+// With `show`, marks every instrument whose formula did not compile at the last CompileAll
+// (an empty formula is not a fault: it names nothing yet); without, takes every mark away.
+void ShowFormulaFaults(const TInstrumentList& instruments, bool show);
+
+// Shows a text on a label so that it is never cut off unnoticed: while it is wider than the label,
+// the font shrinks (down to kMinFittedPixels); if even that is too wide, the text is cut on the
+// right and ends in "…" (its beginning, the leading digits of a number, always shows) and the
+// whole text becomes the label's tooltip.
+inline constexpr int kMinFittedPixels = 8;
+void ShowFitted(QLabel& label, const QString& text, const QFont& font);
 
 // Text metrics for laying out captions.
 int TextWidthOf(const QString& text, const QFont& font);

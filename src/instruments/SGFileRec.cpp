@@ -68,6 +68,8 @@ char* writeReal(char* p, double value, char separator) {
         return std::copy_n("NaN", 3, p);
     if (std::isinf(value))
         return value > 0 ? std::copy_n("Inf", 3, p) : std::copy_n("-Inf", 4, p);
+    if (value == 0.0)
+        value = 0.0; // a negative zero is written "0", as everywhere else
     char* const start = p;
     char* const end = std::to_chars(p, p + 32, value, std::chars_format::general, 15).ptr;
     char* const exponent = std::find(start, end, 'e');

@@ -26,7 +26,8 @@ QLabel* makeLabel(QWidget* parent, Qt::Alignment alignment) {
 TSGNumericDisp::TSGNumericDisp(TInstrumentHost& host) : TSGElement(host, kRecord) {
     FCaption = makeLabel(this, Qt::AlignLeft);
     FValueLabel = makeLabel(this, Qt::AlignRight);
-    FValueLabel->setText(QStringLiteral("0,00"));
+    FValueText = QStringLiteral("0,00");
+    FValueLabel->setText(FValueText);
     applyFont();
 
     // A new display holds the number 0, shown in its format.
@@ -46,8 +47,10 @@ void TSGNumericDisp::UpdateDisplay() {
     if (FShowUnit)
         text += FUnit;
     const QString shown = QString::fromStdString(text);
-    if (FValueLabel->text() != shown)
-        FValueLabel->setText(shown);
+    if (shown == FValueText)
+        return;
+    FValueText = shown;
+    fitValue();
 }
 
 void TSGNumericDisp::ResetValue() {
@@ -82,7 +85,7 @@ void TSGNumericDisp::SetShowUnit(const bool& value) {
 }
 
 void TSGNumericDisp::SetDecimals(const int32_t& value) {
-    FDecimals = value;
+    FDecimals = BoundedSetting(value, 0, kMaxDecimals);
     SetValue(Value());
     UpdateDisplay();
     SettingsChanged();
@@ -95,7 +98,7 @@ void TSGNumericDisp::SetFixedDecimals(const bool& value) {
 }
 
 void TSGNumericDisp::SetFont(const TFontData& value) {
-    FFont = value;
+    FFont = BoundedFont(value);
     applyFont();
     layoutLabels();
     SettingsChanged();
@@ -114,7 +117,7 @@ void TSGNumericDisp::SetFrameColor(const TColor& value) {
 }
 
 void TSGNumericDisp::SetFrameWidth(const int32_t& value) {
-    FFrameWidth = value;
+    FFrameWidth = BoundedSetting(value, 0, kMaxFrameWidth);
     update();
     layoutLabels();
     SettingsChanged();
@@ -146,6 +149,13 @@ void TSGNumericDisp::layoutLabels() {
     FCaption->setGeometry(frame, frame, captionWidth, labelHeight);
     const int valueWidth = std::max(0, width() - 2 * frame - captionWidth);
     FValueLabel->setGeometry(frame + captionWidth, frame, valueWidth, labelHeight);
+    fitValue();
+}
+
+void TSGNumericDisp::fitValue() {
+    // A value wider than its place shrinks, or is cut on the right with a mark: its leading
+    // digits always show.
+    ShowFitted(*FValueLabel, FValueText, ToQFont(FFont));
 }
 
 void TSGNumericDisp::applyFont() {
@@ -154,10 +164,9 @@ void TSGNumericDisp::applyFont() {
     // The toolkit's default colour constant and the system colours leave the text black.
     colours.setColor(QPalette::WindowText,
                      (FFont.Color & 0xFF000000) ? QColor(Qt::black) : ToQColor(FFont.Color));
-    for (QLabel* label : {FValueLabel, FCaption}) {
-        label->setFont(font);
+    FCaption->setFont(font);
+    for (QLabel* label : {FValueLabel, FCaption})
         label->setPalette(colours);
-    }
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include "core/Settings.h"
 #include "instruments/SGElement.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 
@@ -58,6 +60,8 @@ public:
     // The number and the caption; the frame (FFrame's fill and outline) is painted by the
     // display itself beneath them.
     QLabel* FValueLabel = nullptr;
+    // The whole value text; the label may show it smaller or cut with a mark (ShowFitted).
+    QString FValueText;
     QLabel* FCaption = nullptr;
     int32_t FDecimals = 2;
     bool FFixedDecimals = false;
@@ -75,4 +79,5 @@ protected:
 private:
     void layoutLabels();
     void applyFont();
+    void fitValue();
 };

@@ -59,8 +59,8 @@ void TSGRemoteLabel::SetFrameColor(const TColor& value) {
 }
 
 void TSGRemoteLabel::SetFrameWidth(const int32_t& value) {
-    FFrameWidth = value;
-    FFrame->SetPenWidth(std::max(1, value));
+    FFrameWidth = BoundedSetting(value, 0, kMaxFrameWidth);
+    FFrame->SetPenWidth(std::max(1, FFrameWidth));
     layout();
     SettingsChanged();
 }

@@ -119,8 +119,8 @@ void TSGStringSend::SetFrameColor(const TColor& value) {
 }
 
 void TSGStringSend::SetFrameWidth(const int32_t& value) {
-    FFrameWidth = value;
-    FFrame->SetPenWidth(value);
+    FFrameWidth = BoundedSetting(value, 0, kMaxFrameWidth);
+    FFrame->SetPenWidth(FFrameWidth);
     LayoutChildren();
     SettingsChanged();
 }

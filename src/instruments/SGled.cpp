@@ -95,8 +95,8 @@ void TSGled::SetFrameColor(const TColor& value) {
 }
 
 void TSGled::SetFrameWidth(const int32_t& value) {
-    FFrameWidth = value;
-    FFrame->SetPenWidth(std::max(1, value));
+    FFrameWidth = BoundedSetting(value, 0, kMaxFrameWidth);
+    FFrame->SetPenWidth(std::max(1, FFrameWidth));
     layout();
     SettingsChanged();
 }

@@ -15,6 +15,7 @@ Port* TPortList::add() {
     Port* result = port.get();
     result->FileSet = FFileSets[static_cast<size_t>(result->Kind())];
     FPorts.push_back(std::move(port));
+    applyTerminalSource();
     if (FBoxFactory)
         result->Box = FBoxFactory(*result);
     return result;
@@ -31,6 +32,7 @@ void TPortList::Remove(TSGPort* port) {
     port->Disconnect();
     port->Box.reset();
     FPorts.erase(FPorts.begin() + index);
+    applyTerminalSource();
 }
 
 void TPortList::RemoveAll() {
@@ -111,8 +113,14 @@ void TPortList::SendAll(std::string_view command) {
 }
 
 void TPortList::SetTerminalSource(int32_t index) {
+    FTerminalSource = index;
+    applyTerminalSource();
+}
+
+void TPortList::applyTerminalSource() {
     for (int32_t i = 0; i < Count(); ++i)
-        FPorts[static_cast<size_t>(i)]->IsTerminalSource.store(i + 1 == index, std::memory_order_release);
+        FPorts[static_cast<size_t>(i)]->IsTerminalSource.store(i + 1 == FTerminalSource,
+                                                                std::memory_order_release);
 }
 
 int32_t TPortList::IndexOf(const TSGPort* port) const {

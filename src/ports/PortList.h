@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TComPort;
@@ -50,7 +51,8 @@ public:
     bool AnyLost() override;
     void SendAll(std::string_view command) override;
     // Makes the port at 1-based position `index` the terminal source and clears the others;
-    // 0 clears all.
+    // 0 clears all. The choice holds for the ports the list has later too: after every change of
+    // the list the port at that position is the source.
     void SetTerminalSource(int32_t index);
 
     int32_t Count() const { return static_cast<int32_t>(FPorts.size()); }
@@ -68,12 +70,14 @@ private:
     template <class Port>
     Port* add();
     bool connectAll(bool again);
+    void applyTerminalSource();
 
     TNameLookup FNames;
     TPortContext FContext;
     bool FPrepared = false;
     std::string FConnectError;
     std::vector<std::unique_ptr<TSGPort>> FPorts;
+    int32_t FTerminalSource = 0;
     TBoxFactory FBoxFactory;
     std::array<const TFLSet*, 4> FFileSets{};
 };

@@ -6,10 +6,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPen>
 #include <QRegion>
 #include <QScrollArea>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -39,25 +42,62 @@ TEditComp::~TEditComp() {
 }
 
 void TEditComp::UpdateFromElement() {
-    setGeometry(FElement.geometry());
-    FPictureStale = true;
+    takeElement();
     update();
 }
+
+void TEditComp::takeElement() {
+    const QRect bounds = FElement.geometry();
+    // An instrument without area keeps a small overlay, so that it can be found and marked.
+    setGeometry(bounds.x(), bounds.y(), std::max(bounds.width(), kMinSide), std::max(bounds.height(), kMinSide));
+    FPictureStale = true;
+    if (FPanel)
+        FPanel->SheetChanged();
+}
+
+namespace {
+
+bool snapshotFits(const QWidget& element) {
+    return static_cast<int64_t>(element.width()) * element.height() <= TEditComp::kMaxSnapshotPixels;
+}
+
+} // namespace
 
 const QPixmap& TEditComp::Picture() const {
     if (FPictureStale) {
         FPictureStale = false;
-        FPicture = FElement.width() > 0 && FElement.height() > 0 ? FElement.grab() : QPixmap();
+        const bool drawn = FElement.width() > 0 && FElement.height() > 0 && snapshotFits(FElement);
+        FPicture = drawn ? FElement.grab() : QPixmap();
     }
     return FPicture;
 }
 
-void TEditComp::paintEvent(QPaintEvent*) {
-    const QPixmap& picture = Picture();
-    if (picture.isNull())
-        return;
+void TEditComp::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // At its instrument's place the overlay is clear: the layer beneath shows the worksheet as it
+    // is. Only an overlay carried away by a drag shows a snapshot of its own.
+    if (FPanel && !FPanel->Carried(this)) {
+        if (FElement.width() <= 0 || FElement.height() <= 0)
+            drawOutline(painter);
+        return;
+    }
+    if (!snapshotFits(FElement)) {
+        // Only the part that shows is drawn, straight from the instrument.
+        FElement.render(&painter, QPoint(), event->region());
+        return;
+    }
+    const QPixmap& picture = Picture();
+    if (picture.isNull()) {
+        drawOutline(painter);
+        return;
+    }
     painter.drawPixmap(0, 0, picture);
+}
+
+void TEditComp::drawOutline(QPainter& painter) const {
+    // Nothing to show of the instrument: a dashed outline shows where it is.
+    painter.setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void TEditComp::mousePressEvent(QMouseEvent* event) {
@@ -135,6 +175,8 @@ void TEditPanel::SetEditMode(bool on) {
         if (TSGElement* widget = AsWidget(element))
             widget->SetEditing(on);
     if (on) {
+        watchWindow();
+        SheetChanged();
         show();
         raiseLayer();
         return;
@@ -143,11 +185,103 @@ void TEditPanel::SetEditMode(bool on) {
     ClearMarks();
 }
 
+void TEditPanel::SetSuspended(bool suspended) {
+    if (suspended == FSuspended)
+        return;
+    FSuspended = suspended;
+    if (suspended)
+        return;
+    raiseLayer();
+    UpdateMarkFrames();
+    SheetChanged();
+    update();
+}
+
+void TEditPanel::SheetChanged() {
+    FSheetStale = true;
+}
+
+bool TEditPanel::Carried(const TEditComp* overlay) const {
+    return FLeftDown && FMoved && FMarkList.contains(const_cast<TEditComp*>(overlay));
+}
+
+void TEditPanel::paintEvent(QPaintEvent* event) {
+    const QRect needed = event->region().boundingRect();
+    if (needed.isEmpty())
+        return;
+    QPainter painter(this);
+    if (!FSheetStale && FSheetRect.contains(needed)) {
+        painter.drawPixmap(needed.topLeft(), FSheetPicture, needed.translated(-FSheetRect.topLeft()));
+        return;
+    }
+    // No picture ready (a grab of the window, a part that never showed): the instruments
+    // beneath are drawn one by one, in their stacking order.
+    for (QObject* child : FSheet.Surface()->children()) {
+        auto* element = dynamic_cast<TSGElement*>(child);
+        if (!element || element->isHidden() || !element->geometry().intersects(needed))
+            continue;
+        const TEditComp* overlay = OverlayOf(*element);
+        if (overlay && Carried(overlay))
+            continue;
+        const QRegion part = QRegion(needed.translated(-element->pos())) & element->rect();
+        element->render(&painter, element->pos() + part.boundingRect().topLeft(), part);
+    }
+}
+
+QRect TEditPanel::shownSheetRect() const {
+    const QWidget* surface = FSheet.Surface();
+    const QWidget* viewport = FSheet.ScrollBox1->viewport();
+    return QRect(surface->mapFrom(viewport, QPoint(0, 0)), viewport->size()) & surface->rect();
+}
+
+void TEditPanel::takeSheetPicture() {
+    FSheetRect = shownSheetRect();
+    // One picture of the worksheet for all overlays: a picture of each instrument on its own
+    // would each make the toolkit walk every widget of the window. Left out are this layer, the
+    // mark frames above it and the instruments being carried, whose overlays show them.
+    QList<QWidget*> leftOut;
+    const auto leaveOut = [&leftOut](QWidget* widget) {
+        if (!widget || widget->isHidden())
+            return;
+        widget->setAttribute(Qt::WA_WState_Hidden, true);
+        leftOut.append(widget);
+    };
+    leaveOut(this);
+    for (const QPointer<TMarkFrame>& frame : FMarkFrames)
+        leaveOut(frame);
+    for (TEditComp* overlay : FMarkList)
+        if (Carried(overlay))
+            leaveOut(&overlay->Element());
+    FSheetPicture = QPixmap();
+    if (!FSheetRect.isEmpty()) {
+        const qreal ratio = devicePixelRatioF();
+        FSheetPicture = QPixmap(FSheetRect.size() * ratio);
+        FSheetPicture.setDevicePixelRatio(ratio);
+        // The worksheet's colour, then what lies on it.
+        FSheetPicture.fill(FSheet.Color());
+        FSheet.Surface()->render(&FSheetPicture, QPoint(), QRegion(FSheetRect), QWidget::DrawChildren);
+    }
+    for (QWidget* widget : leftOut)
+        widget->setAttribute(Qt::WA_WState_Hidden, false);
+    FSheetStale = false;
+}
+
+void TEditPanel::watchWindow() {
+    QWidget* current = window();
+    if (current == FWatchedWindow)
+        return;
+    if (FWatchedWindow)
+        FWatchedWindow->removeEventFilter(this);
+    FWatchedWindow = current;
+    current->installEventFilter(this);
+}
+
 std::unique_ptr<TOverlayLink> TEditPanel::CreateOverlay(TSGElement& element) {
     element.SetEditing(FEditMode);
     auto overlay = std::make_unique<TEditComp>(*this, element);
     FEditCompList.append(overlay.get());
-    raiseLayer();
+    if (!FSuspended)
+        raiseLayer();
     return overlay;
 }
 
@@ -157,10 +291,9 @@ void TEditPanel::ElementDestroyed(TSGElement& element) {
 }
 
 TEditComp* TEditPanel::OverlayOf(const TSGElement& element) const {
-    for (TEditComp* overlay : FEditCompList)
-        if (&overlay->Element() == &element)
-            return overlay;
-    return nullptr;
+    // The instrument holds its overlay; it is ours when it lies on this layer.
+    auto* overlay = dynamic_cast<TEditComp*>(element.FEditComp.get());
+    return overlay && overlay->FPanel == this ? overlay : nullptr;
 }
 
 void TEditPanel::AddMark(TEditComp* overlay) {
@@ -190,6 +323,8 @@ void TEditPanel::ClearMarks() {
 }
 
 void TEditPanel::UpdateMarkFrames() {
+    if (FSuspended)
+        return;
     for (int i = 0; i < MarkCount(); ++i) {
         TMarkFrame* frame = FMarkFrames[i];
         if (!frame)
@@ -228,6 +363,8 @@ void TEditPanel::SyncElement(TEditComp* overlay) {
     element.SetLeft(overlay->x());
     element.SetTop(overlay->y());
     element.FSyncSuspended = suspended;
+    // The places the overlay left and took are repainted; the worksheet beneath has changed.
+    SheetChanged();
 }
 
 void TEditPanel::BringClickedToFront() {
@@ -240,6 +377,10 @@ void TEditPanel::BringClickedToFront() {
     if (index >= 0)
         FInstruments.Move(index, FInstruments.Count() - 1);
     raiseLayer();
+    SheetChanged();
+    update(FRightClicked->geometry());
+    // The order is the order of the project file.
+    element.Host().ElementChanged(element);
 }
 
 void TEditPanel::SendClickedToBack() {
@@ -252,11 +393,18 @@ void TEditPanel::SendClickedToBack() {
     if (index >= 0)
         FInstruments.Move(index, 0);
     raiseLayer();
+    SheetChanged();
+    update(FRightClicked->geometry());
+    element.Host().ElementChanged(element);
 }
 
 void TEditPanel::RefreshAllOverlays() {
+    // One repaint of the layer instead of one per overlay: the toolkit weighs every widget
+    // waiting for a repaint against all its siblings.
     for (TEditComp* overlay : FEditCompList)
-        overlay->UpdateFromElement();
+        overlay->takeElement();
+    SheetChanged();
+    update();
 }
 
 void TEditPanel::Paste() {
@@ -272,6 +420,13 @@ void TEditPanel::Paste() {
 void TEditPanel::EditMouseDown(TEditComp* overlay, QMouseEvent* event) {
     if (!FEditMode)
         return;
+    // A second button pressed while one is held changes nothing: the first one's drag or
+    // click goes on and ends with its own release.
+    if (FLeftDown || FRightDown)
+        return;
+    // Taken before the focus moves: a field of the property panel that loses it may apply a
+    // new position and move the overlay away under the pointer.
+    const QPoint start = toSheet(event);
     // Keys go to the worksheet from now on.
     FSheet.ScrollBox1->setFocus();
     if (!(event->modifiers() & Qt::ControlModifier))
@@ -281,21 +436,28 @@ void TEditPanel::EditMouseDown(TEditComp* overlay, QMouseEvent* event) {
         FLeftDown = true;
     else if (event->button() == Qt::RightButton)
         FRightDown = true;
-    FDragStart = toSheet(overlay, event);
+    FDragStart = start;
     FMoved = false;
 }
 
-void TEditPanel::EditMouseMove(QWidget* sender, QMouseEvent* event) {
+void TEditPanel::EditMouseMove(QWidget*, QMouseEvent* event) {
     if (MarkCount() == 0 || !(FLeftDown || FRightDown))
         return;
-    const QPoint current = toSheet(sender, event);
+    const QPoint current = toSheet(event);
     const QPoint offset = current - FDragStart;
+    const bool carrying = FLeftDown && FMoved;
     if (std::abs(offset.x()) >= kDeadZone || std::abs(offset.y()) >= kDeadZone) {
         FMoved = true;
         hidePanel();
     }
     if (!FLeftDown || !FMoved)
         return;
+    if (!carrying) {
+        // From now on the carried overlays show their snapshots, and the worksheet beneath them
+        // shows their instruments no more.
+        SheetChanged();
+        update();
+    }
     // The overlays move, not the instruments, so that nothing redraws during a drag.
     FDragStart = current;
     for (TEditComp* overlay : FMarkList)
@@ -306,6 +468,9 @@ void TEditPanel::EditMouseMove(QWidget* sender, QMouseEvent* event) {
 }
 
 void TEditPanel::EditMouseUp(TEditComp* overlay, QMouseEvent* event) {
+    // Only the release of the button that started it ends a drag or a click.
+    if ((FLeftDown && event->button() != Qt::LeftButton) || (FRightDown && event->button() != Qt::RightButton))
+        return;
     UpdateMarkFrames();
     if (FLeftDown) {
         const QList<TEditComp*> marked = FMarkList;
@@ -396,11 +561,22 @@ bool TEditPanel::eventFilter(QObject* watched, QEvent* event) {
     // The layer covers the whole surface, however far the instruments make it grow.
     if (watched == FSheet.Surface() && event->type() == QEvent::Resize)
         setGeometry(FSheet.Surface()->rect());
+    // The window is about to repaint: the picture of the worksheet is taken now, outside any
+    // paint, if it is out of date or does not cover what shows.
+    if (watched == FWatchedWindow && event->type() == QEvent::UpdateRequest && FEditMode && isVisible() &&
+        (FSheetStale || !FSheetRect.contains(shownSheetRect())))
+        takeSheetPicture();
     return QWidget::eventFilter(watched, event);
 }
 
 void TEditPanel::forgetOverlay(TEditComp* overlay) {
-    FEditCompList.removeOne(overlay);
+    // The worksheet beneath shows the instrument no more.
+    SheetChanged();
+    update(overlay->geometry());
+    // Instruments go from the last to the first: searched from the back, each is found at once.
+    const qsizetype listed = FEditCompList.lastIndexOf(overlay);
+    if (listed >= 0)
+        FEditCompList.removeAt(listed);
     const qsizetype index = FMarkList.indexOf(overlay);
     if (index >= 0)
         removeMarkAt(static_cast<int>(index));
@@ -424,8 +600,10 @@ void TEditPanel::raiseLayer() {
             frame->raise();
 }
 
-QPoint TEditPanel::toSheet(const QWidget* sender, const QMouseEvent* event) const {
-    return sender->mapTo(FSheet.Surface(), event->position().toPoint());
+QPoint TEditPanel::toSheet(const QMouseEvent* event) const {
+    // Through the screen: an overlay that moved since the event was made still gives the
+    // place the pointer really had.
+    return FSheet.Surface()->mapFromGlobal(event->globalPosition().toPoint());
 }
 
 void TEditPanel::hidePanel() const {

@@ -10,11 +10,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 class QKeyEvent;
 class QMouseEvent;
+class QPainter;
 class TCopyPaste;
 class TEditPanel;
 class TRunSheet;
@@ -24,12 +26,18 @@ class TSGElementBase;
 // takes every pointer press, so that instruments never see the mouse in edit mode.
 class TEditComp : public QWidget, public TOverlayLink {
 public:
+    // The smallest side of an overlay, also of an instrument of width or height 0.
+    static constexpr int kMinSide = 8;
+    // A larger instrument is not kept as a snapshot: its overlay draws the part it shows straight
+    // from the instrument, so that no picture grows with the sizes of the instruments.
+    static constexpr int64_t kMaxSnapshotPixels = 1024 * 1024;
+
     TEditComp(TEditPanel& panel, TSGElement& element);
     ~TEditComp() override;
 
     TSGElement& Element() const { return FElement; }
     // The snapshot shown, taken when it is first needed after a change; null while the
-    // instrument has no area.
+    // instrument has no area or more than kMaxSnapshotPixels.
     const QPixmap& Picture() const;
 
     // TOverlayLink.
@@ -43,6 +51,10 @@ protected:
 
 private:
     friend class TEditPanel;
+
+    // Takes the instrument's bounds and marks the snapshot stale, without asking for a repaint.
+    void takeElement();
+    void drawOutline(QPainter& painter) const;
 
     QPointer<TEditPanel> FPanel;
     TSGElement& FElement;
@@ -88,6 +100,14 @@ public:
 
     bool EditMode() const { return FEditMode; }
     void SetEditMode(bool on);
+    // While a project is emptied or loaded: new overlays are not raised one by one and the mark
+    // frames are not re-placed; resuming does both once.
+    void SetSuspended(bool suspended);
+
+    // Something on the worksheet changed: the picture of it the layer shows is taken anew.
+    void SheetChanged();
+    // Whether the overlay is being carried away from its instrument by a drag.
+    bool Carried(const TEditComp* overlay) const;
 
     // The overlay of a newly built instrument (the instrument owns what is returned).
     std::unique_ptr<TOverlayLink> CreateOverlay(TSGElement& element);
@@ -131,6 +151,8 @@ public:
     TCopyPaste* CopyPaste = nullptr;
 
 protected:
+    // Shows the worksheet beneath the overlays (the overlays themselves are clear).
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -139,17 +161,31 @@ protected:
 private:
     friend class TEditComp;
 
+    // The part of the worksheet that shows in the scroll box.
+    QRect shownSheetRect() const;
+    // Takes the picture of what shows of the worksheet.
+    void takeSheetPicture();
+    // Watches the window's repaints, so the picture is taken before and not during one.
+    void watchWindow();
+
     // Takes the overlay out of every list: overlays, marks, the menu's target.
     void forgetOverlay(TEditComp* overlay);
     void removeMarkAt(int index);
     // The layer above every instrument, the mark frames above the layer.
     void raiseLayer();
-    QPoint toSheet(const QWidget* sender, const QMouseEvent* event) const;
+    // The pointer's place in worksheet coordinates.
+    QPoint toSheet(const QMouseEvent* event) const;
     void hidePanel() const;
 
     TRunSheet& FSheet;
     TInstrumentList& FInstruments;
     bool FEditMode = false;
+    bool FSuspended = false;
+    // The worksheet without this layer, as the overlays stand for it, over FSheetRect.
+    QPixmap FSheetPicture;
+    QRect FSheetRect;
+    bool FSheetStale = true;
+    QPointer<QWidget> FWatchedWindow;
     QList<TEditComp*> FEditCompList;
     QList<TEditComp*> FMarkList;
     // Parallel to FMarkList. Frames lie on the surface, which may free them first at the end.

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -12,8 +13,18 @@
 #include <string>
 #include <string_view>
 
-// What starting a new project does to the rest of the program; an empty hook is skipped.
+// The window title for a project: the file's name with a "*" while it has unsaved changes
+// ("anlage.sgnl* – Signalo"); "Signalo" alone for a project never saved and unchanged.
+QString ProjectTitle(const std::string& fileName, bool modified);
+
+// What the user answers to "Änderungen speichern?".
+enum class TSaveAnswer { Save, Discard, Cancel };
+
+// What the project commands do to the rest of the program; an empty hook is skipped.
 struct TProjectHooks {
+    // Applies what is typed in the property panel or on the interface sheet but not yet
+    // confirmed, before a save or before asking about unsaved changes.
+    std::function<void()> ApplyPendingEdits;
     std::function<void()> ClearPropertyPanel;
     std::function<void()> HideWorksheet;
     std::function<void()> ShowWorksheet;
@@ -33,19 +44,23 @@ struct TDialogSettings {
     bool ConfirmOverwrite = false;
 };
 
-// Carries out the four project commands of the toolbar: new, open, save as and save.
+// Carries out the four project commands of the toolbar: new, open, save as and save. Keeps
+// track of unsaved changes: new, open and closing ask before they are lost.
 class TFileHandling {
 public:
     using TChooseFile = std::function<std::optional<QString>()>;
     using TShowError = std::function<void(const QString&)>;
+    using TAskSaveChanges = std::function<TSaveAnswer()>;
+    using TShowTitle = std::function<void(const QString&)>;
 
     TFileHandling(QWidget* dialogParent, TFileLoad& fileLoad, TProjectHooks hooks);
     TFileHandling(const TFileHandling&) = delete;
     TFileHandling& operator=(const TFileHandling&) = delete;
 
-    // Empties the project; the project folder stays.
+    // Empties the project, after asking about unsaved changes; the project folder stays.
     void NewProject();
-    // Asks for a project file and loads it in place of the current project.
+    // Asks for a project file and loads it in place of the current project. A file that cannot
+    // be read or holds no section the program knows leaves the current project as it is.
     void OpenProject();
     // Loads the named project file in place of the current project, as OpenProject does with
     // the file chosen in its dialog.
@@ -54,6 +69,17 @@ public:
     void SaveProjectAs();
     // Saves to the current file, or asks for one when the project was never saved or loaded.
     void SaveProject();
+    // Closing the window: whether it may close, after asking about unsaved changes.
+    bool QueryClose();
+
+    // Whether the project differs from what was last saved, opened or started anew.
+    bool IsModified();
+    // What the title shows; brought up to date soon after ProjectChanged.
+    bool ShownModified() const { return FShownModified; }
+    // Something in the project may have changed: the title follows once the event loop is idle.
+    void ProjectChanged();
+    // The project as it is now counts as saved (the start-up routine's demonstration worksheet).
+    void MarkSaved();
 
     // The current project file; empty when there is none.
     const std::string& FileName() const;
@@ -68,14 +94,30 @@ public:
     TChooseFile ChooseOpenFile;
     TChooseFile ChooseSaveFile;
     TShowError ShowError;
+    // The question "Änderungen speichern?" with Speichern / Verwerfen / Abbrechen.
+    TAskSaveChanges AskSaveChanges;
+    // Shows the window title (ProjectTitle).
+    TShowTitle ShowTitle;
 
 private:
+    // Empties the project and leaves the worksheet hidden.
+    void clearProject();
+    // Whether the current project may go: unchanged, saved, or the user lets it go.
+    bool confirmDiscard();
+    void applyPendingEdits();
     void takeFileName(const QString& fileName);
-    void save();
+    bool save();
     void showError(const QString& message) const;
+    // Works out whether the project is modified, then shows the title.
+    void updateTitle();
+    void showTitle() const;
 
     QPointer<QWidget> FDialogParent;
     TFileLoad& FFileLoad;
     TProjectHooks FHooks;
     std::string FProjectPath;
+    // The project as last saved, opened or started, in the file's text.
+    std::string FSavedText;
+    bool FShownModified = false;
+    QTimer FCheckTimer;
 };

@@ -394,6 +394,7 @@ std::unique_ptr<TPortBoxLink> TInterfaceSheet::MakeBox(TSGPort& port) {
     Relayout();
     box->UpdateView();
     box->show();
+    changed();
     return box;
 }
 
@@ -520,10 +521,15 @@ void TInterfaceSheet::ComboBoxEditingDone() {
     TComPort& port = box->ComPort();
     port.SetPortName(ComboBoxPort->currentText().toStdString());
 
+    // A baud rate is a positive number; anything else is refused where it was typed. The field
+    // shows the stored rate either way.
     bool ok = false;
-    const int32_t baudRate = ParseChannelNumber(ComboBoxBaudrate->currentText().toStdString(), ok);
-    if (ok)
+    const int32_t baudRate = ParseChannelNumber(ComboBoxBaudrate->currentText().trimmed().toStdString(), ok);
+    if (ok && baudRate > 0)
         port.SetBaudRate(baudRate);
+    const QString shownRate = QString::number(port.BaudRate);
+    if (ComboBoxBaudrate->currentText() != shownRate)
+        ComboBoxBaudrate->setEditText(shownRate);
 
     const int dataBits = ComboBoxDatenbit->currentIndex();
     if (dataBits >= 0)
@@ -542,6 +548,7 @@ void TInterfaceSheet::ComboBoxEditingDone() {
     showInCombo(ComboBoxBaudrate, ComboBoxBaudrate->currentText());
     FFilling = filling;
     box->UpdateView();
+    changed();
 }
 
 void TInterfaceSheet::ParamsUDPRecvEditingDone() {
@@ -549,8 +556,9 @@ void TInterfaceSheet::ParamsUDPRecvEditingDone() {
     if (FFilling || !box || !box->Port)
         return;
     box->RecvPort().SetIP(ComboBoxUdpRecvIP->currentText().toStdString());
-    box->RecvPort().SetPort(EditUDPRecvPort->text().toStdString());
+    box->RecvPort().SetPort(takePortNumber(*EditUDPRecvPort, box->RecvPort().Port));
     box->UpdateView();
+    changed();
 }
 
 void TInterfaceSheet::ParamsUdpSendEditingDone() {
@@ -558,8 +566,40 @@ void TInterfaceSheet::ParamsUdpSendEditingDone() {
     if (FFilling || !box || !box->Port)
         return;
     box->SendPort().SetIP(ComboBoxUdpSendIP->currentText().toStdString());
-    box->SendPort().SetPort(EditUDPSendPort->text().toStdString());
+    box->SendPort().SetPort(takePortNumber(*EditUDPSendPort, box->SendPort().Port));
     box->UpdateView();
+    changed();
+}
+
+std::string TInterfaceSheet::takePortNumber(QLineEdit& edit, const std::string& stored) {
+    // A UDP port is a number from 1 to 65535; anything else is refused where it was typed. The
+    // field shows the port taken either way.
+    const QString typed = edit.text().trimmed();
+    bool ok = false;
+    const int32_t number = ParseChannelNumber(typed.toStdString(), ok);
+    const bool valid = ok && number >= kMinUdpPort && number <= kMaxUdpPort;
+    const std::string taken = valid ? typed.toStdString() : stored;
+    if (edit.text() != toQString(taken))
+        edit.setText(toQString(taken));
+    return taken;
+}
+
+void TInterfaceSheet::ApplyPendingEdit() {
+    // The window's focus field, also while the window is inactive.
+    QWidget* focus = window()->focusWidget();
+    if (!FSelectedBox || Notebook1->isHidden() || !focus || !Notebook1->isAncestorOf(focus))
+        return;
+    if (dynamic_cast<TPBCom*>(FSelectedBox))
+        ComboBoxEditingDone();
+    if (dynamic_cast<TPBUdpRecv*>(FSelectedBox))
+        ParamsUDPRecvEditingDone();
+    if (dynamic_cast<TPBUdpSend*>(FSelectedBox))
+        ParamsUdpSendEditingDone();
+}
+
+void TInterfaceSheet::changed() const {
+    if (Changed)
+        Changed();
 }
 
 void TInterfaceSheet::ButtonRefreshClick() {
@@ -605,6 +645,7 @@ void TInterfaceSheet::finishPendingEdit() {
 
 void TInterfaceSheet::forgetBox(TPortBox* box) {
     FPortBoxList.removeAll(box);
+    changed();
     if (FSelectedBox != box)
         return;
     FSelectedBox = nullptr;

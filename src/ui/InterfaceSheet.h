@@ -117,6 +117,8 @@ class TInterfaceSheet : public QWidget {
 
 public:
     static constexpr int kMaxListedPorts = 100;
+    static constexpr int32_t kMinUdpPort = 1;
+    static constexpr int32_t kMaxUdpPort = 65535;
 
     explicit TInterfaceSheet(TPortList& ports, QWidget* parent = nullptr);
     ~TInterfaceSheet() override;
@@ -139,6 +141,8 @@ public:
     void HideSettings();
     // Removes every port, and with them every box.
     void RemoveAll();
+    // Applies what is typed on the settings page but not yet confirmed (saving takes it along).
+    void ApplyPendingEdit();
 
     TPortBox* SelectedBox() const { return FSelectedBox; }
     QList<TPortBox*> Boxes() const { return FPortBoxList; }
@@ -151,6 +155,8 @@ public:
 
     // Names of the present serial ports; ListSerialPorts unless a test puts in its own.
     std::function<std::vector<std::string>()> ListPorts;
+    // Told whenever a port was added, removed or given new settings here.
+    std::function<void()> Changed;
 
     QScrollArea* Background = nullptr;
     QFrame* PanelPB = nullptr;
@@ -187,6 +193,10 @@ private:
     void finishPendingEdit();
     // Called by a box that goes: the sheet keeps no pointer to it.
     void forgetBox(TPortBox* box);
+    // The field's text (without blanks around it) when it is a port number from 1 to 65535, else
+    // the stored port; the field shows the result.
+    static std::string takePortNumber(QLineEdit& edit, const std::string& stored);
+    void changed() const;
 
     TPortList& FPorts;
     QWidget* FColumn = nullptr;

@@ -46,6 +46,10 @@ constexpr int kGroupTop = 3;
 // The check box "Automatisch wiederverbinden" stands beside the connect buttons; the run page's
 // other groups follow it by this much.
 constexpr int kRunShift = 190;
+constexpr int kFailureLineLeft = 624;
+constexpr int kFailureLineWidth = 300;
+constexpr int kFailureLineHeight = 14;
+const QColor kFailureColor(190, 0, 0);
 
 QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -178,6 +182,18 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     connect(ButtonClear, &QPushButton::clicked, this, &TMainForm::ButtonClearClick);
 
     buildInterfacePage();
+
+    // Under the status shape, above the tool page: why the last "Verbinden" failed.
+    ConnectFailureLine = new QLabel(this);
+    ConnectFailureLine->setObjectName(QStringLiteral("ConnectFailureLine"));
+    ConnectFailureLine->setGeometry(kFailureLineLeft, kStripHeight + 1, kFailureLineWidth, kFailureLineHeight);
+    ConnectFailureLine->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ConnectFailureLine->setFont(UiFont(kCaptionPixelSize));
+    QPalette failureColours = ConnectFailureLine->palette();
+    failureColours.setColor(QPalette::WindowText, kFailureColor);
+    ConnectFailureLine->setPalette(failureColours);
+    ConnectFailureLine->hide();
+    AnchorRight(ConnectFailureLine, false);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -452,6 +468,11 @@ void TMainForm::resizeEvent(QResizeEvent*) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // Unsaved changes are asked about first; "Abbrechen" keeps the window open.
+    if (Links.FileHandling && !Links.FileHandling->QueryClose()) {
+        event->ignore();
+        return;
+    }
     SaveWindowPlacement(*this);
     FormCloseQuery();
     event->accept();
@@ -494,8 +515,17 @@ void TMainForm::ShowStatus(TColor color, const std::string& status) {
     StatusLabel->setText(QString::fromStdString(status));
 }
 
-void TMainForm::ShowConnectError(const std::string& reason) {
-    StatusLabel->setToolTip(QString::fromStdString(reason));
+// Why the last connect failed or which line was lost, with the port's name: as the status's
+// tooltip and as a line under the status shape, cut to its width. Empty takes both away.
+void TMainForm::ShowConnectError(const std::string& error) {
+    const QString reason = QString::fromStdString(error);
+    ConnectStatus3->setToolTip(reason);
+    StatusLabel->setToolTip(reason);
+    ConnectFailureLine->setToolTip(reason);
+    ConnectFailureLine->setText(
+        ConnectFailureLine->fontMetrics().elidedText(reason, Qt::ElideRight, ConnectFailureLine->width()));
+    ConnectFailureLine->setVisible(!reason.isEmpty());
+    ConnectFailureLine->raise();
 }
 
 void TMainForm::ShowAlive(bool visible) {
@@ -690,9 +720,11 @@ void TMainForm::ButtonClearClick() {
     if (!Links.Term)
         return;
     Links.Term->Clear();
-    FShownCommandVersion = Links.Term->CommandVersion();
     if (Links.TerminalSheet)
         Links.TerminalSheet->Clear();
+    // The view shows the store from now on: a command that arrived during the clear stays.
+    FShownCommandVersion = kNeverShown;
+    UpdateMonitorViews();
 }
 
 void TMainForm::CheckBox2Change() {
@@ -705,9 +737,9 @@ void TMainForm::ButtonClear1Click() {
     if (!Links.Cons)
         return;
     Links.Cons->Clear();
-    FShownConsoleVersion = Links.Cons->Version();
-    if (Links.ConsoleSheet)
-        Links.ConsoleSheet->Clear();
+    // The view shows the store from now on: a line that arrived during the clear stays.
+    FShownConsoleVersion = kNeverShown;
+    UpdateMonitorViews();
 }
 
 void TMainForm::BitBtnEntfClick() {

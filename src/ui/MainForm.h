@@ -166,6 +166,8 @@ public:
     QLabel* StatusLabel = nullptr;
     TShape* Alive = nullptr;
     TShape* StripLine = nullptr;
+    // Which port failed at the last "Verbinden" and why; hidden while nothing failed.
+    QLabel* ConnectFailureLine = nullptr;
 
     // Tool area.
     QStackedWidget* Notebook1 = nullptr;
@@ -256,6 +258,7 @@ private:
     void addInstrument(const QPushButton* button);
     void updateTerminalFrame();
     void updateConsoleFrame();
+    // Shows why a connect failed under the status shape and as its tooltip; empty: nothing.
     bool connected() const;
 
     QTimer FTickTimer;
@@ -263,6 +266,7 @@ private:
     QTimer FRetryTimer;
     std::vector<TAnchor> FAnchors;
     std::map<const QPushButton*, std::function<void()>> FInstrumentKinds;
-    uint64_t FShownConsoleVersion = ~uint64_t{0};
-    uint64_t FShownCommandVersion = ~uint64_t{0};
+    static constexpr uint64_t kNeverShown = ~uint64_t{0};
+    uint64_t FShownConsoleVersion = kNeverShown;
+    uint64_t FShownCommandVersion = kNeverShown;
 };

@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -238,6 +239,36 @@ void TPropertyForm::HidePanel() {
     if (TEEListing* listing = ListingAt(CurrentClassCode))
         takeFocusFromRows(*listing, true);
     FPanel->hide();
+}
+
+void TPropertyForm::ElementChanged(TSGElementBase* element) {
+    if (!element || element != ShownObject || FApplying || FLoading || FPanel->isHidden())
+        return;
+    TEEListing* listing = ListingAt(CurrentClassCode);
+    if (!listing)
+        return;
+    // A field holding typed text that is not yet applied keeps it (and its row its values).
+    QWidget* focus = listing->Box->window()->focusWidget();
+    const auto* typing = dynamic_cast<const QLineEdit*>(focus);
+    const bool pending = typing && typing->isModified() && listing->Box->isAncestorOf(focus);
+    const TFlagGuard loading(FLoading);
+    for (TEEEintrag* row : listing->Entries)
+        if (!pending || !row->isAncestorOf(focus))
+            row->LoadValue(element);
+}
+
+void TPropertyForm::ApplyPendingEdit() {
+    if (FPanel->isHidden())
+        return;
+    TEEListing* listing = ListingAt(CurrentClassCode);
+    if (!listing)
+        return;
+    QWidget* focus = listing->Box->window()->focusWidget();
+    if (!focus || !listing->Box->isAncestorOf(focus))
+        return;
+    // Check boxes apply at every change; only a text field can hold something unconfirmed.
+    if (auto* edit = dynamic_cast<TRowEdit*>(focus))
+        edit->ReportEditingDone();
 }
 
 QWidget* TPropertyForm::RowParent() {

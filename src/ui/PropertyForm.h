@@ -89,6 +89,26 @@ public:
     void ShowObject(TSGElementBase* obj);
     void HidePanel();
     QWidget* Panel() const { return FPanel; }
+    // A setting of an instrument changed from elsewhere (keys, a drag, a menu, a file): if it is
+    // the one on the sheet, every row shows its value again, except a row whose field holds typed
+    // text not yet applied.
+    void ElementChanged(TSGElementBase* element);
+    // Applies what is typed in a field of the sheet but not yet confirmed, and leaves the field
+    // to the user (saving a project takes every edit with it).
+    void ApplyPendingEdit();
+
+    // Marks a change a row makes itself, so that the sheet is not refilled for it.
+    class TApplying {
+    public:
+        explicit TApplying(TPropertyForm& form) : FForm(form), FWas(form.FApplying) { FForm.FApplying = true; }
+        ~TApplying() { FForm.FApplying = FWas; }
+        TApplying(const TApplying&) = delete;
+        TApplying& operator=(const TApplying&) = delete;
+
+    private:
+        TPropertyForm& FForm;
+        bool FWas;
+    };
 
     // Row-adding operations: each row takes the next place of the listing under construction.
     TEEETitel* AddTitel(const QString& caption) { return Add<TEEETitel>(caption); }
@@ -206,4 +226,5 @@ private:
     QGridLayout* FLayout = nullptr;
     std::vector<std::unique_ptr<TEEListing>> FListings;
     bool FLoading = false;
+    bool FApplying = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "core/ElementBase.h"
+#include "core/Formula.h"
 #include "instruments/Pictures.h"
 #include "ui/Colors.h"
 #include "ui/FileHandling.h"
@@ -24,6 +25,10 @@
 namespace {
 
 const QRect kCaptionPlace(10, 10, 130, 20);
+// Below a formula field, as wide as the row's fields reach.
+const QRect kReportPlace(140, 27, 220, 12);
+constexpr int kReportPixels = 10;
+const QColor kReportColor(200, 0, 0);
 const QRect kArrowButtonPlace(332, 7, 28, 28);
 constexpr int kArrowIconSize = 16;
 // A caption that does not fit its place in the panel's font (a system without its narrow face)
@@ -113,6 +118,8 @@ TRowEdit::TRowEdit(QWidget* parent) : QLineEdit(parent) {}
 void TRowEdit::ReportEditingDone() {
     if (OnEditingDone)
         OnEditingDone();
+    // What was typed is applied (or refused) now; the field holds nothing pending any more.
+    setModified(false);
 }
 
 void TRowEdit::keyPressEvent(QKeyEvent* event) {
@@ -203,7 +210,11 @@ template <class T> bool TEEEintrag::getValue(const TAccessor<T>* accessor, T& va
 
 template <class T> bool TEEEintrag::setValue(const TAccessor<T>* accessor, const T& value) const {
     TSGElementBase* shown = FForm.ShownObject;
-    return accessor && shown && accessor->Set(*shown, value);
+    if (!accessor || !shown)
+        return false;
+    // The change comes from this sheet: the sheet need not be refilled for it.
+    const TPropertyForm::TApplying applying(FForm);
+    return accessor->Set(*shown, value);
 }
 
 template <class T>
@@ -218,6 +229,29 @@ void TEEEintrag::showNumbers(TRowEdit* edit1, const TAccessor<T>* accessor1, TRo
 
 bool TEEEintrag::acceptsEdits() const {
     return !FForm.Loading() && FForm.ShownObject;
+}
+
+QLabel* TEEEintrag::addReportLabel() {
+    QLabel* report = addLabel(QString(), kReportPlace);
+    report->setObjectName(QStringLiteral("FormulaReport"));
+    QFont small = report->font();
+    small.setPixelSize(kReportPixels);
+    report->setFont(small);
+    QPalette colours = report->palette();
+    colours.setColor(QPalette::WindowText, kReportColor);
+    report->setPalette(colours);
+    return report;
+}
+
+void TEEEintrag::showFormulaReport(QLabel* report, const std::string& formula, int32_t formulaKind) {
+    TSGElementBase* shown = FForm.ShownObject;
+    const int32_t kind = formulaKind != 0 ? formulaKind : shown ? shown->FFormulaKind : kFormulaNumeric;
+    const std::string text = shown && !formula.empty() ? FormulaReport(formula, kind) : std::string();
+    const QString whole = toQString(text);
+    // The line shows what fits; the tooltip the whole report.
+    report->setText(report->fontMetrics().elidedText(whole, Qt::ElideRight, report->width()));
+    report->setToolTip(whole);
+    setToolTip(whole);
 }
 
 QLabel* TEEEintrag::addLabel(const QString& text, const QRect& place) {
@@ -337,6 +371,8 @@ TEEEEingang::TEEEEingang(TPropertyForm& form, std::unique_ptr<TAccessor<std::str
     Label = addLabel(QStringLiteral("Signaleingang"), kCaptionPlace);
     EqualsLabel = addSymbol(QStringLiteral("="), QRect(128, 10, 8, 20));
     Edit = addEdit(QRect(140, 7, 220, 20));
+    Edit->setMaxLength(static_cast<int>(kMaxSourceLength));
+    Report = addReportLabel();
     Edit->OnEditingDone = [this] {
         if (acceptsEdits())
             EditDone();
@@ -346,12 +382,17 @@ TEEEEingang::TEEEEingang(TPropertyForm& form, std::unique_ptr<TAccessor<std::str
 
 void TEEEEingang::LoadValue(TSGElementBase*) {
     std::string text;
-    if (getValue(Accessor.get(), text))
-        Edit->setText(toQString(text));
+    if (!getValue(Accessor.get(), text))
+        return;
+    Edit->setText(toQString(text));
+    showFormulaReport(Report, text);
 }
 
 void TEEEEingang::EditDone() {
     setValue(Accessor.get(), toStdString(Edit->text()));
+    std::string text;
+    if (getValue(Accessor.get(), text))
+        showFormulaReport(Report, text);
 }
 
 TEEEZeichenUAuswahl::TEEEZeichenUAuswahl(TPropertyForm& form, const QString& caption,
@@ -379,6 +420,7 @@ void TEEEZeichenUAuswahl::LoadValue(TSGElementBase*) {
     bool checked = false;
     if (getValue(CheckAccessor.get(), checked))
         Check->ShowChecked(checked);
+    showReport();
 }
 
 void TEEEZeichenUAuswahl::EditDone(QWidget* sender) {
@@ -386,8 +428,22 @@ void TEEEZeichenUAuswahl::EditDone(QWidget* sender) {
         setValue(CheckAccessor.get(), Check->isChecked());
         return;
     }
-    if (sender == Edit)
-        setValue(TextAccessor.get(), toStdString(Edit->text()));
+    if (sender != Edit)
+        return;
+    setValue(TextAccessor.get(), toStdString(Edit->text()));
+    showReport();
+}
+
+void TEEEZeichenUAuswahl::makeFormulaRow(int32_t formulaKind) {
+    Edit->setMaxLength(static_cast<int>(kMaxSourceLength));
+    Report = addReportLabel();
+    FReportKind = formulaKind;
+}
+
+void TEEEZeichenUAuswahl::showReport() {
+    std::string text;
+    if (Report && getValue(TextAccessor.get(), text))
+        showFormulaReport(Report, text, FReportKind);
 }
 
 TEEEEingangUAuswahl::TEEEEingangUAuswahl(TPropertyForm& form,
@@ -396,6 +452,7 @@ TEEEEingangUAuswahl::TEEEEingangUAuswahl(TPropertyForm& form,
     : TEEEZeichenUAuswahl(form, QStringLiteral("Eingang"), QStringLiteral("Zeigen"), std::move(textAccessor),
                           std::move(checkAccessor)) {
     EqualsLabel = addSymbol(QStringLiteral("="), QRect(128, 10, 8, 20));
+    makeFormulaRow(0);
     tint();
 }
 
@@ -405,6 +462,7 @@ TEEEAusgangUAuswahl::TEEEAusgangUAuswahl(TPropertyForm& form,
     : TEEEZeichenUAuswahl(form, QStringLiteral("Signalausgang"), QStringLiteral("Zeigen"),
                           std::move(textAccessor), std::move(checkAccessor)) {
     ArrowLabel = addSymbol(QStringLiteral("=>"), QRect(118, 10, 12, 20));
+    makeFormulaRow(kFormulaOutput);
     tint();
 }
 

@@ -101,6 +101,12 @@ protected:
                      const TAccessor<T>* accessor2);
     // Whether a field's report should be acted on (not while the sheet itself loads values).
     bool acceptsEdits() const;
+    // The line under a formula field that tells why the formula does not compile.
+    QLabel* addReportLabel();
+    // Shows on the report line, and as the row's tooltip, why the formula does not compile as a
+    // formula of the kind given (0: the kind of the instrument on the sheet); nothing for a formula
+    // that compiles or is empty.
+    void showFormulaReport(QLabel* report, const std::string& formula, int32_t formulaKind = 0);
 
     QLabel* addLabel(const QString& text, const QRect& place);
     // The "=" and "=>" before a formula field: placed at the given left and top, as wide as
@@ -165,6 +171,8 @@ public:
     QLabel* Label = nullptr;
     QLabel* EqualsLabel = nullptr;
     TRowEdit* Edit = nullptr;
+    // Why the formula does not compile; empty while it does.
+    QLabel* Report = nullptr;
     std::unique_ptr<TAccessor<std::string>> Accessor;
 };
 
@@ -182,8 +190,19 @@ public:
     QLabel* Label = nullptr;
     TRowEdit* Edit = nullptr;
     TRowCheck* Check = nullptr;
+    // Rows of a formula or an output channel: why it does not compile; null in other rows.
+    QLabel* Report = nullptr;
     std::unique_ptr<TAccessor<std::string>> TextAccessor;
     std::unique_ptr<TAccessor<bool>> CheckAccessor;
+
+protected:
+    // Makes the row one of a formula of the kind given (0: the instrument's): the field takes at
+    // most as many characters as a formula keeps, and a report line tells why it does not compile.
+    void makeFormulaRow(int32_t formulaKind);
+    void showReport();
+
+private:
+    int32_t FReportKind = 0;
 };
 
 // The input formula with the flag that shows it on the instrument.

@@ -3,6 +3,7 @@
 #include "core/ElementBase.h"
 #include "core/Formula.h"
 #include "core/Terminal.h"
+#include "instruments/SGElement.h"
 #include "ui/ConsoleSheet.h"
 #include "ui/InterfaceSheet.h"
 #include "ui/MainForm.h"
@@ -44,6 +45,9 @@ void TSheetSelect::TabClick(TTabBar* sender) {
             Links.Terminal->Disconnect();
         showOnly(Links.RunSheet);
         SetRunVisibility(true);
+        // The property panel tells about a formula that does not compile in edit mode.
+        if (Links.InstrumentList)
+            ShowFormulaFaults(*Links.InstrumentList, false);
         Links.RunSheet->ScrollBox1->setFocus();
         if (RefreshAllOverlays)
             RefreshAllOverlays();
@@ -91,8 +95,11 @@ void TSheetSelect::hidePanel() {
 }
 
 void TSheetSelect::compileAll() {
-    if (Links.Terminal && Links.InstrumentList && Links.TickList)
-        CompileAll(*Links.Terminal, *Links.InstrumentList, *Links.TickList);
+    if (!Links.Terminal || !Links.InstrumentList || !Links.TickList)
+        return;
+    CompileAll(*Links.Terminal, *Links.InstrumentList, *Links.TickList);
+    // An instrument whose formula does not compile would keep its last value as if it were live.
+    ShowFormulaFaults(*Links.InstrumentList, true);
 }
 
 void TSheetSelect::showOnly(QWidget* sheet) {

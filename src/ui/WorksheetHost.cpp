@@ -30,6 +30,13 @@ void TWorksheetHost::UpdateMarkFrames() {
         EditPanel->UpdateMarkFrames();
 }
 
+void TWorksheetHost::ElementChanged(TSGElement& element) {
+    if (PropertyForm)
+        PropertyForm->ElementChanged(&element);
+    if (ProjectChanged)
+        ProjectChanged();
+}
+
 void TWorksheetHost::InstrumentDestroyed(TSGElement& element) {
     // Takes the decoder lock, so no decode is under way with the instrument afterwards.
     FTerminal.Unsubscribe(&element);
@@ -41,6 +48,8 @@ void TWorksheetHost::InstrumentDestroyed(TSGElement& element) {
         PropertyForm->ShownObject = nullptr;
         PropertyForm->HidePanel();
     }
+    if (ProjectChanged)
+        ProjectChanged();
 }
 
 void TWorksheetHost::Send(const std::string& command) {

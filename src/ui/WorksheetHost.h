@@ -25,6 +25,7 @@ public:
     TInstrumentList& Instruments() override;
     std::unique_ptr<TOverlayLink> CreateOverlay(TSGElement& element) override;
     void UpdateMarkFrames() override;
+    void ElementChanged(TSGElement& element) override;
     void InstrumentDestroyed(TSGElement& element) override;
     void Send(const std::string& command) override;
     bool IsConnected() const override;
@@ -39,6 +40,8 @@ public:
     QPointer<TPropertyForm> PropertyForm;
     // The folder of the current project (from the project file handling, made later).
     std::function<std::string()> ProjectPath;
+    // Told whenever an instrument was made, changed or destroyed.
+    std::function<void()> ProjectChanged;
 
 private:
     TRunSheet& FSheet;

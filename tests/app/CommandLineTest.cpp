@@ -60,28 +60,33 @@ struct OpenCase {
     std::optional<std::string> content; // nullopt: the file does not exist
     int32_t instruments;
     int32_t ports;
-    QStringList errors;
+    bool opened; // the file became the project's file
 };
 
 TEST_F(CommandLineTest, OpensTheNamedFileInPlaceOfTheStartWorksheet) {
+    const QString message = QString::fromUtf8("Fehler beim Öffnen der Datei.");
     const OpenCase cases[] = {
         {"good",
-         std::string("SGUDPRECV\r\nip \"127.0.0.1\"\r\nport \"15005\"\r\nSGLED\r\ndenom \"Lampe\"\r\n"),
-         1,
-         1,
-         {}},
-        {"missing", std::nullopt, 0, 0, {QString::fromUtf8("Fehler beim Öffnen der Datei.")}},
-        // Nothing in it is a section: nothing loads.
+         std::string("SGUDPRECV\r\nip \"127.0.0.1\"\r\nport \"15005\"\r\nSGLED\r\ndenom \"Lampe\"\r\n"), 1, 1,
+         true},
+        // A blank file is the empty project, as saving one writes it.
+        {"empty", std::string(), 0, 0, true},
+        {"missing", std::nullopt, 0, 0, false},
+        // Nothing in it is a section: not a project of this program.
         {"corrupt",
          std::string("\x7f"
                      "ELF\x02\x01\x01\0\0garbage\r\nsize x=1 y=2\r\n",
                      26),
-         0,
-         0,
-         {}},
+         0, 0, false},
     };
     for (const OpenCase& c : cases) {
+        // Each file replaces a worksheet that has instruments.
+        program.reset();
+        ProgramTest::SetUp();
+        program->FileHandling->ShowError = [this](const QString& text) { errors << text; };
         errors.clear();
+        ASSERT_GT(program->InstrumentList->Count(), 0);
+
         const QString file = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".sgnl"));
         if (c.content) {
             QFile out(file);
@@ -94,9 +99,11 @@ TEST_F(CommandLineTest, OpensTheNamedFileInPlaceOfTheStartWorksheet) {
 
         EXPECT_EQ(program->InstrumentList->Count(), c.instruments) << c.name;
         EXPECT_EQ(ports().Count(), c.ports) << c.name;
-        EXPECT_EQ(errors, c.errors) << c.name;
-        EXPECT_EQ(program->FileHandling->FileName(), file.toStdString()) << c.name;
-        EXPECT_EQ(program->FileHandling->ProjectPath(), dir.path().toStdString() + "/") << c.name;
+        EXPECT_EQ(errors, c.opened ? QStringList() : QStringList{message}) << c.name;
+        EXPECT_EQ(program->FileHandling->FileName(), c.opened ? file.toStdString() : std::string()) << c.name;
+        EXPECT_EQ(program->FileHandling->ProjectPath(),
+                  c.opened ? dir.path().toStdString() + "/" : std::string())
+            << c.name;
         EXPECT_EQ(program->TabBar->Current, kTabEdit) << c.name;
     }
     ASSERT_TRUE(QDir::setCurrent(QDir::tempPath()));

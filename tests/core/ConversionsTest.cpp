@@ -72,7 +72,7 @@ TEST_F(ConversionsTest, FloatToTextUsesShortestFormAndTheSeparator) {
     const TextCase cases[] = {
         {12.3, "12,3"},   {2.0, "2"},           {-0.5, "-0,5"},      {1.5e20, "1,5E20"},
         {1e-7, "1E-7"},   {0.1 + 0.2, "0,3"},   {123456789012345.0, "123456789012345"},
-        {1e15, "1E15"},   {0.0001, "0,0001"},
+        {1e15, "1E15"},   {0.0001, "0,0001"},    {-0.0, "0"},
     };
     for (const auto& c : cases) {
         bool ok = false;
@@ -148,11 +148,39 @@ TEST_F(ConversionsTest, FormatDecimalsCutsAndPads) {
         {"12,345", 2, false, "12,34"}, {"12,5", 2, true, "12,50"}, {"12", 2, true, "12,00"},
         {"12,5", 0, false, "12"},      {"12,5", 0, true, "12"},    {"12", 0, true, "12"},
         {"12,5", 3, false, "12,5"},    {"2,999", 2, false, "2,99"}, {"12", 2, false, "12"},
-        {"1,5E20", 2, false, "1,5E"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatDecimals(c.text, c.decimals, c.fixed), c.result)
             << c.text << " " << c.decimals << " " << c.fixed;
+}
+
+TEST_F(ConversionsTest, FormatDecimalsKeepsTheExponentAndShowsNoNegativeZero) {
+    const DecimalsCase cases[] = {
+        // The decimals apply to the mantissa; the exponent keeps the magnitude.
+        {"1,234E-7", 2, false, "1,23E-7"},
+        {"1,5E20", 2, false, "1,5E20"},
+        {"1,5E20", 2, true, "1,50E20"},
+        {"1E-7", 2, true, "1,00E-7"},
+        {"-1,2345E15", 0, false, "-1E15"},
+        // Zero carries no sign, also when cutting leaves only zeros.
+        {"-0", 2, false, "0"},
+        {"-0", 2, true, "0,00"},
+        {"-0,001", 2, false, "0,00"},
+        {"-0,5", 2, false, "-0,5"},
+        // What is not a number stays as it is.
+        {"NaN", 2, true, "NaN"},
+        {"-Inf", 2, true, "-Inf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDecimals(c.text, c.decimals, c.fixed), c.result)
+            << c.text << " " << c.decimals << " " << c.fixed;
+}
+
+TEST_F(ConversionsTest, FormatDecimalsShowsAtMostWhatADoubleHolds) {
+    // 2147483647 fixed decimals once made a text of two thousand million zeros.
+    const std::string padded = FormatDecimals("1", std::numeric_limits<int32_t>::max(), true);
+    EXPECT_EQ(padded, "1," + std::string(static_cast<size_t>(kMaxDecimals), '0'));
+    EXPECT_EQ(FormatDecimals("1,5", -3, true), "1");
 }
 
 TEST_F(ConversionsTest, TextScanningUsesOneBasedRanges) {

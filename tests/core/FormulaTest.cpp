@@ -122,4 +122,37 @@ TEST_F(FormulaTest, NameAndFormulaAreCut) {
     EXPECT_EQ(element.FName, std::string(31, 'a') + "\xC3\xA4");
 }
 
+TEST_F(FormulaTest, AFormulaThatDoesNotCompileIsReportedWithTheFirstReportOfLexerOrParser) {
+    struct Case {
+        const char* name;
+        const char* source;
+        int32_t kind;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"valid numeric", "#5+1", kFormulaNumeric, ""},
+        {"valid text", "#7", kFormulaText, ""},
+        {"valid output", "#9", kFormulaOutput, ""},
+        {"operator where an operand belongs", "#5+*2)(", kFormulaNumeric,
+         "Unclassifiable statement, expected operand"},
+        {"character the lexer does not know", "#5+$x", kFormulaNumeric, "Lexer: Unclassifiable statement: $x"},
+        {"channel above 999", "#1000", kFormulaNumeric, "Lexer: Highest allowed Channel number #999: #1000"},
+        {"formula cut in the middle", "(#5+", kFormulaNumeric, "Parser: Statement incomplete"},
+        {"text formula of two channels", "#1+#2", kFormulaText, "Binding: Exactly one channel expected"},
+        {"output without a channel", "5", kFormulaOutput, "Binding: Exactly one channel expected"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormulaReport(c.source, c.kind), c.report) << c.name;
+}
+
+TEST_F(FormulaTest, TheReportAgreesWithTheCompile) {
+    TTestInstrument& broken = add("#5+*2)(");
+    TTestInstrument& fine = add("#5*2");
+    compile();
+    EXPECT_FALSE(broken.FFormulaValid);
+    EXPECT_TRUE(fine.FFormulaValid);
+    EXPECT_FALSE(FormulaReport(broken.FSource, broken.FFormulaKind).empty());
+    EXPECT_TRUE(FormulaReport(fine.FSource, fine.FFormulaKind).empty());
+}
+
 } // namespace

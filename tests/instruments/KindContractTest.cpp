@@ -18,11 +18,16 @@
 #include "ui/PropertyForm.h"
 #include "ui/PropertyRows.h"
 
+#include <QCoreApplication>
+#include <QPixmap>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -100,6 +105,93 @@ private:
 
     TSGElement& FElement;
     std::function<std::string()> FSection;
+};
+
+// A sheet builder that gives every number a row names the most extreme values a file or a field
+// can hold, one setting at a time, and draws the instrument after each: nothing may allocate or
+// draw in proportion to such a value, and the instrument keeps a size that can be drawn.
+class TExtremeProbe final : public TSheetBuilder {
+public:
+    explicit TExtremeProbe(TSGElement& element) : FElement(element) {}
+
+    void Title(const QString&) override {}
+    void Line() override {}
+    void Help(int, const QString&) override {}
+    void Text(const QString&, const TSetting<std::string>&) override {}
+    void Formula(const TSetting<std::string>&) override {}
+    void TextWithCheck(const QString&, const QString&, const TSetting<std::string>&, const TSetting<bool>&) override {}
+    void FormulaWithCheck(const TSetting<std::string>&, const TSetting<bool>&) override {}
+    void CaptionedFormulaWithCheck(const QString&, const QString&, const TSetting<std::string>&,
+                                   const TSetting<bool>&) override {}
+    void OutputWithCheck(const TSetting<std::string>&, const TSetting<bool>&) override {}
+    void IntPair(const QString& caption, const QString&, const QString&, const TSetting<int32_t>& first,
+                 const TSetting<int32_t>& second) override {
+        probe(caption, first);
+        probe(caption, second);
+    }
+    void RealPair(const QString& caption, const QString&, const QString&, const TSetting<double>& first,
+                  const TSetting<double>& second) override {
+        probe(caption, first);
+        probe(caption, second);
+    }
+    void IntField(const QString& caption, const TSetting<int32_t>& value) override { probe(caption, value); }
+    void RealField(const QString& caption, const TSetting<double>& value) override { probe(caption, value); }
+    void IntDouble(const QString& caption1, const QString& caption2, const TSetting<int32_t>& first,
+                   const TSetting<int32_t>& second) override {
+        probe(caption1, first);
+        probe(caption2, second);
+    }
+    void RealDouble(const QString& caption1, const QString& caption2, const TSetting<double>& first,
+                    const TSetting<double>& second) override {
+        probe(caption1, first);
+        probe(caption2, second);
+    }
+    void Check(const QString&, const QString&, const TSetting<bool>&) override {}
+    void Color(const QString&, const TSetting<TColor>&) override {}
+    void Font(const QString& caption, const TSetting<TFontData>& value) override {
+        const auto accessor = value.Accessor();
+        TFontData original;
+        ASSERT_TRUE(accessor->Get(FElement, original));
+        for (const int32_t size : {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+            TFontData extreme = original;
+            extreme.Size = size;
+            accessor->Set(FElement, extreme);
+            draw(caption, std::to_string(size));
+        }
+        accessor->Set(FElement, original);
+    }
+    void FileChoice(const QString&, const TSetting<std::string>&) override {}
+
+    int Probed = 0;
+
+private:
+    template <class T> void probe(const QString& caption, const TSetting<T>& setting) {
+        const auto accessor = setting.Accessor();
+        T original{};
+        ASSERT_TRUE(accessor->Get(FElement, original));
+        std::vector<T> extremes = {std::numeric_limits<T>::max(), std::numeric_limits<T>::lowest()};
+        if constexpr (std::is_floating_point_v<T>)
+            extremes.push_back(std::numeric_limits<T>::quiet_NaN());
+        for (const T value : extremes) {
+            accessor->Set(FElement, value);
+            draw(caption, std::to_string(value));
+        }
+        accessor->Set(FElement, original);
+        ++Probed;
+    }
+    void draw(const QString& caption, const std::string& value) {
+        const std::string what = caption.toStdString() + " = " + value;
+        EXPECT_LE(FElement.width(), kMaxExtent) << what;
+        EXPECT_LE(FElement.height(), kMaxExtent) << what;
+        // An instrument with no area has no picture either.
+        const QPixmap picture = FElement.grab();
+        if (!FElement.size().isEmpty()) {
+            EXPECT_EQ(picture.size(), FElement.size()) << what;
+        }
+        QCoreApplication::processEvents();
+    }
+
+    TSGElement& FElement;
 };
 
 template <class TKind> class KindContractTest : public ProgramTest {
@@ -251,6 +343,16 @@ TYPED_TEST(KindContractTest, EveryRowOfItsSheetLoadsAndAppliesItsValue) {
     }
     EXPECT_EQ(section(), before);
     panel.HidePanel();
+}
+
+TYPED_TEST(KindContractTest, ExtremeNumbersInItsSettingsAreDrawnWithinBounds) {
+    TypeParam* element = this->addByButton();
+    ASSERT_NE(element, nullptr);
+    element->SetSource("#2");
+    element->SetValue(12.5);
+    TExtremeProbe probe(*element);
+    this->kind().BuildSheet(probe);
+    EXPECT_GT(probe.Probed, 0) << "the sheet names no number";
 }
 
 } // namespace

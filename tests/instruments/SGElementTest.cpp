@@ -3,11 +3,13 @@
 #include "InstrumentHostFixture.h"
 
 #include <QFont>
+#include <QImage>
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,69 @@ TEST(SGElementTextTest, TextMetricsGrowWithTextAndFont) {
     EXPECT_GT(TextWidthOf(QStringLiteral("W"), large), TextWidthOf(QStringLiteral("W"), small));
     EXPECT_GT(TextHeightOf(large), TextHeightOf(small));
     EXPECT_GT(TextHeightOf(small), 0);
+}
+
+TEST_F(SGElementTest, PositionAndSizeAreBoundedSoThatNothingGrowsWithThem) {
+    struct Case {
+        const char* name;
+        int32_t left;
+        int32_t top;
+        int32_t width;
+        int32_t height;
+        QRect bounds;
+    };
+    constexpr int32_t kLargest = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kSmallest = std::numeric_limits<int32_t>::min();
+    const Case cases[] = {
+        {"ordinary", 10, 20, 300, 40, QRect(10, 20, 300, 40)},
+        {"size from a file of 100000", 0, 0, 100000, 100000, QRect(0, 0, kMaxExtent, kMaxExtent)},
+        {"largest numbers", kLargest, kLargest, kLargest, kLargest,
+         QRect(kMaxPlace, kMaxPlace, kMaxExtent, kMaxExtent)},
+        {"smallest numbers", kSmallest, kSmallest, kSmallest, kSmallest, QRect(-kMaxPlace, -kMaxPlace, 0, 0)},
+        {"size 0 stays", 5, 5, 0, 0, QRect(5, 5, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        TPlainInstrument* element = add<TPlainInstrument>(TPlainInstrument::Kind());
+        element->SetLeft(c.left);
+        element->SetTop(c.top);
+        element->SetWidth(c.width);
+        element->SetHeight(c.height);
+        EXPECT_EQ(element->geometry(), c.bounds) << c.name;
+    }
+}
+
+TEST_F(SGElementTest, AFormulaFaultIsMarkedOverTheWholeInstrumentAndTakenAwayAgain) {
+    TPlainInstrument* element = add<TPlainInstrument>(TPlainInstrument::Kind());
+    element->SetSource("#1+#2");
+    element->FFormulaValid = false;
+    TPlainInstrument* valid = add<TPlainInstrument>(TPlainInstrument::Kind());
+    valid->SetSource("#1");
+    valid->FFormulaValid = true;
+    TPlainInstrument* empty = add<TPlainInstrument>(TPlainInstrument::Kind());
+    empty->FFormulaValid = false;
+
+    ShowFormulaFaults(instruments, true);
+
+    EXPECT_TRUE(element->HasFormulaFault());
+    EXPECT_EQ(element->toolTip(), "Binding: Exactly one channel expected");
+    auto* mark = element->findChild<QWidget*>(QStringLiteral("FormulaFault"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->geometry(), element->rect());
+    EXPECT_TRUE(mark->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Drawn in red over the instrument: its outline and its corner badge.
+    const QImage picture = element->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(0, element->height() / 2), QColor(220, 0, 0));
+    EXPECT_EQ(picture.pixelColor(element->width() - 3, 3), QColor(220, 0, 0));
+    EXPECT_FALSE(valid->HasFormulaFault());
+    // An empty formula names nothing yet; that is not a fault.
+    EXPECT_FALSE(empty->HasFormulaFault());
+
+    element->SetWidth(150);
+    EXPECT_EQ(mark->geometry(), element->rect());
+
+    ShowFormulaFaults(instruments, false);
+    EXPECT_FALSE(element->HasFormulaFault());
+    EXPECT_EQ(element->toolTip(), QString());
 }
 
 } // namespace

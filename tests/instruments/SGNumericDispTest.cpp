@@ -2,8 +2,11 @@
 
 #include "InstrumentHostFixture.h"
 #include "core/Conversions.h"
+#include "instruments/Colors.h"
 #include "instruments/SGElement.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 #include <QWidget>
@@ -52,6 +55,15 @@ TEST_F(NumericDispTest, ShowsTheValueInItsFormatAtTheNextUpdate) {
         {"whole number, fixed", 7.0, 3, true, "", false, "7,000"},
         {"negative", -0.25, 1, false, "", false, "-0,2"},
         {"not a number", nan, 2, false, "", false, "NaN"},
+        {"not a number, fixed", nan, 2, true, "", false, "NaN"},
+        // Exponent values keep their exponent; the decimals apply to the mantissa.
+        {"small value in exponent form", 0.0000001234, 2, false, "", false, "1,23E-7"},
+        {"large value in exponent form", 1.5e20, 2, false, "", false, "1,5E20"},
+        {"exponent form, fixed", 1.5e20, 2, true, "", false, "1,50E20"},
+        // Zero carries no sign ("-#5" with channel 5 at 0).
+        {"negative zero", -0.0, 0, false, "", false, "0"},
+        {"negative zero, fixed", -0.0, 2, true, "", false, "0,00"},
+        {"cut to zero", -0.001, 2, false, "", false, "0,00"},
     };
     for (const FormatCase& c : cases) {
         TSGNumericDisp* display = addDisplay();
@@ -332,6 +344,90 @@ TEST_F(NumericDispTest, ASectionIsReadIntoANewDisplayAndWrittenBackTheSame) {
     EXPECT_EQ(display->FCaption->text(), QStringLiteral("Druck="));
     EXPECT_EQ(shown(*display), "0,0 bar");
     EXPECT_EQ(sectionOf(*display), text);
+}
+
+TEST_F(NumericDispTest, DecimalsAreBoundedToWhatADoubleCanShowWhereverTheyComeFrom) {
+    constexpr int32_t kHuge = std::numeric_limits<int32_t>::max();
+    const std::string fifteenZeros = "0," + std::string(static_cast<size_t>(kMaxDecimals), '0');
+
+    // Typed (the property row calls the setter).
+    TSGNumericDisp* typed = addDisplay();
+    typed->SetFixedDecimals(true);
+    typed->SetDecimals(kHuge);
+    EXPECT_EQ(typed->FDecimals, kMaxDecimals);
+    EXPECT_EQ(shown(*typed), fifteenZeros);
+
+    // Loaded.
+    sectionFor(TSGNumericDisp::Kind());
+    fileLoad.LoadFromText("SGNUMERICDISP\r\ndecimal 2147483647\r\nfixedDecimal true\r\n");
+    auto* loaded = dynamic_cast<TSGNumericDisp*>(instruments[instruments.Count() - 1]);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->FDecimals, kMaxDecimals);
+    EXPECT_EQ(shown(*loaded), fifteenZeros);
+
+    // Copied from a display whose field was set past the setter.
+    TSGNumericDisp* source = addDisplay();
+    source->FDecimals = kHuge;
+    source->SetFixedDecimals(true);
+    EXPECT_EQ(shown(*source), fifteenZeros);
+    auto* copy = dynamic_cast<TSGNumericDisp*>(source->Duplicate());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->FDecimals, kMaxDecimals);
+}
+
+TEST_F(NumericDispTest, SizingSettingsReadFromAFileAreBounded) {
+    sectionFor(TSGNumericDisp::Kind());
+    fileLoad.LoadFromText("SGNUMERICDISP\r\n"
+                          "position x=2147483647 y=2147483647\r\n"
+                          "size x=100000 y=100000\r\n"
+                          "font name=\"Arial\" size=2147483647 color=$00000000\r\n"
+                          "framewidth 2147483647\r\n");
+    ASSERT_EQ(instruments.Count(), 1);
+    auto* display = dynamic_cast<TSGNumericDisp*>(instruments[0]);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->geometry(), QRect(kMaxPlace, kMaxPlace, kMaxExtent, kMaxExtent));
+    EXPECT_EQ(display->FFrameWidth, kMaxFrameWidth);
+    EXPECT_EQ(display->FFont.Size, kMaxFontSize);
+    // The layout stays inside the display: no sum of the settings overflowed.
+    EXPECT_EQ(display->FValueLabel->geometry(), QRect(kMaxFrameWidth, kMaxFrameWidth, 0, 0));
+    EXPECT_EQ(display->FCaption->height(), 0);
+}
+
+TEST_F(NumericDispTest, AValueWiderThanItsPlaceNeverHidesItsLeadingDigits) {
+    struct Case {
+        const char* name;
+        int width;
+        bool shrinks;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"fits", 300, false, false},
+        {"a little too wide: a smaller font", 100, true, false},
+        {"far too wide: cut on the right with a mark", 30, true, true},
+    };
+    const QString whole = QString::fromUtf8("40000,0 °C");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSGNumericDisp* display = addDisplay();
+        display->SetWidth(c.width);
+        display->SetDecimals(1);
+        display->SetFixedDecimals(true);
+        display->SetUnit(" °C");
+        display->SetShowUnit(true);
+        display->SetValue(40000.0);
+        display->UpdateDisplay();
+
+        QLabel* label = display->FValueLabel;
+        const QString text = label->text();
+        // Whatever is shown fits and begins with the leading digit.
+        EXPECT_TRUE(text.startsWith(QLatin1Char('4'))) << text.toStdString();
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(text), label->width());
+        EXPECT_EQ(QFontInfo(label->font()).pixelSize() < QFontInfo(display->FCaption->font()).pixelSize(),
+                  c.shrinks);
+        EXPECT_EQ(text != whole, c.cut);
+        EXPECT_EQ(text.endsWith(QChar(0x2026)), c.cut);
+        EXPECT_EQ(label->toolTip(), c.cut ? whole : QString());
+    }
 }
 
 } // namespace

@@ -17,11 +17,14 @@
 
 #include <termios.h>
 
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -141,13 +144,20 @@ TEST_F(PortListTest, OnlyThePortSetAsTerminalSourceFeedsTheTerminal) {
     EXPECT_EQ(term.CommandCount(), 1);
     EXPECT_FALSE(term.Refresh(page));
 
-    // A port added later, or one that moves to the front, does not become the source.
+    // The choice follows the list: a port added behind is not the source, one that moves to
+    // the front is, and after the list was emptied the first new port is.
     ports.SetTerminalSource(1);
     const TUDPSend* added = ports.AddUDPSend();
     EXPECT_FALSE(added->TerminalSource());
     ports.Remove(front);
     EXPECT_EQ(ports[0], back);
-    EXPECT_FALSE(back->TerminalSource());
+    EXPECT_TRUE(back->TerminalSource());
+    EXPECT_FALSE(added->TerminalSource());
+    ports.RemoveAll();
+    const TUDPRecv* fresh = ports.AddUDPRecv();
+    EXPECT_TRUE(fresh->TerminalSource());
+    ports.SetTerminalSource(0);
+    EXPECT_FALSE(fresh->TerminalSource());
 }
 
 TEST_F(PortListTest, RemovingAConnectedPortStopsItWhileTheOthersStayConnected) {
@@ -377,6 +387,40 @@ TEST_F(PortListTest, DisconnectingTwoUdpReceivePortsDoesNotWaitForTheirReceives)
     disconnected.get();
     EXPECT_EQ(front->Thread, nullptr);
     EXPECT_EQ(back->Thread, nullptr);
+}
+
+TEST_F(PortListTest, AFailedConnectTellsWhichPortFailedAndTheSystemsReason) {
+    TUdpSocket holder;
+    ASSERT_TRUE(holder.Bind("127.0.0.1", "0"));
+    const std::string busy = std::to_string(holder.LocalPort());
+    struct TCase {
+        const char* name;
+        std::function<void()> arrange;
+        std::string failure;
+    };
+    const TCase cases[] = {
+        {"a serial line that is not there", [&] { addCom("/dev/signalo-no-such-line"); },
+         "Serial port /dev/signalo-no-such-line: " + std::system_category().message(ENOENT)},
+        {"a UDP port in use after one that opened",
+         [&] {
+             addCom(first.path);
+             addRecv(busy);
+         },
+         "UDP receive port 127.0.0.1/" + busy + ": " + std::system_category().message(EADDRINUSE)},
+    };
+    for (const TCase& c : cases) {
+        ports.RemoveAll();
+        c.arrange();
+        EXPECT_FALSE(ports.ConnectAll()) << c.name;
+        EXPECT_EQ(ports.ConnectError(), c.failure) << c.name;
+    }
+
+    // A connect that succeeds tells of no failure any more.
+    ports.RemoveAll();
+    addRecv(freeUdpPort());
+    ASSERT_TRUE(ports.ConnectAll());
+    EXPECT_EQ(ports.ConnectError(), "");
+    ports.DisconnectAll();
 }
 
 } // namespace

@@ -417,4 +417,113 @@ TEST_F(TEditModeTest, OutsideEditModeTheLayerIsHiddenAndKeysDoNothing) {
         << "every key went on to the focused control";
 }
 
+TEST_F(TEditModeTest, AnInstrumentOfSizeZeroKeepsAnOverlayThatCanBeFoundAndMarked) {
+    TBoxInstrument* box = AddBox(100, 100, 0, 0);
+    TEditComp* overlay = OverlayOf(box);
+    EXPECT_EQ(overlay->geometry(), QRect(100, 100, TEditComp::kMinSide, TEditComp::kMinSide));
+    // A dashed outline shows where it is.
+    EXPECT_EQ(overlay->grab().toImage().pixelColor(0, 0), QColor(Qt::darkGray));
+
+    Press(overlay, QPoint(103, 103));
+    Release(overlay, QPoint(103, 103));
+
+    ASSERT_EQ(Panel->MarkCount(), 1);
+    EXPECT_EQ(Panel->MarkedAt(0), overlay);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0], box);
+    ExpectFramesAround();
+
+    // A side that has a size keeps it.
+    box->SetWidth(40);
+    EXPECT_EQ(overlay->geometry(), QRect(100, 100, 40, TEditComp::kMinSide));
+}
+
+TEST_F(TEditModeTest, NoSnapshotGrowsWithTheSizeReadFromAFile) {
+    TBoxInstrument* box = AddBox(0, 0);
+    FileLoad.LoadFromText("SGTESTBOX\r\nsizex 100000\r\nsizey 100000\r\nfill 255\r\n"
+                          "SGTESTBOX\r\nposx 1100\r\nsizex 1024\r\nsizey 1024\r\n");
+    ASSERT_EQ(List.Count(), 3);
+    auto* huge = static_cast<TBoxInstrument*>(AsWidget(List[1]));
+    auto* large = static_cast<TBoxInstrument*>(AsWidget(List[2]));
+    EXPECT_EQ(huge->size(), QSize(kMaxExtent, kMaxExtent));
+
+    EXPECT_EQ(OverlayOf(box)->Picture().size(), QSize(kBoxWidth, kBoxHeight));
+    EXPECT_EQ(OverlayOf(large)->Picture().size(), QSize(1024, 1024)) << "the largest kept as a snapshot";
+    // Larger ones keep none; the layer shows them from the worksheet itself.
+    EXPECT_TRUE(OverlayOf(huge)->Picture().isNull());
+    EXPECT_EQ(Panel->grab(QRect(0, 0, 20, 20)).toImage().pixelColor(10, 10), QColor(0, 0, 255));
+}
+
+TEST_F(TEditModeTest, AnEditAppliedByThePressDoesNotShiftTheDragStart) {
+    TBoxInstrument* box = AddBox(50, 50);
+    // A field elsewhere holds a new X, typed but not confirmed: it applies when it loses the focus.
+    QObject::connect(Outside, &QLineEdit::editingFinished, box, [box] { box->SetLeft(200); });
+    Outside->setFocus();
+    QTest::keyClicks(Outside, QStringLiteral("200"));
+    ASSERT_TRUE(Outside->hasFocus());
+    TEditComp* overlay = OverlayOf(box);
+    const QPoint start(60, 60);
+
+    Press(overlay, start);
+    ASSERT_EQ(box->x(), 200) << "the press took the focus, and the edit was applied";
+    MoveTo(overlay, start + QPoint(20, 0));
+    Release(overlay, start + QPoint(20, 0));
+
+    // Dragged by the 20 pixels the pointer travelled, from where the edit put it.
+    EXPECT_EQ(box->pos(), QPoint(220, 50));
+    EXPECT_EQ(overlay->geometry(), box->geometry());
+}
+
+TEST_F(TEditModeTest, ARightPressDuringALeftDragChangesNothingAndTheDragEndsWithItsOwnRelease) {
+    TBoxInstrument* box = AddBox(50, 50);
+    TEditComp* overlay = OverlayOf(box);
+    const QPoint start(60, 60);
+    Press(overlay, start);
+    MoveTo(overlay, start + QPoint(30, 0));
+    ASSERT_EQ(overlay->pos(), QPoint(80, 50));
+
+    Press(overlay, start + QPoint(30, 0), Qt::RightButton);
+    Release(overlay, start + QPoint(30, 0), Qt::RightButton);
+    EXPECT_FALSE(Sheet->PopupMenu1->isVisible()) << "no menu in the middle of a drag";
+    EXPECT_TRUE(Shown.empty());
+    EXPECT_EQ(box->pos(), QPoint(50, 50)) << "the drag goes on";
+
+    MoveTo(overlay, start + QPoint(40, 10));
+    Release(overlay, start + QPoint(40, 10));
+
+    EXPECT_EQ(box->pos(), QPoint(90, 60));
+    EXPECT_EQ(overlay->geometry(), box->geometry());
+    ExpectFramesAround();
+}
+
+TEST_F(TEditModeTest, TheLayerShowsTheWorksheetAsItIsAfterEveryMoveAndWhileADragCarriesAnInstrument) {
+    TBoxInstrument* box = AddBox(100, 100);
+    box->SetFill(0x0000FF);
+    const QColor blue(0, 0, 255);
+    const auto shownAt = [&](QPoint point) {
+        QCoreApplication::processEvents();
+        return Panel->grab(QRect(point, QSize(1, 1))).toImage().pixelColor(0, 0);
+    };
+    EXPECT_EQ(shownAt(QPoint(105, 110)), blue);
+
+    Click(box);
+    Key(Qt::Key_Right);
+    ASSERT_EQ(box->pos(), QPoint(110, 100));
+    EXPECT_EQ(shownAt(QPoint(105, 110)), TRunSheet::kEditColor) << "the place it left";
+    EXPECT_EQ(shownAt(QPoint(165, 110)), blue) << "the place it took";
+
+    // A drag carries the overlay with its snapshot; the worksheet beneath no longer shows it.
+    TEditComp* overlay = OverlayOf(box);
+    Press(overlay, QPoint(120, 110));
+    MoveTo(overlay, QPoint(220, 110));
+    ASSERT_EQ(overlay->pos(), QPoint(210, 100));
+    EXPECT_TRUE(Panel->Carried(overlay));
+    EXPECT_EQ(shownAt(QPoint(120, 110)), TRunSheet::kEditColor);
+    EXPECT_EQ(overlay->grab(QRect(5, 5, 1, 1)).toImage().pixelColor(0, 0), blue);
+    Release(overlay, QPoint(220, 110));
+    EXPECT_EQ(box->pos(), QPoint(210, 100));
+    EXPECT_EQ(shownAt(QPoint(120, 110)), TRunSheet::kEditColor);
+    EXPECT_EQ(shownAt(QPoint(215, 110)), blue);
+}
+
 } // namespace

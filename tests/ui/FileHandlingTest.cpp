@@ -7,9 +7,13 @@
 #include "project/PortSections.h"
 #include "ui/InterfaceSheet.h"
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -49,11 +53,16 @@ protected:
             return SaveAnswer;
         };
         Handling.ShowError = [this](const QString& message) { Errors << message; };
+        Handling.AskSaveChanges = [this] {
+            ++Questions;
+            return Answer;
+        };
     }
 
     TProjectHooks hooks() {
         auto record = [this](const char* name) { return [this, name] { Calls.push_back(name); }; };
         TProjectHooks result;
+        result.ApplyPendingEdits = record("ApplyPendingEdits");
         result.ClearPropertyPanel = record("ClearPropertyPanel");
         result.HideWorksheet = record("HideWorksheet");
         result.ShowWorksheet = record("ShowWorksheet");
@@ -77,6 +86,8 @@ protected:
 
     std::optional<QString> OpenAnswer;
     std::optional<QString> SaveAnswer;
+    TSaveAnswer Answer = TSaveAnswer::Discard;
+    int Questions = 0;
     int OpenDialogs = 0;
     int SaveDialogs = 0;
     std::vector<std::string> Calls;
@@ -171,10 +182,12 @@ TEST_F(FileHandlingTest, NewEmptiesTheProjectInOrderAndKeepsTheFolder) {
     Ports.AddComPort();
     SaveAnswer = QString::fromStdString(inDir("anlage.sgnl"));
     Handling.SaveProjectAs();
+    Calls.clear();
 
     Handling.NewProject();
-    const std::vector<std::string> expected = {"ClearPropertyPanel", "HideWorksheet", "RemoveAllPorts",
-                                               "DestroyInstruments", "ShowWorksheet", "SelectEditTab"};
+    const std::vector<std::string> expected = {"ApplyPendingEdits", "ClearPropertyPanel", "HideWorksheet",
+                                               "RemoveAllPorts",    "DestroyInstruments", "ShowWorksheet",
+                                               "SelectEditTab"};
     EXPECT_EQ(Calls, expected);
     EXPECT_EQ(Handling.FileName(), "");
     EXPECT_EQ(Handling.ProjectPath(), expectedPath());
@@ -279,23 +292,24 @@ TEST_F(FileHandlingTest, FailuresShowTheirMessage) {
         SCOPED_TRACE(c.Name);
         Errors.clear();
         Ports.AddComPort();
+        const int32_t before = Ports.Count();
+        const std::string previousName = Handling.FileName();
         const std::string fileName = inDir(c.File);
         if (c.Open) {
             OpenAnswer = QString::fromStdString(fileName);
             Handling.OpenProject();
-            // The project was emptied before the read failed.
-            EXPECT_EQ(Ports.Count(), 0);
+            // The project and its name stay as they were.
+            EXPECT_EQ(Handling.FileName(), previousName);
         }
         if (!c.Open) {
-            const int32_t before = Ports.Count();
             SaveAnswer = QString::fromStdString(fileName);
             Handling.SaveProjectAs();
-            EXPECT_EQ(Ports.Count(), before);
             EXPECT_FALSE(std::filesystem::exists(fileName));
+            // The name of the file that failed is kept.
+            EXPECT_EQ(Handling.FileName(), fileName);
         }
+        EXPECT_EQ(Ports.Count(), before);
         EXPECT_EQ(Errors, QStringList{c.Message});
-        // The name of the file that failed is kept.
-        EXPECT_EQ(Handling.FileName(), fileName);
     }
 }
 
@@ -307,6 +321,223 @@ TEST_F(FileHandlingTest, SaveToAFileThatCannotBeWrittenShowsTheMessage) {
     EXPECT_EQ(SaveDialogs, 1);
     EXPECT_EQ(Errors,
               QStringList{QString::fromUtf8("Fehler beim Speichern: Datei kann nicht geöffnet werden.")});
+}
+
+void writeFile(const std::string& fileName, const std::string& text) {
+    std::ofstream out(fileName, std::ios::binary);
+    out << text;
+}
+
+TEST_F(FileHandlingTest, AFileThatIsNotAProjectLeavesTheCurrentProjectAsItIs) {
+    TComPort* com = Ports.AddComPort();
+    const std::string current = inDir("anlage.sgnl");
+    SaveAnswer = QString::fromStdString(current);
+    Handling.SaveProjectAs();
+    const std::string saved = readFile(current);
+    // Changed since, so a question would be asked before anything went.
+    Ports.AddUDPSend();
+    writeFile(inDir("text.sgnl"), "Hallo Welt\r\nkeine Sektion\r\n");
+    writeFile(inDir("bytes.sgnl"), std::string("\x00\xff\x13 S\x01\x02", 7));
+    writeFile(inDir("unknown.sgnl"), "SGWHATEVER\r\nport \"COM1\"\r\n");
+    struct TCase {
+        const char* Name;
+        std::string File;
+    };
+    const TCase cases[] = {
+        {"missing", inDir("fehlt.sgnl")},
+        {"a folder", Dir.path().toStdString()},
+        {"text without a section", inDir("text.sgnl")},
+        {"bytes", inDir("bytes.sgnl")},
+        {"only a section the program does not know", inDir("unknown.sgnl")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Errors.clear();
+        Calls.clear();
+        OpenAnswer = QString::fromStdString(c.File);
+
+        Handling.OpenProject();
+
+        EXPECT_EQ(Errors, QStringList{QString::fromUtf8("Fehler beim Öffnen der Datei.")});
+        ASSERT_EQ(Ports.Count(), 2);
+        EXPECT_EQ(Ports[0], com);
+        EXPECT_EQ(Sheet.Boxes().size(), 2);
+        EXPECT_TRUE(Calls.empty()) << "nothing was cleared";
+        EXPECT_EQ(Questions, 0) << "nothing to ask about: nothing goes";
+        EXPECT_EQ(Handling.FileName(), current);
+        EXPECT_EQ(readFile(current), saved);
+    }
+}
+
+TEST_F(FileHandlingTest, APartlyValidFileLoadsWhatIsValidAndABlankOneIsTheEmptyProject) {
+    struct TCase {
+        const char* Name;
+        const char* Text;
+        int32_t Ports;
+    };
+    const TCase cases[] = {
+        {"junk around a valid section",
+         "Hallo\r\nSGUDPRECV\r\nip \"127.0.0.1\"\r\nport \"16000\"\r\nSGWHATEVER\r\nx 1\r\n", 1},
+        {"empty file, as saving an empty project writes it", "", 0},
+        {"blank lines", "\r\n  \r\n", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Errors.clear();
+        Ports.AddComPort();
+        const std::string fileName = inDir("teilweise.sgnl");
+        writeFile(fileName, c.Text);
+        OpenAnswer = QString::fromStdString(fileName);
+
+        Handling.OpenProject();
+
+        EXPECT_TRUE(Errors.isEmpty());
+        ASSERT_EQ(Ports.Count(), c.Ports);
+        if (c.Ports == 1) {
+            const auto* recv = dynamic_cast<const TUDPRecv*>(Ports[0]);
+            ASSERT_NE(recv, nullptr);
+            EXPECT_EQ(recv->Port, "16000");
+        }
+        EXPECT_EQ(Handling.FileName(), fileName);
+        EXPECT_FALSE(Handling.IsModified());
+    }
+}
+
+TEST_F(FileHandlingTest, OpeningAndStartingNewShowTheBusyCursor) {
+    std::vector<std::optional<Qt::CursorShape>> seen;
+    const auto cursor = [&] {
+        const QCursor* shown = QGuiApplication::overrideCursor();
+        seen.push_back(shown ? std::optional<Qt::CursorShape>(shown->shape()) : std::nullopt);
+    };
+    FileLoad.AddSet("SGPROBE", [&]() -> TConfigurable* {
+        cursor();
+        return nullptr;
+    });
+    TProjectHooks hooks;
+    hooks.DestroyInstruments = cursor;
+    TFileHandling handling(nullptr, FileLoad, std::move(hooks));
+    handling.ShowError = [this](const QString& message) { Errors << message; };
+    const std::string fileName = inDir("probe.sgnl");
+    writeFile(fileName, "SGPROBE\r\n");
+    handling.ChooseOpenFile = [&] { return std::optional<QString>(QString::fromStdString(fileName)); };
+
+    handling.OpenProject();
+    handling.NewProject();
+
+    EXPECT_TRUE(Errors.isEmpty());
+    const std::vector<std::optional<Qt::CursorShape>> expected = {Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor};
+    EXPECT_EQ(seen, expected) << "clearing and loading at open, clearing at new";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(FileHandlingTest, UnsavedChangesAreAskedAboutBeforeTheyAreLost) {
+    enum class TCommand { New, Open, Close };
+    struct TCase {
+        const char* Name;
+        TCommand Command;
+        bool Changed;
+        TSaveAnswer Answer;
+        bool Asked;
+        bool Goes;  // the command went ahead
+        bool Saved; // the change reached the file
+    };
+    const TCase cases[] = {
+        {"new, unchanged", TCommand::New, false, TSaveAnswer::Cancel, false, true, false},
+        {"new, Abbrechen", TCommand::New, true, TSaveAnswer::Cancel, true, false, false},
+        {"new, Verwerfen", TCommand::New, true, TSaveAnswer::Discard, true, true, false},
+        {"new, Speichern", TCommand::New, true, TSaveAnswer::Save, true, true, true},
+        {"open, unchanged", TCommand::Open, false, TSaveAnswer::Cancel, false, true, false},
+        {"open, Abbrechen", TCommand::Open, true, TSaveAnswer::Cancel, true, false, false},
+        {"open, Verwerfen", TCommand::Open, true, TSaveAnswer::Discard, true, true, false},
+        {"open, Speichern", TCommand::Open, true, TSaveAnswer::Save, true, true, true},
+        {"close, unchanged", TCommand::Close, false, TSaveAnswer::Cancel, false, true, false},
+        {"close, Abbrechen", TCommand::Close, true, TSaveAnswer::Cancel, true, false, false},
+        {"close, Verwerfen", TCommand::Close, true, TSaveAnswer::Discard, true, true, false},
+        {"close, Speichern", TCommand::Close, true, TSaveAnswer::Save, true, true, true},
+    };
+    // The project that "Öffnen" opens: one UDP send port.
+    const std::string other = inDir("andere.sgnl");
+    writeFile(other, "SGUDPSEND\r\nip \"127.0.0.1\"\r\nport \"16002\"\r\n");
+    const std::string current = inDir("anlage.sgnl");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A saved project of one serial port, changed or not.
+        Answer = TSaveAnswer::Discard;
+        Handling.NewProject();
+        Ports.AddComPort();
+        SaveAnswer = QString::fromStdString(current);
+        Handling.SaveProjectAs();
+        if (c.Changed)
+            Ports.AddUDPRecv();
+        const int32_t before = Ports.Count();
+        ASSERT_EQ(Handling.IsModified(), c.Changed);
+        Questions = 0;
+        Answer = c.Answer;
+        OpenAnswer = QString::fromStdString(other);
+
+        bool goes = true;
+        if (c.Command == TCommand::New)
+            Handling.NewProject();
+        if (c.Command == TCommand::Open)
+            Handling.OpenProject();
+        if (c.Command == TCommand::Close)
+            goes = Handling.QueryClose();
+
+        EXPECT_EQ(Questions, c.Asked ? 1 : 0);
+        if (c.Command == TCommand::Close) {
+            EXPECT_EQ(goes, c.Goes);
+        }
+        if (c.Command == TCommand::New) {
+            EXPECT_EQ(Ports.Count(), c.Goes ? 0 : before);
+        }
+        if (c.Command == TCommand::Open) {
+            ASSERT_EQ(Ports.Count(), c.Goes ? 1 : before);
+            EXPECT_EQ(dynamic_cast<TUDPSend*>(Ports[0]) != nullptr, c.Goes);
+        }
+        EXPECT_EQ(readFile(current).find("SGUDPRECV") != std::string::npos, c.Saved);
+        EXPECT_TRUE(Errors.isEmpty());
+    }
+}
+
+TEST_F(FileHandlingTest, SavingIntoANewFileThatFailsLeavesTheQuestionOpen) {
+    Ports.AddComPort();
+    SaveAnswer = std::nullopt;
+    Answer = TSaveAnswer::Save;
+
+    Handling.NewProject();
+
+    EXPECT_EQ(Questions, 1);
+    EXPECT_EQ(SaveDialogs, 1);
+    EXPECT_EQ(Ports.Count(), 1) << "a cancelled save dialog keeps the project";
+    EXPECT_TRUE(Handling.IsModified());
+}
+
+TEST_F(FileHandlingTest, TheTitleNamesTheFileAndMarksUnsavedChanges) {
+    QString title;
+    Handling.ShowTitle = [&](const QString& shown) { title = shown; };
+    const auto settle = [&] {
+        Handling.ProjectChanged();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Handling.ShownModified() == Handling.IsModified(); }, 5000));
+        QCoreApplication::processEvents();
+    };
+    EXPECT_EQ(ProjectTitle("", false), "Signalo");
+    EXPECT_EQ(ProjectTitle("", true), QString::fromUtf8("Unbenannt* – Signalo"));
+
+    Ports.AddComPort();
+    settle();
+    EXPECT_EQ(title, QString::fromUtf8("Unbenannt* – Signalo"));
+    SaveAnswer = QString::fromStdString(inDir("anlage.sgnl"));
+    Handling.SaveProjectAs();
+    EXPECT_EQ(title, QString::fromUtf8("anlage.sgnl – Signalo"));
+    Ports.AddUDPSend();
+    settle();
+    EXPECT_EQ(title, QString::fromUtf8("anlage.sgnl* – Signalo"));
+    // Taken back by hand, it is what was saved again.
+    Ports.Remove(Ports[1]);
+    settle();
+    EXPECT_EQ(title, QString::fromUtf8("anlage.sgnl – Signalo"));
+    Handling.NewProject();
+    EXPECT_EQ(title, QStringLiteral("Signalo"));
 }
 
 } // namespace

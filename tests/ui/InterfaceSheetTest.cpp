@@ -529,4 +529,80 @@ TEST(InterfaceSheetLifetime, PortsOutliveTheSheetWithoutADanglingBox) {
     EXPECT_EQ(ports.Count(), 0);
 }
 
+TEST_F(InterfaceSheetTest, InvalidPortSettingsAreRefusedWhereTheyAreTyped) {
+    TComPort* com = Ports.AddComPort();
+    TUDPRecv* recv = Ports.AddUDPRecv();
+    TUDPSend* send = Ports.AddUDPSend();
+    recv->Port = "16000";
+    send->Port = "16001";
+
+    // A baud rate is a positive number: anything else leaves the rate and shows it again.
+    struct TBaudCase {
+        const char* Name;
+        const char* Typed;
+        int32_t Rate;
+    };
+    const TBaudCase baudCases[] = {
+        {"letters", "abc", 115200},         {"zero", "0", 115200},
+        {"negative", "-9600", 115200},      {"empty", "", 115200},
+        {"more than 32 bits", "99999999999", 115200},
+        {"blanks around a rate", " 9600 ", 9600},
+    };
+    click(Sheet.Boxes()[0]);
+    for (const TBaudCase& c : baudCases) {
+        SCOPED_TRACE(c.Name);
+        typeAndFinish(Sheet.ComboBoxBaudrate->lineEdit(), QString::fromLatin1(c.Typed));
+        EXPECT_EQ(com->BaudRate, c.Rate);
+        EXPECT_EQ(Sheet.ComboBoxBaudrate->currentText(), QString::number(c.Rate));
+        EXPECT_EQ(Sheet.Boxes()[0]->InfoLabel->text(), QStringLiteral("COM5 | %1 |").arg(c.Rate));
+    }
+
+    // A UDP port is a number from 1 to 65535: anything else leaves the port and shows it again.
+    struct TPortCase {
+        const char* Name;
+        const char* Typed;
+        const char* Recv;
+        const char* Send;
+    };
+    const TPortCase portCases[] = {
+        {"zero", "0", "16000", "16001"},
+        {"above 65535", "70000", "16000", "16001"},
+        {"a service name", "http", "16000", "16001"},
+        {"empty", "", "16000", "16001"},
+        {"negative", "-1", "16000", "16001"},
+        {"the highest", "65535", "65535", "65535"},
+        {"blanks around the lowest", " 1 ", "1", "1"},
+    };
+    for (const TPortCase& c : portCases) {
+        SCOPED_TRACE(c.Name);
+        recv->Port = "16000";
+        send->Port = "16001";
+        click(Sheet.Boxes()[1]);
+        typeAndFinish(Sheet.EditUDPRecvPort, QString::fromLatin1(c.Typed));
+        EXPECT_EQ(recv->Port, c.Recv);
+        EXPECT_EQ(Sheet.EditUDPRecvPort->text().toStdString(), c.Recv);
+        click(Sheet.Boxes()[2]);
+        typeAndFinish(Sheet.EditUDPSendPort, QString::fromLatin1(c.Typed));
+        EXPECT_EQ(send->Port, c.Send);
+        EXPECT_EQ(Sheet.EditUDPSendPort->text().toStdString(), c.Send);
+    }
+}
+
+TEST_F(InterfaceSheetTest, AnEditNotYetConfirmedIsAppliedOnRequest) {
+    TUDPSend* send = Ports.AddUDPSend();
+    int changes = 0;
+    Sheet.Changed = [&] { ++changes; };
+    click(Sheet.Boxes()[0]);
+    Sheet.EditUDPSendPort->setFocus();
+    Sheet.EditUDPSendPort->selectAll();
+    QTest::keyClicks(Sheet.EditUDPSendPort, QStringLiteral("16005"));
+    ASSERT_EQ(send->Port, "15005");
+
+    Sheet.ApplyPendingEdit();
+
+    EXPECT_EQ(send->Port, "16005");
+    EXPECT_EQ(Sheet.Boxes()[0]->InfoLabel->text(), "192.168.2.7 | 16005 |");
+    EXPECT_GE(changes, 1);
+}
+
 } // namespace

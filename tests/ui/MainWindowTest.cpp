@@ -34,11 +34,14 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -900,6 +903,186 @@ TEST_F(MainWindowTest, InterfaceButtonsAddAndRemovePorts) {
     click(form().BitBtnEntf);
     ASSERT_EQ(ports().Count(), 3);
     EXPECT_EQ(ports()[2]->Kind(), kPortUdpSend);
+}
+
+TEST_F(MainWindowTest, AFailedConnectTellsWhichPortFailedAndWhyWithoutABox) {
+    // A port bound here makes a second bind on it fail.
+    TUdpSocket occupant;
+    ASSERT_TRUE(occupant.Bind(kLoopback, "0"));
+    const std::string busy = std::to_string(occupant.LocalPort());
+    struct TCase {
+        const char* Name;
+        std::function<void()> Arrange;
+        std::string Failure;
+    };
+    const TCase cases[] = {
+        {"the default serial port is missing", [] {},
+         "Serial port COM5: " + std::system_category().message(ENOENT)},
+        {"a UDP port already in use",
+         [&] {
+             ports().RemoveAll();
+             TUDPRecv* receiver = ports().AddUDPRecv();
+             receiver->IP = kLoopback;
+             receiver->Port = busy;
+         },
+         "UDP receive port 127.0.0.1/" + busy + ": " + std::system_category().message(EADDRINUSE)},
+    };
+    clickTab(kTabRun);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Arrange();
+        click(form().ButtonConnect);
+
+        EXPECT_EQ(status(), QStringLiteral("Getrennt"));
+        EXPECT_FALSE(terminal().IsConnected());
+        const QString failure = QString::fromStdString(c.Failure);
+        const QString& tip = failure;
+        QLabel* line = form().ConnectFailureLine;
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text(), line->fontMetrics().elidedText(failure, Qt::ElideRight, line->width()));
+        EXPECT_EQ(line->toolTip(), tip);
+        EXPECT_EQ(form().ConnectStatus3->toolTip(), tip);
+        EXPECT_EQ(form().StatusLabel->toolTip(), tip);
+        // The line lies under the status shape and ends where it ends.
+        EXPECT_GT(line->y(), form().ConnectStatus3->geometry().bottom());
+        EXPECT_EQ(line->geometry().right(), form().ConnectStatus3->geometry().right());
+        // Nothing waits for the user.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form().findChildren<QMessageBox*>().isEmpty());
+    }
+
+    // A connect that succeeds, and a disconnect after it, tell of no failure.
+    ports().RemoveAll();
+    click(form().ButtonConnect);
+    ASSERT_EQ(status(), QStringLiteral("Verbunden"));
+    EXPECT_FALSE(form().ConnectFailureLine->isVisible());
+    EXPECT_EQ(form().ConnectStatus3->toolTip(), QString());
+    click(form().ButtonDisconnect);
+    EXPECT_FALSE(form().ConnectFailureLine->isVisible());
+}
+
+TEST_F(MainWindowTest, TheTerminalFollowsANewOrOpenedProject) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("terminal.sgnl"));
+    program->FileHandling->ChooseSaveFile = [&] { return std::optional<QString>(file); };
+    program->FileHandling->ChooseOpenFile = [&] { return std::optional<QString>(file); };
+    removeDefaultPort();
+    const std::string portText = addLoopbackReceiver()->Port;
+    click(form().IconButton3);
+    clickTab(kTabTerminal);
+    click(form().CheckBox1);
+    ASSERT_TRUE(program->Term->Enabled());
+
+    struct TCase {
+        const char* Name;
+        std::function<void()> Command;
+    };
+    const TCase cases[] = {
+        {"Neues Projekt, then a port added",
+         [&] {
+             click(form().IconButton1);
+             ASSERT_EQ(ports().Count(), 0);
+             TUDPRecv* receiver = ports().AddUDPRecv();
+             receiver->IP = kLoopback;
+             receiver->Port = portText;
+         }},
+        {"Öffnen", [&] { click(form().IconButton2); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Command();
+        ASSERT_EQ(ports().Count(), 1);
+        EXPECT_TRUE(ports()[0]->TerminalSource());
+        clickTab(kTabTerminal);
+        click(form().ButtonConnect1);
+        ASSERT_EQ(status(), QStringLiteral("Verbunden"));
+
+        TUdpSocket device;
+        ASSERT_TRUE(device.SetRemote(kLoopback, portText));
+        ASSERT_TRUE(device.Send("#5F1;"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return program->TerminalSheet->CommandList->rowCount() == 1; }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return memoText(program->TerminalSheet->Memo1).startsWith(QStringLiteral("#5F1;")); }, kWaitMs));
+
+        click(form().ButtonDisconnect1);
+        click(form().ButtonClear);
+    }
+}
+
+TEST_F(MainWindowTest, ClearingTheConsoleNeverHidesALineThatArrivesDuringTheClear) {
+    clickTab(kTabConsole);
+    click(form().CheckBox2);
+    const QPlainTextEdit* memo = program->ConsoleSheet->Memo1;
+    const auto storeText = [&] {
+        QStringList lines;
+        for (const std::string& line : program->Cons->Lines())
+            lines << QString::fromStdString(line);
+        return lines.join(QLatin1Char('\n'));
+    };
+    // Round after round a receive thread writes one line just as the user clears; once both are
+    // done the view shows what the console holds, however the two met.
+    constexpr int kRounds = 100;
+    std::atomic<int> go{0};
+    std::atomic<int> done{0};
+    std::thread receiver([&] {
+        const char receiveThread = 0;
+        for (int round = 1; round <= kRounds; ++round) {
+            while (go.load() < round)
+                std::this_thread::yield();
+            bool processed = false;
+            {
+                TDecoderLock lock(terminal(), &receiveThread);
+                terminal().Decoder("#0SZeile;", processed);
+            }
+            done.store(round);
+        }
+    });
+    int mismatches = 0;
+    for (int round = 1; round <= kRounds; ++round) {
+        go.store(round);
+        form().ButtonClear1Click();
+        while (done.load() < round)
+            std::this_thread::yield();
+        form().UpdateMonitorViews();
+        mismatches += memoText(memo) == storeText() ? 0 : 1;
+    }
+    receiver.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(MainWindowTest, TheTitleMarksUnsavedChangesAndClosingAsksFirst) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("demo.sgnl"));
+    program->FileHandling->ChooseSaveFile = [&] { return std::optional<QString>(file); };
+    EXPECT_EQ(form().windowTitle(), QStringLiteral("Signalo"));
+
+    clickTab(kTabInterface);
+    click(form().BitBtnUdpSend);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return form().windowTitle() == QString::fromUtf8("Unbenannt* – Signalo"); }, kWaitMs))
+        << form().windowTitle().toStdString();
+    click(form().IconButton4);
+    EXPECT_EQ(form().windowTitle(), QString::fromUtf8("demo.sgnl – Signalo"));
+
+    TSGElementBase* demo = (*program->InstrumentList)[0];
+    demo->SetName("Kessel");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return form().windowTitle() == QString::fromUtf8("demo.sgnl* – Signalo"); }, kWaitMs))
+        << form().windowTitle().toStdString();
+
+    saveAnswer = TSaveAnswer::Cancel;
+    EXPECT_FALSE(form().close());
+    EXPECT_TRUE(form().isVisible());
+    EXPECT_EQ(saveQuestions, 1);
+
+    saveAnswer = TSaveAnswer::Save;
+    EXPECT_TRUE(form().close());
+    EXPECT_EQ(saveQuestions, 2);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("denom \"Kessel\""));
 }
 
 } // namespace

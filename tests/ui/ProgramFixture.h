@@ -6,6 +6,7 @@
 #include "ports/PortList.h"
 #include "ports/UdpPort.h"
 #include "ports/UdpSocket.h"
+#include "ui/FileHandling.h"
 #include "ui/MainForm.h"
 #include "ui/TabBar.h"
 
@@ -65,6 +66,11 @@ protected:
         program = std::make_unique<TProgram>();
         program->Init();
         program->CreateAbout();
+        // "Änderungen speichern?" is answered by the test, never by a modal box.
+        program->FileHandling->AskSaveChanges = [this] {
+            ++saveQuestions;
+            return saveAnswer;
+        };
         form().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
     }
@@ -89,4 +95,6 @@ protected:
     }
 
     std::unique_ptr<TProgram> program;
+    TSaveAnswer saveAnswer = TSaveAnswer::Discard;
+    int saveQuestions = 0;
 };

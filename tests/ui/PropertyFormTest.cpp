@@ -218,4 +218,52 @@ TEST_F(PropertyFormTest, ANewlyShownInstrumentsSheetStartsAtItsTop) {
     EXPECT_EQ(scroll->value(), 0) << "back from another kind";
 }
 
+TEST_F(PropertyFormTest, AChangeMadeElsewhereShowsOnTheSheetExceptInTheFieldBeingTyped) {
+    Form->ShowObject(&Gauge);
+    Gauge.Calls.clear();
+    // Moved and sized elsewhere (arrow keys, a drag, a file).
+    Gauge.Left = 60;
+    Gauge.Width = 300;
+    Form->ElementChanged(&Gauge);
+    EXPECT_EQ(Rows.Position->Edit1->text(), "60");
+    EXPECT_EQ(Rows.Size->Edit1->text(), "300");
+    EXPECT_TRUE(Gauge.Calls.empty()) << "showing applies nothing";
+
+    // Another instrument's change leaves the sheet alone.
+    SecondGauge.Left = 7;
+    Form->ElementChanged(&SecondGauge);
+    EXPECT_EQ(Rows.Position->Edit1->text(), "60");
+
+    // The field being typed in keeps what is typed; the rest follows.
+    typeInto(Rows.Name->Edit, "Tank", false);
+    Gauge.Top = 90;
+    Form->ElementChanged(&Gauge);
+    EXPECT_EQ(Rows.Name->Edit->text(), "Tank");
+    EXPECT_EQ(Rows.Position->Edit2->text(), "90");
+
+    // A field that only has the focus follows too, so that leaving it later applies what it
+    // shows now and never an old value.
+    QTest::mouseClick(Rows.Position->Edit1, Qt::LeftButton);
+    ASSERT_TRUE(Rows.Position->Edit1->hasFocus());
+    Gauge.Left = 70;
+    Form->ElementChanged(&Gauge);
+    EXPECT_EQ(Rows.Position->Edit1->text(), "70");
+    clickWorksheet();
+    EXPECT_EQ(Gauge.Left, 70);
+}
+
+TEST_F(PropertyFormTest, APendingEditIsAppliedOnRequestAndTheFieldKeepsTheFocus) {
+    Form->ApplyPendingEdit();
+    EXPECT_TRUE(Gauge.Calls.empty()) << "nothing shown, nothing to apply";
+    Form->ShowObject(&Gauge);
+    typeInto(Rows.Name->Edit, "Tank", false);
+    ASSERT_EQ(Gauge.FName, "Gauge");
+
+    Form->ApplyPendingEdit();
+
+    EXPECT_EQ(Gauge.FName, "Tank");
+    EXPECT_TRUE(Rows.Name->Edit->hasFocus());
+    EXPECT_TRUE(Panel->isVisible());
+}
+
 } // namespace

@@ -593,4 +593,56 @@ TEST_F(PropertyRowsTest, TheFileDialogStartsInTheProjectFolderElseInTheWorkingFo
     EXPECT_EQ(FileDialogOpenedIn, std::vector<QString>({buildFolder, "/data/proj/"}));
 }
 
+TEST_F(PropertyRowsTest, AFormulaRowTellsWhyItsFormulaDoesNotCompile) {
+    struct TCase {
+        const char* name;
+        QWidget* row;
+        QLineEdit* edit;
+        QLabel* report;
+        QString typed;
+        QString expected;
+    };
+    const std::vector<TCase> cases = {
+        {"formula", Rows.Source, Rows.Source->Edit, Rows.Source->Report, "#1000",
+         "Lexer: Highest allowed Channel number #999: #1000"},
+        {"formula that compiles", Rows.Source, Rows.Source->Edit, Rows.Source->Report, "#5*2", ""},
+        {"empty formula: it names nothing yet", Rows.Source, Rows.Source->Edit, Rows.Source->Report, "", ""},
+        {"formula with flag", Rows.Input, Rows.Input->Edit, Rows.Input->Report, "#5+*2)(",
+         "Unclassifiable statement, expected operand"},
+        {"formula with flag that compiles", Rows.Input, Rows.Input->Edit, Rows.Input->Report, "min(#1;#2)", ""},
+        {"output channel naming two", Rows.Output, Rows.Output->Edit, Rows.Output->Report, "#1+#2",
+         "Binding: Exactly one channel expected"},
+        {"output channel", Rows.Output, Rows.Output->Edit, Rows.Output->Report, "#9", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        showGauge();
+        typeInto(c.edit, c.typed);
+        EXPECT_EQ(c.report->toolTip(), c.expected);
+        EXPECT_EQ(c.row->toolTip(), c.expected);
+        // The line shows as much of the report as fits.
+        EXPECT_EQ(c.report->text(), c.report->fontMetrics().elidedText(c.expected, Qt::ElideRight, c.report->width()));
+        EXPECT_EQ(c.report->text().isEmpty(), c.expected.isEmpty());
+        clickWorksheet();
+    }
+    EXPECT_EQ(Rows.Source->Report->geometry(), QRect(140, 27, 220, 12));
+    EXPECT_EQ(Rows.Unit->Report, nullptr) << "only formula rows report";
+
+    // Showing an instrument whose formula does not compile tells it at once.
+    Gauge.FSource = "#5+$";
+    showGauge();
+    EXPECT_EQ(Rows.Source->Report->toolTip(), "Lexer: Unclassifiable statement: $");
+}
+
+TEST_F(PropertyRowsTest, FormulaFieldsTakeAtMostTheCharactersAFormulaKeeps) {
+    for (TRowEdit* edit : {Rows.Source->Edit, Rows.Input->Edit, Rows.Output->Edit}) {
+        EXPECT_EQ(edit->maxLength(), 255);
+        showGauge();
+        typeInto(edit, QString(300, QLatin1Char('1')), false);
+        EXPECT_EQ(edit->text().size(), 255);
+        clickWorksheet();
+    }
+    EXPECT_EQ(Gauge.FSource, std::string(255, '1'));
+}
+
 } // namespace

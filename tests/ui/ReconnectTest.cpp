@@ -65,8 +65,11 @@ protected:
 
     QMessageBox* messageBox() { return form().findChild<QMessageBox*>(QStringLiteral("MessageBox")); }
     std::string shownValue() {
-        auto* display = dynamic_cast<TSGNumericDisp*>((*program->InstrumentList)[0]);
-        return display ? display->FValueLabel->text().toStdString() : std::string();
+        // The demonstration worksheet's numeric display, which watches channel 5.
+        for (TSGElementBase* element : *program->InstrumentList)
+            if (auto* display = dynamic_cast<TSGNumericDisp*>(element))
+                return display->FValueLabel->text().toStdString();
+        return "no numeric display";
     }
 
     // Connects on the first device and pulls it out; true once the line counts as lost.

@@ -7,11 +7,13 @@
 #include "ui/EditMode.h"
 #include "ui/FileHandling.h"
 #include "ui/IconButton.h"
+#include "ui/InterfaceSheet.h"
 #include "ui/PropertyForm.h"
 #include "ui/PropertyRows.h"
 #include "ui/RunSheet.h"
 #include "ui/SheetSelect.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -430,6 +432,126 @@ TEST_F(WorksheetTest, ResettingValuesShowsZeroOnEveryDisplay) {
 
     EXPECT_EQ(shown(*display(0)), "0");
     EXPECT_EQ(shown(*added), "0,00");
+}
+
+TEST_F(WorksheetTest, AProjectOfHugeSettingsOpensAndShowsWhatCanBeShown) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("riesig.sgnl"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("SGNUMERICDISP\r\n"
+              "decimal 2147483647\r\n"
+              "fixedDecimal true\r\n"
+              "size x=100000 y=100000\r\n"
+              "framewidth 2147483647\r\n");
+    out.close();
+    program->FileHandling->ChooseOpenFile = [&] { return std::optional<QString>(file); };
+
+    click(form().IconButton2);
+
+    ASSERT_EQ(program->InstrumentList->Count(), 1);
+    TSGNumericDisp* loaded = display(0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->size(), QSize(kMaxExtent, kMaxExtent));
+    EXPECT_EQ(loaded->FDecimals, kMaxDecimals);
+    EXPECT_EQ(loaded->FValueText.toStdString(), "0," + std::string(static_cast<size_t>(kMaxDecimals), '0'));
+    // Painted in both modes; its overlay keeps no snapshot of that size.
+    EXPECT_TRUE(program->EditPanel->OverlayOf(*loaded)->Picture().isNull());
+    EXPECT_FALSE(form().grab().isNull());
+    clickTab(kTabRun);
+    EXPECT_FALSE(form().grab().isNull());
+}
+
+TEST_F(WorksheetTest, AFormulaThatDoesNotCompileIsShownOnItsRowAndMarkedInRunMode) {
+    TSGNumericDisp* demo = display(0);
+    ASSERT_NE(demo, nullptr);
+    clickOverlay(*demo);
+    auto* sourceRow = rowAs<TEEEEingangUAuswahl>(3);
+    ASSERT_NE(sourceRow, nullptr);
+    const QString report = QStringLiteral("Unclassifiable statement, expected operand");
+
+    typeEnter(sourceRow->Edit, QStringLiteral("#5+*2)("));
+    EXPECT_EQ(sourceRow->Report->toolTip(), report);
+    EXPECT_EQ(sourceRow->toolTip(), report);
+
+    clickTab(kTabRun);
+    EXPECT_TRUE(demo->HasFormulaFault());
+    EXPECT_EQ(demo->toolTip(), report);
+    // The value it shows is not live: a value for its channel changes nothing.
+    typeEnter(form().EditSimulateRecv, QStringLiteral("#5F7;"));
+    EXPECT_EQ(shown(*demo), "0");
+
+    clickTab(kTabEdit);
+    EXPECT_FALSE(demo->HasFormulaFault()) << "in edit mode the property panel tells it";
+    clickOverlay(*demo);
+    typeEnter(sourceRow->Edit, QStringLiteral("#5*2"));
+    EXPECT_EQ(sourceRow->Report->toolTip(), QString());
+    clickTab(kTabRun);
+    EXPECT_FALSE(demo->HasFormulaFault());
+    typeEnter(form().EditSimulateRecv, QStringLiteral("#5F7;"));
+    EXPECT_EQ(shown(*demo), "14");
+}
+
+TEST_F(WorksheetTest, SavingTakesAlongWhatIsTypedButNotYetConfirmed) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("anlage.sgnl"));
+    program->FileHandling->ChooseSaveFile = [&] { return std::optional<QString>(file); };
+    const auto saved = [&] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+
+    // A name typed into the property panel without Enter.
+    clickOverlay(*display(0));
+    auto* nameRow = rowAs<TEEEZeichenUAuswahl>(2);
+    ASSERT_NE(nameRow, nullptr);
+    nameRow->Edit->setFocus();
+    QTest::keyClicks(nameRow->Edit, QStringLiteral("Kessel"));
+    click(form().IconButton3);
+    EXPECT_TRUE(saved().contains("denom \"Kessel\"")) << saved().toStdString();
+    EXPECT_TRUE(nameRow->Edit->hasFocus()) << "the field is still the user's";
+
+    // A port number typed on the interface sheet without Enter.
+    removeDefaultPort();
+    TUDPRecv* receiver = ports().AddUDPRecv();
+    clickTab(kTabInterface);
+    program->InterfaceSheet->SelectBox(program->InterfaceSheet->Boxes().at(0));
+    QLineEdit* portField = program->InterfaceSheet->EditUDPRecvPort;
+    portField->setFocus();
+    portField->selectAll();
+    QTest::keyClicks(portField, QStringLiteral("16010"));
+    click(form().IconButton4);
+    EXPECT_EQ(receiver->Port, "16010");
+    EXPECT_TRUE(saved().contains("port \"16010\"")) << saved().toStdString();
+}
+
+TEST_F(WorksheetTest, ThePositionAndSizeRowsFollowEveryMove) {
+    TSGNumericDisp* demo = display(0);
+    ASSERT_NE(demo, nullptr);
+    clickOverlay(*demo);
+    auto* positionRow = rowAs<TEEEIntPaar>(6);
+    auto* sizeRow = rowAs<TEEEIntPaar>(7);
+    ASSERT_NE(positionRow, nullptr);
+    ASSERT_NE(sizeRow, nullptr);
+    ASSERT_EQ(positionRow->Edit1->text(), "50");
+    QWidget* sheet = program->RunSheet->ScrollBox1;
+
+    QTest::keyClick(sheet, Qt::Key_Right);
+    QTest::keyClick(sheet, Qt::Key_Down);
+    EXPECT_EQ(demo->pos(), QPoint(60, 10));
+    EXPECT_EQ(positionRow->Edit1->text(), "60");
+    EXPECT_EQ(positionRow->Edit2->text(), "10");
+
+    // Leaving the X field later applies what it shows: the display stays where the keys put it.
+    positionRow->Edit1->setFocus();
+    sheet->setFocus();
+    EXPECT_EQ(demo->pos(), QPoint(60, 10));
+
+    // Changed from elsewhere, for example by a project file's line.
+    demo->SetWidth(260);
+    EXPECT_EQ(sizeRow->Edit1->text(), "260");
 }
 
 } // namespace

@@ -66,6 +66,13 @@ std::string textCommand(int channel, std::string_view text) {
     return command(channel, 'S', text);
 }
 
+// A line of the program's console, which breaks lines where the text has a backslash and an n.
+std::string consoleLine(std::string_view text) {
+    std::string line(text);
+    line += "\\n";
+    return command(DemoChannel::kConsole, 'S', line);
+}
+
 void closeHandle(int& handle) {
     if (handle >= 0)
         ::close(handle);
@@ -184,14 +191,13 @@ std::vector<std::string> DemoAnswer(std::string_view command, bool& lamp) {
     if (command == "#13F1;") {
         lamp = !lamp;
         return {numberCommand(DemoChannel::kLamp, lamp ? 1.0 : 0.0),
-                textCommand(DemoChannel::kConsole, lamp ? "Lampe an" : "Lampe aus")};
+                consoleLine(lamp ? "Lampe an" : "Lampe aus")};
     }
     constexpr std::string_view textPrefix = "#9S";
     if (command.starts_with(textPrefix) && command.ends_with(';')) {
         const std::string_view text =
             command.substr(textPrefix.size(), command.size() - textPrefix.size() - 1);
-        return {textCommand(DemoChannel::kAnswer, text),
-                textCommand(DemoChannel::kConsole, "Empfangen: " + std::string(text))};
+        return {textCommand(DemoChannel::kAnswer, text), consoleLine("Empfangen: " + std::string(text))};
     }
     return {};
 }
@@ -308,7 +314,7 @@ void TDemoDevice::tick(double t) {
     char line[96];
     std::snprintf(line, sizeof line, "Demo-Gerät: %lld s, %.1f °C, %lld Befehle gesendet",
                   static_cast<long long>(second), temperature, static_cast<long long>(FSent));
-    send(textCommand(DemoChannel::kConsole, line));
+    send(consoleLine(line));
 }
 
 void TDemoDevice::send(const std::string& command) {

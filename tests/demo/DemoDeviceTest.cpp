@@ -172,8 +172,11 @@ TEST(DemoDevice, SendsWellFormedCommandsAtTheAskedRateAndStopsAfterItsTime) {
     // Once a second: the status text and a console line.
     EXPECT_GE(program.countOn("#5S"), 1);
     EXPECT_GE(program.countOn("#0S"), 1);
-    for (const std::string& command : program.Commands)
+    for (const std::string& command : program.Commands) {
         EXPECT_TRUE(std::regex_match(command, kWellFormed)) << command;
+        // Each console text is a line of its own on the console.
+        EXPECT_TRUE(!command.starts_with("#0S") || command.ends_with(R"(\n;)")) << command;
+    }
 
     const std::string sent = device.readMatch(R"(sent (\d+) commands, received 0$)");
     ASSERT_FALSE(sent.empty()) << "no summary line";
@@ -195,7 +198,7 @@ TEST(DemoDevice, AnswersThePushButtonAndTheStringSenderAndStopsOnCtrlC) {
     EXPECT_TRUE(program.waitFor("#14F0.000;")) << "the lamp did not go off";
     program.send("#9SHallo;");
     EXPECT_TRUE(program.waitFor("#7SHallo;"));
-    EXPECT_TRUE(program.waitFor("#0SEmpfangen: Hallo;"));
+    EXPECT_TRUE(program.waitFor(R"(#0SEmpfangen: Hallo\n;)"));
 
     device.signal(SIGINT);
     int status = -1;
@@ -274,13 +277,13 @@ TEST(DemoDevice, ReadsItsOptionsAndNamesEveryMistake) {
 
 TEST(DemoDevice, AnswersOnlyWhatTheExampleProjectSends) {
     bool lamp = false;
-    EXPECT_EQ(DemoAnswer("#13F1;", lamp), (std::vector<std::string>{"#14F1.000;", "#0SLampe an;"}));
+    EXPECT_EQ(DemoAnswer("#13F1;", lamp), (std::vector<std::string>{"#14F1.000;", R"(#0SLampe an\n;)"}));
     EXPECT_TRUE(lamp);
     EXPECT_EQ(DemoAnswer("#13F0;", lamp), std::vector<std::string>{})
         << "the button's release changes nothing";
-    EXPECT_EQ(DemoAnswer("#13F1;", lamp), (std::vector<std::string>{"#14F0.000;", "#0SLampe aus;"}));
+    EXPECT_EQ(DemoAnswer("#13F1;", lamp), (std::vector<std::string>{"#14F0.000;", R"(#0SLampe aus\n;)"}));
     EXPECT_FALSE(lamp);
-    EXPECT_EQ(DemoAnswer("#9S;", lamp), (std::vector<std::string>{"#7S;", "#0SEmpfangen: ;"}));
+    EXPECT_EQ(DemoAnswer("#9S;", lamp), (std::vector<std::string>{"#7S;", R"(#0SEmpfangen: \n;)"}));
     EXPECT_EQ(DemoAnswer("#5F1;", lamp), std::vector<std::string>{});
 }
 

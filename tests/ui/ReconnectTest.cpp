@@ -171,6 +171,13 @@ TEST_F(ReconnectTest, UntickedALostLineShowsTheErrorAndDisconnects) {
     EXPECT_FALSE(serial->IsConnected());
 }
 
+TEST_F(ReconnectTest, TheCheckBoxShowsItsWholeCaptionAndTheNextGroupStartsAfterIt) {
+    const QCheckBox* check = form().CheckAutoReconnect;
+    EXPECT_GE(check->width(), check->sizeHint().width()) << "the caption is cut";
+    EXPECT_GT(form().ButtonValReset->x(), check->geometry().right());
+    EXPECT_GT(check->x(), form().ButtonConnect->geometry().right());
+}
+
 TEST_F(ReconnectTest, TheOptionIsRememberedAcrossARestart) {
     EXPECT_EQ(form().CheckAutoReconnect->text(), QStringLiteral("Automatisch wiederverbinden"));
     EXPECT_EQ(form().CheckAutoReconnect->parentWidget(), form().PageRun);

@@ -30,6 +30,8 @@
 #include <string_view>
 #include <thread>
 
+#include <time.h>
+
 namespace {
 
 constexpr int kTickedDisplays = 200;
@@ -155,6 +157,13 @@ void BM_TickAnalogGauges(benchmark::State& state) {
 }
 BENCHMARK(BM_TickAnalogGauges)->Unit(benchmark::kMillisecond);
 
+// The processor time the calling thread has used, in seconds.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // A receive thread decodes "#5F1;" and "#5F0;" alternately, at full speed and under the decoder
 // lock, into one instrument for a second, while the user-interface thread runs its event loop
 // (a 1 ms timer keeps each wait short). Counts what was decoded and posted, the loop's turns
@@ -172,6 +181,7 @@ void floodOneInstrument(benchmark::State& state, const TInstrumentKind& kind) {
     heartbeat.start(1);
 
     uint64_t decoded = 0;
+    double decoderSeconds = 0.0;
     int64_t turns = 0;
     double longestTurnMs = 0.0;
     double seconds = 0.0;
@@ -179,6 +189,7 @@ void floodOneInstrument(benchmark::State& state, const TInstrumentKind& kind) {
     for (auto _ : state) {
         std::atomic<bool> stop{false};
         std::atomic<uint64_t> count{0};
+        std::atomic<double> busy{0.0};
         std::thread receiver([&] {
             static const char owner = 0;
             const std::string_view commands[] = {"#5F1;", "#5F0;"};
@@ -190,6 +201,7 @@ void floodOneInstrument(benchmark::State& state, const TInstrumentKind& kind) {
                 ++n;
             }
             count.store(n);
+            busy.store(threadSeconds());
         });
         const Clock::time_point start = Clock::now();
         Clock::time_point now = start;
@@ -205,11 +217,15 @@ void floodOneInstrument(benchmark::State& state, const TInstrumentKind& kind) {
         receiver.join();
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
         decoded += count.load();
+        decoderSeconds += busy.load();
         // The last recolour arrives before the next round.
         while (led && led->RecolourPending())
             QCoreApplication::processEvents();
     }
     state.counters["decoded_per_s"] = static_cast<double>(decoded) / seconds;
+    // On a shared machine the receive thread gets what the others leave: per second of its own
+    // processor time the two instruments compare fairly.
+    state.counters["decoded_per_cpu_s"] = static_cast<double>(decoded) / decoderSeconds;
     state.counters["recolours_posted"] =
         led ? static_cast<double>(led->RecoloursPosted() - postedBefore) : 0.0;
     state.counters["loop_turns"] = static_cast<double>(turns);

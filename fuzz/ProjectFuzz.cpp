@@ -55,8 +55,10 @@ std::string load(TProgram& p, std::string text) {
 
 // Everything the program does with what it read, short of connecting.
 void exercise(TProgram& p) {
+    // The panel shows the sheet of every instrument the user can mark; companions have none.
     for (TSGElementBase* element : *p.InstrumentList)
-        p.PropertyForm->ShowObject(element);
+        if (!element->FIsSubElement)
+            p.PropertyForm->ShowObject(element);
     p.PropertyForm->HidePanel();
     for (TPortBox* box : p.InterfaceSheet->Boxes())
         p.InterfaceSheet->SelectBox(box);
@@ -110,6 +112,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     application = new QApplication(qtArgc, qtArgv);
     program = new TProgram;
     program->Init();
+    // Nobody answers a box here: a message would wait forever.
+    program->PropertyForm->ShowMessage = [](const QString&) {};
     program->MainForm->show();
     QCoreApplication::processEvents();
 

@@ -38,7 +38,12 @@ void TSGled::SetValue(double value) {
         recolour();
         return;
     }
-    const uint8_t before = FLamp.exchange(static_cast<uint8_t>(kPending | lit));
+    // A recolour on its way already shows this state: nothing to hand over (a device repeating
+    // its state costs no locked instruction).
+    const auto state = static_cast<uint8_t>(kPending | lit);
+    if (FLamp.load(std::memory_order_relaxed) == state)
+        return;
+    const uint8_t before = FLamp.exchange(state);
     if (before & kPending)
         return;
     FRecoloursPosted.fetch_add(1);

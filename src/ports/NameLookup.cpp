@@ -205,9 +205,10 @@ bool TNameLookup::Ready() const {
 }
 
 void TNameLookup::Wait() const {
-    for (const auto& [host, pending] : FNames) {
-        std::unique_lock lock(pending->Lock);
-        pending->Answered.wait_until(lock, FDeadline, [&] { return pending->Done; });
+    for (const auto& entry : FNames) {
+        auto& pending = *entry.second;
+        std::unique_lock lock(pending.Lock);
+        pending.Answered.wait_until(lock, FDeadline, [&pending] { return pending.Done; });
     }
 }
 

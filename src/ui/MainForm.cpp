@@ -46,6 +46,7 @@ constexpr int kGroupTop = 3;
 // The check box "Automatisch wiederverbinden" stands beside the connect buttons; the run page's
 // other groups follow it by this much.
 constexpr int kRunShift = 190;
+constexpr int kRunGap = 8;
 constexpr int kFailureLineLeft = 624;
 constexpr int kFailureLineWidth = 300;
 constexpr int kFailureLineHeight = 14;
@@ -295,46 +296,48 @@ void TMainForm::buildRunPage() {
     connect(ButtonDisconnect, &QPushButton::clicked, this, &TMainForm::ButtonDisconnectClick);
     CheckAutoReconnect = new QCheckBox(text("Automatisch wiederverbinden"), PageRun);
     CheckAutoReconnect->setObjectName(QStringLiteral("CheckAutoReconnect"));
-    CheckAutoReconnect->setGeometry(118, 25, 185, 22);
+    // As wide as its caption needs in the font in use; the groups after it make room.
+    CheckAutoReconnect->setGeometry(118, 25, std::max(185, CheckAutoReconnect->sizeHint().width()), 22);
+    const int runShift = std::max(kRunShift, CheckAutoReconnect->geometry().right() + 1 + kRunGap - 120);
     {
         const QSettings settings(SettingsOrganization(), SettingsApplication());
         CheckAutoReconnect->setChecked(settings.value(AutoReconnectKey(), false).toBool());
     }
     connect(CheckAutoReconnect, &QCheckBox::toggled, this, &TMainForm::CheckAutoReconnectChange);
-    addSeparator(PageRun, kRunShift + 120);
+    addSeparator(PageRun, runShift + 120);
 
-    addGroupCaption(PageRun, "Instrumente", kRunShift + 130);
-    ButtonValReset = makeButton(PageRun, "ButtonValReset", "Werte löschen", QRect(kRunShift + 130, 22, 110, 28));
+    addGroupCaption(PageRun, "Instrumente", runShift + 130);
+    ButtonValReset = makeButton(PageRun, "ButtonValReset", "Werte löschen", QRect(runShift + 130, 22, 110, 28));
     connect(ButtonValReset, &QPushButton::clicked, this, &TMainForm::ButtonValResetClick);
-    addSeparator(PageRun, kRunShift + 250);
+    addSeparator(PageRun, runShift + 250);
 
-    addGroupCaption(PageRun, "Manuelle Befehle", kRunShift + 260);
+    addGroupCaption(PageRun, "Manuelle Befehle", runShift + 260);
     auto* recvLabel = new QLabel(text("Eingang"), PageRun);
-    recvLabel->setGeometry(kRunShift + 260, 28, 55, 22);
+    recvLabel->setGeometry(runShift + 260, 28, 55, 22);
     PanelRecvSimu = new TShape(PageRun);
     PanelRecvSimu->setObjectName(QStringLiteral("PanelRecvSimu"));
-    PanelRecvSimu->setGeometry(kRunShift + 315, 23, kSimuBarWidth, kSimuBarHeight);
+    PanelRecvSimu->setGeometry(runShift + 315, 23, kSimuBarWidth, kSimuBarHeight);
     PanelRecvSimu->SetBrushColor(Qt::white);
     PanelRecvSimu->SetPenWidth(0);
     EditSimulateRecv = new QLineEdit(text("#1F10;"), PageRun);
     EditSimulateRecv->setObjectName(QStringLiteral("EditSimulateRecv"));
-    EditSimulateRecv->setGeometry(kRunShift + 315, 28, kSimuBarWidth, 22);
+    EditSimulateRecv->setGeometry(runShift + 315, 28, kSimuBarWidth, 22);
     EditSimulateRecv->installEventFilter(this);
-    BitBtnRecvSimu = makeButton(PageRun, "BitBtnRecvSimu", "", QRect(kRunShift + 444, 23, 30, 30));
+    BitBtnRecvSimu = makeButton(PageRun, "BitBtnRecvSimu", "", QRect(runShift + 444, 23, 30, 30));
     connect(BitBtnRecvSimu, &QPushButton::clicked, this, &TMainForm::BitBtnRecvSimuClick);
 
     auto* sendLabel = new QLabel(text("Ausgang"), PageRun);
-    sendLabel->setGeometry(kRunShift + 260, 62, 55, 22);
+    sendLabel->setGeometry(runShift + 260, 62, 55, 22);
     PanelSendSimu = new TShape(PageRun);
     PanelSendSimu->setObjectName(QStringLiteral("PanelSendSimu"));
-    PanelSendSimu->setGeometry(kRunShift + 315, 57, kSimuBarWidth, kSimuBarHeight);
+    PanelSendSimu->setGeometry(runShift + 315, 57, kSimuBarWidth, kSimuBarHeight);
     PanelSendSimu->SetBrushColor(Qt::white);
     PanelSendSimu->SetPenWidth(0);
     EditSimulateSend = new QLineEdit(text("#25STest;"), PageRun);
     EditSimulateSend->setObjectName(QStringLiteral("EditSimulateSend"));
-    EditSimulateSend->setGeometry(kRunShift + 315, 62, kSimuBarWidth, 22);
+    EditSimulateSend->setGeometry(runShift + 315, 62, kSimuBarWidth, 22);
     EditSimulateSend->installEventFilter(this);
-    BitBtnSendSimu = makeButton(PageRun, "BitBtnSendSimu", "", QRect(kRunShift + 444, 57, 30, 30));
+    BitBtnSendSimu = makeButton(PageRun, "BitBtnSendSimu", "", QRect(runShift + 444, 57, 30, 30));
     connect(BitBtnSendSimu, &QPushButton::clicked, this, &TMainForm::BitBtnSendSimuClick);
 }
 

@@ -189,6 +189,24 @@ TEST_F(LedTest, AFloodFromAnotherThreadPostsAtMostOneRecolourAndEndsOnTheLatestV
     }
 }
 
+TEST_F(LedTest, WhileTheUserInterfaceIsBusyAnyNumberOfValuesPostsOneRecolour) {
+    TSGled* led = addLed();
+    // The user-interface thread does not turn its loop while the receiver sends.
+    std::thread receiver([led] {
+        for (int i = 0; i < 10000; ++i)
+            led->SetValue(i % 3 == 0 ? 1.0 : 0.0);
+        for (int i = 0; i < 10000; ++i)
+            led->SetValue(1.0);
+    });
+    receiver.join();
+
+    EXPECT_EQ(led->RecoloursPosted(), 1U);
+    EXPECT_EQ(led->LampColor(), kDark);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return led->LampColor() == kLit; }, kWaitMs));
+    EXPECT_EQ(led->RecoloursDone(), 1U);
+    EXPECT_FALSE(led->RecolourPending());
+}
+
 TEST_F(LedTest, ARecolourStillOnItsWayIsDroppedWithTheLamp) {
     TSGled* led = addLed();
     QPointer<QObject> watched(led);

@@ -136,11 +136,13 @@ TEST_F(ReconnectTest, TrennenWhileWaitingStopsTheRetries) {
     EXPECT_FALSE(terminal().IsWaiting());
     EXPECT_FALSE(form().RetryTimerActive());
 
-    // The device comes back, but nobody opens it any more: over twice the retry interval
-    // (the window in which a retry would have opened it), the line stays untouched.
+    // The device comes back, but nobody opens it any more: with the timer stopped no retry
+    // comes, and a tick that was already on its way does nothing.
     std::unique_ptr<PtyPair> second = plugIn();
     ASSERT_NE(second, nullptr);
-    QTest::qWait(2 * TTerminal::kRetryIntervalMs + 100);
+    terminal().RetryConnect();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form().RetryTimerActive());
     EXPECT_FALSE(openedByProgram(*second));
     EXPECT_FALSE(serial->IsConnected());
     EXPECT_EQ(status(), QStringLiteral("Getrennt"));
@@ -169,6 +171,13 @@ TEST_F(ReconnectTest, UntickedALostLineShowsTheErrorAndDisconnects) {
     EXPECT_FALSE(terminal().IsWaiting());
     EXPECT_FALSE(form().RetryTimerActive());
     EXPECT_FALSE(serial->IsConnected());
+}
+
+TEST_F(ReconnectTest, TheCheckBoxShowsItsWholeCaptionAndTheNextGroupStartsAfterIt) {
+    const QCheckBox* check = form().CheckAutoReconnect;
+    EXPECT_GE(check->width(), check->sizeHint().width()) << "the caption is cut";
+    EXPECT_GT(form().ButtonValReset->x(), check->geometry().right());
+    EXPECT_GT(check->x(), form().ButtonConnect->geometry().right());
 }
 
 TEST_F(ReconnectTest, TheOptionIsRememberedAcrossARestart) {

@@ -1,6 +1,7 @@
 #include "core/CompareTimer.h"
 
 #include "ManualTimerClock.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -187,17 +188,6 @@ TEST_F(CompareTimerTest, AReplacedCallbackIsTheOnlyOneCalledFromThenOn) {
 
     EXPECT_TRUE(takeCalls().empty());
     EXPECT_EQ(replaced, (std::vector<int64_t>{400, 600}));
-}
-
-// Polls until the condition holds, at most five seconds; true if it held.
-bool WaitUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 TEST(CompareTimerSystemClockTest, CallsArriveAtThePeriodWithGrowingElapsedTimesAndStopWithTheTimer) {

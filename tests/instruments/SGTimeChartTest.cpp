@@ -1,6 +1,7 @@
 #include "instruments/SGTimeChart.h"
 
 #include "InstrumentHostFixture.h"
+#include "WaitUntil.h"
 #include "core/ManualTimerClock.h"
 #include "instruments/Colors.h"
 
@@ -428,24 +429,13 @@ TEST_F(TimeChartTest, AWiderFrameMovesTheChartInwards) {
     EXPECT_EQ(chart->FChart->geometry(), QRect(10, 10, 380, 180));
 }
 
-// Polls the condition every millisecond, for five seconds at most; true if it held.
-bool waitUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 TEST_F(TimeChartTest, ARecordingChartOnTheSystemClockSamplesAtItsPeriodAndStopsWhenDestroyed) {
     TSGTimeChart* chart = addChart();
     chart->SetPeriod(0.01);
     chart->SetValue(2.0);
     chart->StreamStart();
 
-    ASSERT_TRUE(waitUntil([&] { return chart->Buffer().Taken() >= 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return chart->Buffer().Taken() >= 5; }));
     chart->UpdateDisplay();
 
     const std::vector<QCPGraphData> recorded = points(*chart);

@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "WaitUntil.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -103,14 +105,3 @@ public:
     std::string path;
 };
 
-// Polls the condition every millisecond until it holds or timeoutMs passed; true if it held.
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return condition();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}

@@ -148,7 +148,6 @@ namespace {
 using Button = TSGButton;
 
 // The button keeps its show-name flag under a key of its own.
-const TSetting<bool> kShowDenom("showDenom", &TSGElement::GetShowName, &TSGElement::SetShowName);
 const TSetting<bool> kDoubleNotify("doubleNotify", &Button::GetDoubleNotify, &Button::SetDoubleNotify);
 const TSetting<TFontData> kFont("font", &Button::GetFont, &Button::SetFont);
 const TSetting<TColor> kFrameColor("frameColor", &Button::GetFrameColor, &Button::SetFrameColor);
@@ -159,7 +158,7 @@ constexpr int kHelpHeight = 140;
 void buildSheet(TSheetBuilder& sheet) {
     sheet.Title(QStringLiteral("Taster"));
     sheet.Line();
-    sheet.TextWithCheck(QStringLiteral("Name"), QStringLiteral("Zeigen"), NameSetting(), kShowDenom);
+    AddNameRow(sheet, ShowDenomSetting());
     sheet.OutputWithCheck(SourceSetting(), ShowSourceSetting());
     sheet.Line();
     AddPlacementRows(sheet);
@@ -183,7 +182,7 @@ void buildSheet(TSheetBuilder& sheet) {
 const TInstrumentKind& TSGButton::Kind() {
     static const TInstrumentKind kind{
         Button::kRecord,
-        {&NameSetting(), &SourceSetting(), &kShowDenom, &ShowSourceSetting(), &PositionSetting(),
+        {&NameSetting(), &SourceSetting(), &ShowDenomSetting(), &ShowSourceSetting(), &PositionSetting(),
          &SizeSetting(), &kDoubleNotify, &kFont, &kFrameColor, &kFrameWidth},
         &buildSheet,
         [](TInstrumentHost& host) -> TSGElement* { return new TSGButton(host); },

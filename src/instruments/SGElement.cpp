@@ -262,8 +262,13 @@ const TSetting<bool>& ShowSourceSetting() {
     return setting;
 }
 
-void AddNameRow(TSheetBuilder& sheet) {
-    sheet.TextWithCheck(QStringLiteral("Name"), QStringLiteral("Zeigen"), NameSetting(), ShowNameSetting());
+const TSetting<bool>& ShowDenomSetting() {
+    static const TSetting<bool> setting("showDenom", &TSGElement::GetShowName, &TSGElement::SetShowName);
+    return setting;
+}
+
+void AddNameRow(TSheetBuilder& sheet, const TSetting<bool>& showName) {
+    sheet.TextWithCheck(QStringLiteral("Name"), QStringLiteral("Zeigen"), NameSetting(), showName);
 }
 
 void AddFormulaRow(TSheetBuilder& sheet) {

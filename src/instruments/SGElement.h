@@ -162,10 +162,13 @@ const TIntXYSetting& PositionSetting();       // "position"
 const TIntXYSetting& SizeSetting();           // "size"
 const TSetting<bool>& ShowNameSetting();      // "showName"
 const TSetting<bool>& ShowSourceSetting();    // "showSource"
+// The same flag as ShowNameSetting under the key the LED, the push button and the file recorder
+// save it with.
+const TSetting<bool>& ShowDenomSetting(); // "showDenom"
 
-// The rows every kind shares: "Name" with "Zeigen", the formula with "Zeigen", and "Position"
-// and "Abmaße".
-void AddNameRow(TSheetBuilder& sheet);
+// The rows every kind shares: "Name" with "Zeigen" (the flag under the kind's key), the formula
+// with "Zeigen", and "Position" and "Abmaße".
+void AddNameRow(TSheetBuilder& sheet, const TSetting<bool>& showName = ShowNameSetting());
 void AddFormulaRow(TSheetBuilder& sheet);
 void AddPlacementRows(TSheetBuilder& sheet);
 

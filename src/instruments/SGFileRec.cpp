@@ -413,7 +413,6 @@ namespace {
 
 using Recorder = TSGFileRec;
 
-const TSetting<bool> kShowDenom("showDenom", &TSGElement::GetShowName, &TSGElement::SetShowName);
 const TSetting<std::string> kFile("file", &Recorder::GetFileName, &Recorder::SetFileName);
 const TSetting<bool> kOrdinal("ordinal", &Recorder::GetOrdinal, &Recorder::SetOrdinal);
 const TSetting<bool> kTimestamp("timestamp", &Recorder::GetTimestamp, &Recorder::SetTimestamp);
@@ -424,7 +423,7 @@ constexpr int kHelpHeight = 200;
 void buildSheet(TSheetBuilder& sheet) {
     sheet.Title(QStringLiteral("Dateirekorder"));
     sheet.Line();
-    sheet.TextWithCheck(QStringLiteral("Name"), QStringLiteral("Zeigen"), NameSetting(), kShowDenom);
+    AddNameRow(sheet, ShowDenomSetting());
     AddFormulaRow(sheet);
     sheet.Line();
     AddPlacementRows(sheet);
@@ -451,7 +450,7 @@ void buildSheet(TSheetBuilder& sheet) {
 const TInstrumentKind& TSGFileRec::Kind() {
     static const TInstrumentKind kind{
         Recorder::kRecord,
-        {&NameSetting(), &SourceSetting(), &kShowDenom, &ShowSourceSetting(), &PositionSetting(),
+        {&NameSetting(), &SourceSetting(), &ShowDenomSetting(), &ShowSourceSetting(), &PositionSetting(),
          &SizeSetting(), &kFile, &kOrdinal, &kTimestamp, &kCsv},
         &buildSheet,
         [](TInstrumentHost& host) -> TSGElement* { return new TSGFileRec(host); },

@@ -132,8 +132,6 @@ namespace {
 
 using Led = TSGled;
 
-// This kind saves its "show the name" flag under its own key.
-const TSetting<bool> kShowDenom("showDenom", &TSGElement::GetShowName, &TSGElement::SetShowName);
 const TSetting<TColor> kOnColor("ledColor", &Led::GetOnColor, &Led::SetOnColor);
 const TSetting<TFontData> kFont("font", &Led::GetFont, &Led::SetFont);
 const TSetting<TColor> kFrameColor("frameColor", &Led::GetFrameColor, &Led::SetFrameColor);
@@ -144,7 +142,7 @@ constexpr int kHelpHeight = 120;
 void buildSheet(TSheetBuilder& sheet) {
     sheet.Title(QStringLiteral("LED-Anzeige"));
     sheet.Line();
-    sheet.TextWithCheck(QStringLiteral("Name"), QStringLiteral("Zeigen"), NameSetting(), kShowDenom);
+    AddNameRow(sheet, ShowDenomSetting());
     AddFormulaRow(sheet);
     sheet.Line();
     AddPlacementRows(sheet);
@@ -167,7 +165,7 @@ void buildSheet(TSheetBuilder& sheet) {
 const TInstrumentKind& TSGled::Kind() {
     static const TInstrumentKind kind{
         Led::kRecord,
-        {&NameSetting(), &SourceSetting(), &kShowDenom, &ShowSourceSetting(), &PositionSetting(),
+        {&NameSetting(), &SourceSetting(), &ShowDenomSetting(), &ShowSourceSetting(), &PositionSetting(),
          &SizeSetting(), &kOnColor, &kFont, &kFrameColor, &kFrameWidth},
         &buildSheet,
         [](TInstrumentHost& host) -> TSGElement* { return new TSGled(host); },

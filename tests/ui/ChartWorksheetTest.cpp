@@ -249,14 +249,8 @@ TEST_F(ChartWorksheetTest, ValuesSentOverUdpAreRecordedOnEveryCurveOfBothCharts)
 }
 
 TEST_F(ChartWorksheetTest, SavingAndOpeningKeepsAnInactiveCurveAndMakesNewCompanions) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("kurven.sgnl"));
-    TFileHandling& handling = *program->FileHandling;
-    handling.ChooseSaveFile = [&] { return std::optional<QString>(file); };
-    handling.ChooseOpenFile = [&] { return std::optional<QString>(file); };
-    QStringList errors;
-    handling.ShowError = [&](const QString& message) { errors << message; };
+    ASSERT_TRUE(projectFolder.isValid());
+    useProjectFile(QStringLiteral("kurven.sgnl"));
     TSGMultiTimeChart* chart = addMultiChart();
     ASSERT_NE(chart, nullptr);
     chart->SetSourceActive2(false);
@@ -269,7 +263,7 @@ TEST_F(ChartWorksheetTest, SavingAndOpeningKeepsAnInactiveCurveAndMakesNewCompan
     EXPECT_EQ(program->InstrumentList->Count(), 0);
     click(form().IconButton2);
 
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(fileErrors.isEmpty()) << fileErrors.join(QStringLiteral("; ")).toStdString();
     ASSERT_EQ(program->InstrumentList->Count(), 5);
     auto* loaded = dynamic_cast<TSGMultiTimeChart*>((*program->InstrumentList)[1]);
     ASSERT_NE(loaded, nullptr);

@@ -126,14 +126,8 @@ TEST_F(DisplayKindsTest, ValuesSentOverUdpReachGaugeLampAndLabel) {
 }
 
 TEST_F(DisplayKindsTest, SavingStartingNewAndOpeningRestoresEverySettingOfEachKind) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("anzeigen.sgnl"));
-    TFileHandling& handling = *program->FileHandling;
-    handling.ChooseSaveFile = [&] { return std::optional<QString>(file); };
-    handling.ChooseOpenFile = [&] { return std::optional<QString>(file); };
-    QStringList errors;
-    handling.ShowError = [&](const QString& message) { errors << message; };
+    ASSERT_TRUE(projectFolder.isValid());
+    useProjectFile(QStringLiteral("anzeigen.sgnl"));
 
     auto* gauge = addBy<TSGAnalogDisp>(form().ButtonAddGraph);
     ASSERT_NE(gauge, nullptr);
@@ -201,7 +195,7 @@ TEST_F(DisplayKindsTest, SavingStartingNewAndOpeningRestoresEverySettingOfEachKi
     ASSERT_EQ(program->InstrumentList->Count(), 0);
     click(form().IconButton2);
 
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(fileErrors.isEmpty()) << fileErrors.join(QStringLiteral("; ")).toStdString();
     ASSERT_EQ(program->InstrumentList->Count(), count);
     EXPECT_EQ(program->FileLoad->SaveToText(), before);
     auto* gaugeBack = dynamic_cast<TSGAnalogDisp*>((*program->InstrumentList)[count - 3]);

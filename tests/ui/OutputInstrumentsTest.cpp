@@ -327,14 +327,8 @@ TEST_F(OutputInstrumentsTest, BothSheetsHaveTheirRowsInOrderWithTheirCaptionsAnd
 }
 
 TEST_F(OutputInstrumentsTest, SavingStartingNewAndOpeningRestoresEverySettingAndTheTypedText) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("ausgaben.sgnl"));
-    TFileHandling& handling = *program->FileHandling;
-    handling.ChooseSaveFile = [&] { return std::optional<QString>(file); };
-    handling.ChooseOpenFile = [&] { return std::optional<QString>(file); };
-    QStringList errors;
-    handling.ShowError = [&](const QString& message) { errors << message; };
+    ASSERT_TRUE(projectFolder.isValid());
+    useProjectFile(QStringLiteral("ausgaben.sgnl"));
 
     auto* button = addByButton<TSGButton>(form().ButtonAddButton);
     ASSERT_NE(button, nullptr);
@@ -376,7 +370,7 @@ TEST_F(OutputInstrumentsTest, SavingStartingNewAndOpeningRestoresEverySettingAnd
     ASSERT_EQ(program->InstrumentList->Count(), 0);
     click(form().IconButton2);
 
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(fileErrors.isEmpty()) << fileErrors.join(QStringLiteral("; ")).toStdString();
     ASSERT_EQ(program->InstrumentList->Count(), count);
     EXPECT_EQ(program->FileLoad->SaveToText(), saved);
     auto* loadedButton = dynamic_cast<TSGButton*>((*program->InstrumentList)[count - 2]);

@@ -12,11 +12,14 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,7 +97,20 @@ protected:
         return port;
     }
 
+    // Makes "Projekt speichern unter" and "Öffnen" choose the file of this name in a temporary
+    // folder, and collects the messages of the file commands in fileErrors; returns the path.
+    QString useProjectFile(const QString& name) {
+        const QString file = projectFolder.filePath(name);
+        TFileHandling& handling = *program->FileHandling;
+        handling.ChooseSaveFile = [file] { return std::optional<QString>(file); };
+        handling.ChooseOpenFile = [file] { return std::optional<QString>(file); };
+        handling.ShowError = [this](const QString& message) { fileErrors << message; };
+        return file;
+    }
+
     std::unique_ptr<TProgram> program;
+    QTemporaryDir projectFolder;
+    QStringList fileErrors;
     TSaveAnswer saveAnswer = TSaveAnswer::Discard;
     int saveQuestions = 0;
 };

@@ -210,14 +210,8 @@ TEST_F(WorksheetTest, AValueSentOverUdpAppearsOnTheDisplayAtTheNextTick) {
 }
 
 TEST_F(WorksheetTest, SavingStartingNewAndOpeningRestoresEveryDisplayUnchanged) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("anlage.sgnl"));
-    TFileHandling& handling = *program->FileHandling;
-    handling.ChooseSaveFile = [&] { return std::optional<QString>(file); };
-    handling.ChooseOpenFile = [&] { return std::optional<QString>(file); };
-    QStringList errors;
-    handling.ShowError = [&](const QString& message) { errors << message; };
+    ASSERT_TRUE(projectFolder.isValid());
+    useProjectFile(QStringLiteral("anlage.sgnl"));
 
     const TFontData bold{"Arial", 12, 0x0000FF, fsBold};
     const TFontData slanted{"Courier New", 20, 0x008000, fsItalic | fsUnderline};
@@ -249,7 +243,7 @@ TEST_F(WorksheetTest, SavingStartingNewAndOpeningRestoresEveryDisplayUnchanged) 
     EXPECT_EQ(program->EditPanel->EditCompList().size(), 0);
     click(form().IconButton2);
 
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(fileErrors.isEmpty()) << fileErrors.join(QStringLiteral("; ")).toStdString();
     ASSERT_EQ(displayCount(), 4);
     for (int32_t i = 0; i < 4; ++i) {
         TSGNumericDisp* loaded = display(i);

@@ -3,6 +3,10 @@
 
 SIGNALO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 JOBS=${JOBS:-$(nproc)}
+# Compiles are cached by path relative to the checkout, so another clone of the tree (CI's)
+# reuses them.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$SIGNALO_ROOT}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
 # Installs the Debian packages named that are not installed yet.
 ensure_packages() {
@@ -23,7 +27,7 @@ ensure_packages() {
 # DejaVu Sans Condensed where installed. The install test checks the desktop entry with
 # desktop-file-validate (desktop-file-utils); cpack's Debian package looks up the libraries'
 # packages with dpkg-shlibdeps (dpkg-dev).
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+BUILD_PACKAGES=(cmake ninja-build ccache g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev libqcustomplot-dev libserialport-dev qt6-translations-l10n fonts-dejavu-core
     fonts-dejavu-extra desktop-file-utils dpkg-dev)
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)

@@ -1,6 +1,8 @@
 // Cost of dragging in edit mode: one pointer-move step while a hundred marked overlays follow
-// the pointer, with and without the repaint that follows it, and letting go of the group.
+// the pointer, with and without the repaint that follows it, and letting go of the group; and
+// what keeping the drags for undo adds to them.
 #include "instruments/SGElement.h"
+#include "ui/EditHistory.h"
 #include "ui/EditMode.h"
 #include "ui/RunSheet.h"
 
@@ -18,6 +20,9 @@
 namespace {
 
 constexpr int kMarked = 100;
+// The drag steps of one run of the undo benchmarks, in drags of kStepsPerDrag pointer moves.
+constexpr int kDragSteps = 10000;
+constexpr int kStepsPerDrag = 10;
 
 // A small painted instrument, like a numeric display without its value.
 class TBenchBox : public TSGElement {
@@ -43,7 +48,8 @@ protected:
 // A worksheet with its edit layer and a hundred instruments, all marked, one of them gripped.
 class TDragScene : public TInstrumentHost {
 public:
-    TDragScene() {
+    // With `grip`, the group is taken at once.
+    explicit TDragScene(bool grip = true) {
         FWindow = std::make_unique<QWidget>();
         FWindow->resize(1200, 900);
         auto* layout = new QVBoxLayout(FWindow.get());
@@ -63,10 +69,13 @@ public:
         for (TEditComp* overlay : FPanel->EditCompList())
             FPanel->AddMark(overlay);
         FGrip = FPanel->EditCompList().first();
-        Grip();
+        FGripped = grip;
+        if (grip)
+            Grip();
     }
     ~TDragScene() override {
-        Drop();
+        if (FGripped)
+            Drop();
         FWindow.reset();
     }
     TDragScene(const TDragScene&) = delete;
@@ -90,6 +99,24 @@ public:
     // Lets go: every instrument takes its overlay's place and the overlays are renewed.
     void Drop() { send(QEvent::MouseButtonRelease, FStart, Qt::LeftButton, Qt::NoButton); }
     int MarkCount() const { return FPanel->MarkCount(); }
+
+    // From now on the drags are kept for undo.
+    void Keep(TEditHistory& history) {
+        FPanel->History = &history;
+        history.EditPanel = FPanel;
+    }
+
+    // One whole drag of the group, press to release, in `steps` pointer moves; the drags go
+    // right and left by turns, so that the group stays where it was.
+    void DragOnce(int steps) {
+        const QPoint start = FGrip->pos() + QPoint(10, 10);
+        const int direction = FRight ? 1 : -1;
+        FRight = !FRight;
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+        for (int step = 1; step <= steps; ++step)
+            send(QEvent::MouseMove, start + QPoint(direction * step, step % 2), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, start + QPoint(direction * steps, 0), Qt::LeftButton, Qt::NoButton);
+    }
 
     QWidget* Surface() override { return FSheet->Surface(); }
     TInstrumentList& Instruments() override { return FList; }
@@ -122,6 +149,8 @@ private:
     TEditComp* FGrip = nullptr;
     QPoint FStart;
     bool FForth = false;
+    bool FRight = true;
+    bool FGripped = false;
     std::unique_ptr<QWidget> FWindow;
 };
 
@@ -162,5 +191,37 @@ void BM_DropHundred(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DropHundred)->Unit(benchmark::kMillisecond);
+
+// kDragSteps pointer moves in whole drags of the hundred marked instruments, kept nowhere.
+void BM_DragStepsWithoutUndo(benchmark::State& state) {
+    TDragScene scene(false);
+    if (scene.MarkCount() != kMarked)
+        state.SkipWithError("not every overlay is marked");
+    for (auto _ : state)
+        for (int drag = 0; drag < kDragSteps / kStepsPerDrag; ++drag)
+            scene.DragOnce(kStepsPerDrag);
+    state.SetItemsProcessed(state.iterations() * kDragSteps);
+}
+BENCHMARK(BM_DragStepsWithoutUndo)->Unit(benchmark::kMillisecond);
+
+// The same drags kept for undo, one step per drag, then every one of them undone.
+void BM_UndoDragSteps(benchmark::State& state) {
+    TDragScene scene(false);
+    TEditHistory history(scene.Instruments());
+    scene.Keep(history);
+    if (scene.MarkCount() != kMarked)
+        state.SkipWithError("not every overlay is marked");
+    for (auto _ : state) {
+        for (int drag = 0; drag < kDragSteps / kStepsPerDrag; ++drag)
+            scene.DragOnce(kStepsPerDrag);
+        if (history.Stack().count() != kDragSteps / kStepsPerDrag)
+            state.SkipWithError("a drag did not make exactly one step");
+        while (history.CanUndo())
+            history.Undo();
+        history.Clear();
+    }
+    state.SetItemsProcessed(state.iterations() * kDragSteps);
+}
+BENCHMARK(BM_UndoDragSteps)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "ui/About.h"
 #include "ui/ConsoleSheet.h"
 #include "ui/CopyPaste.h"
+#include "ui/EditHistory.h"
 #include "ui/EditMode.h"
 #include "ui/FileHandling.h"
 #include "ui/InterfaceSheet.h"
@@ -187,6 +188,30 @@ void TProgram::Init() {
     SheetSelect->RefreshAllOverlays = [panel = EditPanel] { panel->RefreshAllOverlays(); };
     MainForm->DeleteMarked = [panel = EditPanel] { panel->DeleteMarked(); };
 
+    // Undo and redo of the worksheet's changes: the edit layer records moves, deletions, pastes
+    // and stacking, the property panel every value a row applies, the add buttons new instruments.
+    History = std::make_unique<TEditHistory>(*InstrumentList);
+    History->EditPanel = EditPanel;
+    EditPanel->History = History.get();
+    PropertyForm->RecordChange = [history = History.get()](TSGElementBase& element,
+                                                           const std::function<void()>& apply) {
+        if (TSGElement* widget = AsWidget(&element))
+            history->Change(*widget, apply);
+        else
+            apply();
+    };
+    // What is typed in a field but not confirmed becomes a step of its own first.
+    MainForm->Undo = [this] {
+        PropertyForm->ApplyPendingEdit();
+        History->Undo();
+    };
+    MainForm->Redo = [this] {
+        PropertyForm->ApplyPendingEdit();
+        History->Redo();
+    };
+    QObject::connect(&History->Stack(), &QUndoStack::canUndoChanged, MainForm->ButtonUndo, &QWidget::setEnabled);
+    QObject::connect(&History->Stack(), &QUndoStack::canRedoChanged, MainForm->ButtonRedo, &QWidget::setEnabled);
+
     // 15. The channel table's wiring.
     Terminal->SetConsole(Cons.get());
     Terminal->SetTerm(Term.get());
@@ -249,6 +274,7 @@ void TProgram::Init() {
     };
     hooks.RemoveAllPorts = [this] { InterfaceSheet->RemoveAll(); };
     hooks.DestroyInstruments = [host = Host.get()] { host->DestroyInstruments(); };
+    hooks.ClearHistory = [history = History.get()] { history->Clear(); };
     hooks.SelectEditTab = [this] { TabBar->SelectTab(kTabEdit); };
     FileHandling = std::make_unique<TFileHandling>(MainForm.get(), *FileLoad, std::move(hooks));
     FileHandling->ShowTitle = [form = MainForm.get()](const QString& title) { form->setWindowTitle(title); };
@@ -258,6 +284,8 @@ void TProgram::Init() {
             FileHandling->ProjectChanged();
     };
     Host->ProjectChanged = projectChanged;
+    // An undone stacking step changes no setting, only the order of the file.
+    QObject::connect(&History->Stack(), &QUndoStack::indexChanged, MainForm.get(), projectChanged);
     InterfaceSheet->Changed = projectChanged;
 
     // 17. The pictures of the two arrow buttons of the run page.
@@ -321,8 +349,10 @@ void TProgram::registerKind(const TInstrumentKind& kind) {
     for (const TSettingBase* setting : kind.Section)
         section.Add(setting->MakeEntry());
     FKindSections[&kind] = &section;
-    MainForm->RegisterInstrumentKind(QString::fromLatin1(kind.Record.AddButton),
-                                     [this, &kind] { AddInstrument(kind); });
+    MainForm->RegisterInstrumentKind(QString::fromLatin1(kind.Record.AddButton), [this, &kind] {
+        if (TSGElement* element = AddInstrument(kind); element && History)
+            History->Added({element});
+    });
 }
 
 TSGElement* TProgram::AddInstrument(const TInstrumentKind& kind) {

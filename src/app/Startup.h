@@ -8,6 +8,7 @@
 class TCons;
 class TConsoleSheet;
 class TCopyPaste;
+class TEditHistory;
 class TEditPanel;
 class TFileHandling;
 class TFileLoad;
@@ -62,6 +63,8 @@ public:
     std::unique_ptr<TInstrumentList> TickList;
     std::unique_ptr<TWorksheetHost> Host;
     std::unique_ptr<TCopyPaste> CopyPaste;
+    // Declared before the window, so that it outlives the edit layer that records into it.
+    std::unique_ptr<TEditHistory> History;
     std::unique_ptr<TMainForm> MainForm;
     std::unique_ptr<TSheetSelect> SheetSelect;
     std::unique_ptr<TPortList> PortList;

@@ -160,6 +160,11 @@ void TFLSet::SaveSet(TFileLoad& writer, const TConfigurable& object) const {
 
 TConfigurable* TFLSet::LoadSet(TFileLoad& reader) const {
     TConfigurable* object = FCreateObject ? FCreateObject() : nullptr;
+    ReadEntries(reader, object);
+    return object;
+}
+
+void TFLSet::ReadEntries(TFileLoad& reader, TConfigurable* object) const {
     std::string line;
     bool more = true;
     for (;;) {
@@ -182,7 +187,6 @@ TConfigurable* TFLSet::LoadSet(TFileLoad& reader) const {
         if (const TFLEintrag* entry = FindEntry(key))
             entry->ReadValue(*object, value);
     }
-    return object;
 }
 
 void TFLSet::ValueCopy(TConfigurable& dest, const TConfigurable& source) const {
@@ -240,6 +244,39 @@ void TFileLoad::LoadFromText(std::string text) {
     OpenText(std::move(text));
     readSections();
     CloseFile();
+}
+
+std::string TFileLoad::SectionText(const TFLSet& set, const TConfigurable& object) {
+    TFileLoad writer;
+    writer.FMode = TMode::WritingText;
+    writer.resetWriteState();
+    set.SaveSet(writer, object);
+    std::string text = std::move(writer.FWriteBuffer);
+    writer.abandon();
+    return text;
+}
+
+void TFileLoad::ReadSection(const TFLSet& set, TConfigurable& object, std::string text) {
+    TFileLoad reader;
+    reader.OpenText(std::move(text));
+    // The header names the section; the entries follow it.
+    std::string header;
+    bool more = true;
+    reader.ReadLine(header, more);
+    if (more)
+        set.ReadEntries(reader, &object);
+    reader.CloseFile();
+}
+
+TConfigurable* TFileLoad::CreateFromSection(const TFLSet& set, std::string text) {
+    TFileLoad reader;
+    reader.OpenText(std::move(text));
+    std::string header;
+    bool more = true;
+    reader.ReadLine(header, more);
+    TConfigurable* object = set.LoadSet(reader);
+    reader.CloseFile();
+    return object;
 }
 
 // The new content normally goes to a fresh file that replaces the old one by rename, so that

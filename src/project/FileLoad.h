@@ -41,6 +41,9 @@ public:
     // Creates an object and reads the section's lines into it, up to the next header line,
     // which is pushed back for the caller. Returns the object made.
     TConfigurable* LoadSet(TFileLoad& reader) const;
+    // Reads the section's lines into an object that exists already (nullptr: the lines are passed
+    // over), up to the next header line, which is pushed back for the caller.
+    void ReadEntries(TFileLoad& reader, TConfigurable* object) const;
     // Copies every setting, entry by entry, from one object of the class to another.
     void ValueCopy(TConfigurable& dest, const TConfigurable& source) const;
 
@@ -95,6 +98,14 @@ public:
     // The same two on a text in memory (copy and paste, fuzzing).
     std::string SaveToText();
     void LoadFromText(std::string text);
+
+    // One object's section, header line included, exactly as a project file holds it.
+    static std::string SectionText(const TFLSet& set, const TConfigurable& object);
+    // Applies a section text (as SectionText gives it) to an object of the set's class that
+    // exists already, as loading would apply it to a fresh one.
+    static void ReadSection(const TFLSet& set, TConfigurable& object, std::string text);
+    // Makes an object through the set's factory and reads a section text into it.
+    static TConfigurable* CreateFromSection(const TFLSet& set, std::string text);
 
     // Line primitives. Writing goes to a fresh file beside FileName that CloseFile puts in
     // its place, or, where that would take the file from its user, into the file itself once

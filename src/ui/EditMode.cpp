@@ -1,6 +1,7 @@
 #include "ui/EditMode.h"
 
 #include "ui/CopyPaste.h"
+#include "ui/EditHistory.h"
 #include "ui/RunSheet.h"
 
 #include <QKeyEvent>
@@ -25,6 +26,15 @@ int gridDown(int value) {
 
 int gridUp(int value) {
     return (value / TEditPanel::kGrid) * TEditPanel::kGrid + TEditPanel::kGrid;
+}
+
+// The instruments of the overlays, for finding their places in the stacking order.
+std::vector<const TSGElementBase*> placesOf(const QList<TEditComp*>& overlays) {
+    std::vector<const TSGElementBase*> elements;
+    elements.reserve(static_cast<size_t>(overlays.size()));
+    for (const TEditComp* overlay : overlays)
+        elements.push_back(&overlay->Element());
+    return elements;
 }
 
 } // namespace
@@ -338,13 +348,37 @@ void TEditPanel::DeleteMarked() {
     if (MarkCount() == 0)
         return;
     hidePanel();
+    const std::vector<TSGElement*> elements = markedElements();
+    std::vector<TInstrumentState> states;
+    if (History)
+        states = History->Capture(elements);
     QList<QPointer<TSGElement>> marked;
-    for (TEditComp* overlay : FMarkList)
-        marked.append(&overlay->Element());
+    for (TSGElement* element : elements)
+        marked.append(element);
     ClearMarks();
     for (const QPointer<TSGElement>& element : marked)
         if (element)
             element->Destroy();
+    if (History)
+        History->Removed(std::move(states));
+}
+
+std::vector<TPlaceChange> TEditPanel::pendingMoves() const {
+    std::vector<TPlaceChange> changes;
+    if (!History)
+        return changes;
+    const std::vector<int> indices = History->IndicesOf(placesOf(FMarkList));
+    for (qsizetype i = 0; i < FMarkList.size(); ++i)
+        changes.push_back({indices[static_cast<size_t>(i)], FMarkList[i]->Element().pos(), FMarkList[i]->pos()});
+    return changes;
+}
+
+std::vector<TSGElement*> TEditPanel::markedElements() const {
+    std::vector<TSGElement*> elements;
+    elements.reserve(static_cast<size_t>(FMarkList.size()));
+    for (TEditComp* overlay : FMarkList)
+        elements.push_back(&overlay->Element());
+    return elements;
 }
 
 void TEditPanel::CopyMarked() {
@@ -373,9 +407,12 @@ void TEditPanel::BringClickedToFront() {
     TSGElement& element = FRightClicked->Element();
     element.raise();
     FRightClicked->raise();
+    const int from = History ? History->IndexOf(element) : -1;
     const int32_t index = FInstruments.IndexOf(&element);
     if (index >= 0)
         FInstruments.Move(index, FInstruments.Count() - 1);
+    if (History)
+        History->Restacked(from, History->IndexOf(element));
     raiseLayer();
     SheetChanged();
     update(FRightClicked->geometry());
@@ -389,9 +426,12 @@ void TEditPanel::SendClickedToBack() {
     TSGElement& element = FRightClicked->Element();
     element.lower();
     FRightClicked->lower();
+    const int from = History ? History->IndexOf(element) : -1;
     const int32_t index = FInstruments.IndexOf(&element);
     if (index >= 0)
         FInstruments.Move(index, 0);
+    if (History)
+        History->Restacked(from, History->IndexOf(element));
     raiseLayer();
     SheetChanged();
     update(FRightClicked->geometry());
@@ -407,6 +447,22 @@ void TEditPanel::RefreshAllOverlays() {
     update();
 }
 
+void TEditPanel::Restack(TSGElement& element, TSGElement* above) {
+    TEditComp* overlay = OverlayOf(element);
+    TEditComp* overlayAbove = above ? OverlayOf(*above) : nullptr;
+    if (above)
+        element.stackUnder(above);
+    else
+        element.raise();
+    if (overlay && overlayAbove)
+        overlay->stackUnder(overlayAbove);
+    else if (overlay)
+        overlay->raise();
+    raiseLayer();
+    SheetChanged();
+    update();
+}
+
 void TEditPanel::Paste() {
     if (!CopyPaste)
         return;
@@ -414,7 +470,9 @@ void TEditPanel::Paste() {
     TSGElement* element = CopyPaste->Paste(ok);
     if (!ok || !element || !FInstruments.Contains(element))
         return;
-    element->Duplicate();
+    TSGElement* copy = element->Duplicate();
+    if (copy && History)
+        History->Added({copy});
 }
 
 void TEditPanel::EditMouseDown(TEditComp* overlay, QMouseEvent* event) {
@@ -475,13 +533,13 @@ void TEditPanel::EditMouseUp(TEditComp* overlay, QMouseEvent* event) {
     if (FLeftDown) {
         const QList<TEditComp*> marked = FMarkList;
         if (FMoved) {
-            for (TEditComp* each : marked) {
-                TSGElement& element = each->Element();
-                element.SetSyncSuspended(true);
-                element.SetLeft(each->x());
-                element.SetTop(each->y());
-                element.SetSyncSuspended(false);
-            }
+            // The whole drag, press to release, is one step of the history: where each
+            // instrument stood and where it stands now.
+            std::vector<TPlaceChange> changes = pendingMoves();
+            for (TEditComp* each : marked)
+                TEditHistory::Place(each->Element(), each->pos());
+            if (History)
+                History->Moved(std::move(changes), false);
         } else if (marked.size() == 1) {
             if (ShowObject)
                 ShowObject(&marked.first()->Element());
@@ -536,9 +594,12 @@ void TEditPanel::EditKeyDown(QKeyEvent* event) {
             overlay->move(place);
         }
         UpdateMarkFrames();
+        std::vector<TPlaceChange> changes = pendingMoves();
         const QList<TEditComp*> marked = FMarkList;
         for (TEditComp* overlay : marked)
             SyncElement(overlay);
+        if (History)
+            History->Moved(std::move(changes), true);
     }
     if (key == Qt::Key_Delete)
         DeleteMarked();

@@ -13,11 +13,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QKeyEvent;
 class QMouseEvent;
 class QPainter;
 class TCopyPaste;
+class TEditHistory;
+struct TPlaceChange;
 class TEditPanel;
 class TRunSheet;
 class TSGElementBase;
@@ -124,6 +127,11 @@ public:
     void BringClickedToFront();
     void SendClickedToBack();
     void RefreshAllOverlays();
+    // The instrument and its overlay take their place in the stacking order: just below the
+    // instrument given and its overlay, or on top when none is given.
+    void Restack(TSGElement& element, TSGElement* above);
+    // Whether a pointer button pressed on an overlay is still held (a drag or a click under way).
+    bool ButtonHeld() const { return FLeftDown || FRightDown; }
     // The paste command: a copy of the instrument on the clipboard, if it still exists.
     void Paste();
 
@@ -149,6 +157,8 @@ public:
     std::function<void(TSGElementBase*)> ShowObject;
     std::function<void()> HidePanel;
     TCopyPaste* CopyPaste = nullptr;
+    // Where the changes made here are kept for undo; none: they are not kept.
+    TEditHistory* History = nullptr;
 
 protected:
     // Shows the worksheet beneath the overlays (the overlays themselves are clear).
@@ -176,6 +186,10 @@ private:
     // The pointer's place in worksheet coordinates.
     QPoint toSheet(const QMouseEvent* event) const;
     void hidePanel() const;
+    // The marked instruments, in the order they were marked.
+    std::vector<TSGElement*> markedElements() const;
+    // For the history: where each marked instrument stands and where its overlay stands now.
+    std::vector<TPlaceChange> pendingMoves() const;
 
     TRunSheet& FSheet;
     TInstrumentList& FInstruments;

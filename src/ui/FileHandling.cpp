@@ -150,6 +150,7 @@ void TFileHandling::clearProject() {
     callHook(FHooks.HideWorksheet);
     callHook(FHooks.RemoveAllPorts);
     callHook(FHooks.DestroyInstruments);
+    callHook(FHooks.ClearHistory);
     FFileLoad.SetFileName(std::string());
 }
 

@@ -30,6 +30,8 @@ struct TProjectHooks {
     std::function<void()> ShowWorksheet;
     std::function<void()> RemoveAllPorts;
     std::function<void()> DestroyInstruments;
+    // Forgets the undo steps of the project that goes.
+    std::function<void()> ClearHistory;
     std::function<void()> SelectEditTab;
 };
 

@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -379,6 +380,26 @@ void TMainForm::buildEditPage() {
             makeButton(PageEdit, add.Name, add.Caption, QRect(140 + column * 135, 20 + row * 23, 130, 22));
         connect(*add.Button, &QPushButton::clicked, this, add.Click);
     }
+    addSeparator(PageEdit, 550);
+
+    addGroupCaption(PageEdit, "Verlauf", 560);
+    ButtonUndo = makeButton(PageEdit, "ButtonUndo", "Rückgängig", QRect(560, 22, 110, 28));
+    ButtonRedo = makeButton(PageEdit, "ButtonRedo", "Wiederholen", QRect(560, 54, 110, 28));
+    ButtonUndo->setToolTip(QStringLiteral("Strg+Z"));
+    ButtonRedo->setToolTip(QStringLiteral("Strg+Umschalt+Z, Strg+Y"));
+    // Nothing to undo or redo yet; the history enables them.
+    ButtonUndo->setEnabled(false);
+    ButtonRedo->setEnabled(false);
+    connect(ButtonUndo, &QPushButton::clicked, this, &TMainForm::ButtonUndoClick);
+    connect(ButtonRedo, &QPushButton::clicked, this, &TMainForm::ButtonRedoClick);
+    // Anywhere in the window; a text field that has the focus takes its own undo keys first.
+    const auto addShortcut = [this](const QKeySequence& keys, void (TMainForm::*click)()) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, click);
+    };
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &TMainForm::ButtonUndoClick);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TMainForm::ButtonRedoClick);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &TMainForm::ButtonRedoClick);
 }
 
 void TMainForm::buildMonitorPage(QWidget* page, const TMonitorNames& names, TShape*& frame, QCheckBox*& check,
@@ -700,6 +721,16 @@ bool TMainForm::EditSimulateSendKeyPress(int key) {
 void TMainForm::ButtonDeleteClick() {
     if (DeleteMarked)
         DeleteMarked();
+}
+
+void TMainForm::ButtonUndoClick() {
+    if (Undo)
+        Undo();
+}
+
+void TMainForm::ButtonRedoClick() {
+    if (Redo)
+        Redo();
 }
 
 void TMainForm::CheckAutoReconnectChange() {

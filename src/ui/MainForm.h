@@ -94,6 +94,10 @@ public:
     TMainFormLinks Links;
     // The edit layer's deletion of the marked instruments.
     std::function<void()> DeleteMarked;
+    // Undo and redo of the worksheet's changes ("Rückgängig", "Wiederholen", Ctrl+Z, Ctrl+Shift+Z,
+    // Ctrl+Y).
+    std::function<void()> Undo;
+    std::function<void()> Redo;
     // Told how long each connection pass took, with the view updates.
     std::function<void(std::chrono::steady_clock::duration)> PassTimed;
 
@@ -130,6 +134,8 @@ public:
     void BitBtnSendSimuClick();
     bool EditSimulateSendKeyPress(int key);
     void ButtonDeleteClick();
+    void ButtonUndoClick();
+    void ButtonRedoClick();
     void ButtonAddGraphClick() { addInstrument(ButtonAddGraph); }
     void ButtonAddDigitalClick() { addInstrument(ButtonAddDigital); }
     void ButtonAddTimeChartClick() { addInstrument(ButtonAddTimeChart); }
@@ -189,6 +195,9 @@ public:
     TShape* PanelSendSimu = nullptr;
 
     QPushButton* ButtonDelete = nullptr;
+    // Enabled only while there is something to undo or redo.
+    QPushButton* ButtonUndo = nullptr;
+    QPushButton* ButtonRedo = nullptr;
     QPushButton* ButtonAddGraph = nullptr;
     QPushButton* ButtonAddDigital = nullptr;
     QPushButton* ButtonAddTimeChart = nullptr;

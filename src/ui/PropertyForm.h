@@ -215,6 +215,9 @@ public:
     TChooseFile ChooseSaveFile;
     // The folder of the current project (with its trailing separator), or empty.
     std::function<std::string()> ProjectPath;
+    // Carries out a change a row makes to the instrument on the sheet (the function given), so
+    // that it can be undone; none: the change is made as it is.
+    std::function<void(TSGElementBase&, const std::function<void()>&)> RecordChange;
 
 private:
     void addBox(QScrollArea& box);

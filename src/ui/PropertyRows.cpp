@@ -214,7 +214,14 @@ template <class T> bool TEEEintrag::setValue(const TAccessor<T>* accessor, const
         return false;
     // The change comes from this sheet: the sheet need not be refilled for it.
     const TPropertyForm::TApplying applying(FForm);
-    return accessor->Set(*shown, value);
+    bool applied = false;
+    const auto apply = [&] { applied = accessor->Set(*shown, value); };
+    // Every value a row applies passes here, so that each can be undone.
+    if (FForm.RecordChange)
+        FForm.RecordChange(*shown, apply);
+    else
+        apply();
+    return applied;
 }
 
 template <class T>

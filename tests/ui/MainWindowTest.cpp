@@ -146,6 +146,8 @@ TEST_F(MainWindowTest, ControlsCarryTheirCaptionsAndTexts) {
         {"ButtonAddButton", "+ Taster"},
         {"ButtonAddLed", "+ Leuchtdiode"},
         {"ButtonAddFileRec", "+ Dateischreiber"},
+        {"ButtonUndo", "Rückgängig"},
+        {"ButtonRedo", "Wiederholen"},
         {"ButtonClear1", "Anzeige Löschen"},
         {"ButtonConnect2", "Verbinden"},
         {"ButtonDisconnect2", "Trennen"},
@@ -192,7 +194,7 @@ struct GroupCase {
 TEST_F(MainWindowTest, PagesGroupTheirControlsUnderGreyCaptions) {
     const GroupCase cases[] = {
         {"PageRun", {"Schnittstelle", "Instrumente", "Manuelle Befehle", "Eingang", "Ausgang"}},
-        {"PageEdit", {"Bearbeiten", QString::fromUtf8("Instrumente Hinzufügen")}},
+        {"PageEdit", {"Bearbeiten", QString::fromUtf8("Instrumente Hinzufügen"), "Verlauf"}},
         {"PageConsole", {"Aktion", "Schnittstelle", "Hilfe"}},
         {"PageTerm", {"Aktion", "Schnittstelle", "Hilfe"}},
         {"PageInterface", {"Bearbeiten", QString::fromUtf8("Schnittstelle Hinzufügen"), "Hilfe"}},

@@ -2,6 +2,8 @@
 // evaluation, each beside a baseline that does the least possible work.
 #include "TestInstrument.h"
 #include "core/Formula.h"
+#include "core/InputFormat.h"
+#include "core/NameChannels.h"
 #include "core/Lexer.h"
 #include "core/Parser.h"
 #include "core/Terminal.h"
@@ -12,6 +14,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,5 +107,80 @@ void BM_InterpretNativeBaseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_InterpretNativeBaseline);
+
+// Lines as a device prints them: eight numbers each, a few hundred different lines.
+std::vector<std::string> numberLines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 256; ++i) {
+        std::string line;
+        for (int k = 0; k < 8; ++k) {
+            if (k > 0)
+                line += ',';
+            line += std::to_string((i * 37 + k * 11) % 1000) + "." + std::to_string((i + k) % 100);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> jsonLines() {
+    const char* names[] = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    std::vector<std::string> lines;
+    for (const std::string& numbers : numberLines()) {
+        std::string line = "{";
+        size_t start = 0;
+        for (int k = 0; k < 8; ++k) {
+            const size_t end = numbers.find(',', start);
+            line += std::string(k > 0 ? "," : "") + "\"" + names[k] + "\":" + numbers.substr(start, end - start);
+            start = end + 1;
+        }
+        lines.push_back(line + "}");
+    }
+    return lines;
+}
+
+// Reads every line of `lines` through one input format into a channel table.
+void decodeLines(benchmark::State& state, TInputFormat format, const std::vector<std::string>& lines) {
+    TTerminal terminal;
+    TNameChannels names;
+    TLineDecoder decoder(format, TFieldSeparator::Automatic, 1, names);
+    size_t next = 0;
+    for (auto _ : state) {
+        const std::string& line = lines[next++ % lines.size()];
+        terminal.LockDecoder(&state);
+        const int32_t stored = decoder.DecodeLine(line, terminal);
+        terminal.UnlockDecoder();
+        benchmark::DoNotOptimize(stored);
+    }
+    if (terminal.Channel(8).Value == 0.0)
+        state.SkipWithError("no value arrived");
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_DecodeNumberLines(benchmark::State& state) { decodeLines(state, TInputFormat::NumberLines, numberLines()); }
+BENCHMARK(BM_DecodeNumberLines);
+
+void BM_DecodeJsonLines(benchmark::State& state) { decodeLines(state, TInputFormat::JsonLines, jsonLines()); }
+BENCHMARK(BM_DecodeJsonLines);
+
+// The numbers of the same lines read with a bare from_chars loop and stored nowhere.
+void BM_FromCharsBaseline(benchmark::State& state) {
+    const std::vector<std::string> lines = numberLines();
+    size_t next = 0;
+    for (auto _ : state) {
+        const std::string& line = lines[next++ % lines.size()];
+        const char* at = line.data();
+        const char* end = at + line.size();
+        double sum = 0;
+        while (at < end) {
+            double value = 0;
+            at = std::from_chars(at, end, value).ptr + 1;
+            sum += value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FromCharsBaseline);
 
 } // namespace

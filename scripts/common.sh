@@ -28,11 +28,11 @@ ensure_packages() {
 # desktop-file-validate (desktop-file-utils); cpack's Debian package looks up the libraries'
 # packages with dpkg-shlibdeps (dpkg-dev).
 BUILD_PACKAGES=(cmake ninja-build ccache g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev libqcustomplot-dev libserialport-dev qt6-translations-l10n fonts-dejavu-core
+    qt6-base-dev libqcustomplot-dev libserialport-dev libsimdjson-dev qt6-translations-l10n fonts-dejavu-core
     fonts-dejavu-extra desktop-file-utils dpkg-dev)
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 # The fuzz targets build the engine alone with clang; the ports need the serial library.
-FUZZ_PACKAGES=(cmake ninja-build pkg-config libserialport-dev clang libclang-rt-14-dev)
+FUZZ_PACKAGES=(cmake ninja-build pkg-config libserialport-dev libsimdjson-dev clang libclang-rt-14-dev)
 
 # configure <dir> <cmake args...>
 # Configures quietly; when configuring fails, its whole output is shown.

@@ -79,24 +79,34 @@ void TTerminal::Decoder(std::string_view instruction, bool& processed) {
         processed = false;
         return;
     }
-    TKanal& target = Channel(channel);
     processed = false;
     if (type == 'F') {
         const double value = TextToFloat(payload, ok);
-        if (!ok)
-            return;
-        target.Value = value;
-        for (TSGElementBase* subscriber : target.Subscribers) {
-            Calculate(FInterpreter, *subscriber);
-            processed = true;
-        }
+        if (ok)
+            processed = StoreNumber(channel, value);
         return;
     }
-    target.Text.assign(payload);
-    for (TSGElementBase* subscriber : target.Subscribers) {
+    processed = StoreText(channel, payload);
+}
+
+bool TTerminal::StoreNumber(int32_t channel, double value) {
+    if (channel < 1 || channel >= kChannelCount)
+        return false;
+    TKanal& target = Channel(channel);
+    target.Value = value;
+    for (TSGElementBase* subscriber : target.Subscribers)
+        Calculate(FInterpreter, *subscriber);
+    return target.Subscribers.Count() > 0;
+}
+
+bool TTerminal::StoreText(int32_t channel, std::string_view text) {
+    if (channel < 1 || channel >= kChannelCount)
+        return false;
+    TKanal& target = Channel(channel);
+    target.Text.assign(text);
+    for (TSGElementBase* subscriber : target.Subscribers)
         TakeText(*this, *subscriber);
-        processed = true;
-    }
+    return target.Subscribers.Count() > 0;
 }
 
 void TTerminal::Send(std::string_view command) {

@@ -3,6 +3,7 @@
 #include "core/Channel.h"
 #include "core/Connection.h"
 #include "core/Formula.h"
+#include "core/InputFormat.h"
 #include "core/Interpreter.h"
 
 #include <atomic>
@@ -17,7 +18,7 @@ class TSGElementBase;
 
 // The channel table: the last number and text of every channel, the command decoder that
 // fills it, the way out to the ports, and the connection of all ports with its tick.
-class TTerminal {
+class TTerminal final : public TValueSink {
 public:
     static constexpr size_t kMaxCommandLength = 255;
     // How often a lost connection is tried again while the program waits for the device.
@@ -44,6 +45,10 @@ public:
     // Decodes one command into the table; the caller holds the decoder lock. `processed`
     // tells whether the command reached a receiver (the console or a subscribed instrument).
     void Decoder(std::string_view instruction, bool& processed);
+    // Store a number or a text in a channel as a command does, for the ports that read other
+    // formats; the caller holds the decoder lock. True when it reached a receiver.
+    bool StoreNumber(int32_t channel, double value) override;
+    bool StoreText(int32_t channel, std::string_view text) override;
 
     // Hands a complete command to every port while connected; otherwise does nothing.
     void Send(std::string_view command);

@@ -157,8 +157,8 @@ bool TComThread::readChar(char& ch) {
     return false;
 }
 
-// Shows the line's name and why it failed, and waits until the user closed the box or the thread is asked to
-// stop, whichever comes first, so that a disconnect never waits for the user.
+// Shows the line's name and why it failed, and waits until the user closed the box or the
+// thread is asked to stop, whichever comes first, so that a disconnect never waits for the user.
 void TComThread::reportError(int code) {
     struct Waiter {
         std::mutex Lock;

@@ -268,7 +268,8 @@ TEST_F(ConnectionTest, AConnectWaitingForNamesReturnsAndThePassFinishesIt) {
 TEST_F(ConnectionTest, AFailedConnectAfterTheNamesShowsItsReasonAndStopsThePass) {
     ports.Prepared = false;
     ports.Succeeds = false;
-    ports.Error = "UDP-Empfangsport device.test/15005: Name \"device.test\" kann nicht aufgelöst werden: keine Antwort innerhalb von 5000 ms";
+    ports.Error = "UDP-Empfangsport device.test/15005: Name \"device.test\" kann nicht aufgelöst werden: "
+                  "keine Antwort innerhalb von 5000 ms";
     terminal.Connect();
     ports.Prepared = true;
     terminal.ConnectionPass();

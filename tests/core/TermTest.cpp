@@ -92,13 +92,13 @@ struct Utf8Case {
 
 TEST(TermTest, ThePageReadsUtf8AndShowsBrokenBytesAsReplacementCharacters) {
     const Utf8Case cases[] = {
-        {"two-byte characters", {"K\xC3\xBChlen 20\xC2\xB0" "C"}, "Kühlen 20°C"},
+        {"two-byte characters", {"K\xC3\xBChlen 20\xC2\xB0\x43"}, "Kühlen 20°C"},
         {"three and four bytes", {"\xE2\x82\xAC \xF0\x9F\x94\xA5"}, "€ 🔥"},
         {"a character split across two reads", {"K\xC3", "\xBChlen"}, "Kühlen"},
         {"a four-byte character in single bytes", {"\xF0", "\x9F", "\x94", "\xA5"}, "🔥"},
-        {"a byte that starts nothing", {"a\xFF" "b\x80" "c"}, "a" + kBad + "b" + kBad + "c"},
+        {"a byte that starts nothing", {"a\xFFz\x80q"}, "a" + kBad + "z" + kBad + "q"},
         {"Latin-1 as sent by an old device", {"K\xFChlen"}, "K" + kBad + "hlen"},
-        {"a sequence cut short: one per byte taken", {"\xE2\x82" "A"}, kBad + kBad + "A"},
+        {"a sequence cut short: one per byte taken", {"\xE2\x82Z"}, kBad + kBad + "Z"},
         {"a sequence cut short by the datagram's end mark", {"\xC3", "\\"}, kBad + "\\"},
         {"an overlong form", {"\xC0\xAF"}, kBad + kBad},
         {"an overlong three-byte form", {"\xE0\x80\xAF"}, kBad + kBad + kBad},

@@ -294,7 +294,8 @@ TEST_F(ComPortTest, ALostLineShowsItsNameAndReasonAndDisconnectDoesNotWaitForThe
     connectAndReceive();
     pty.closeMaster();
     ASSERT_TRUE(WaitUntil([&] { return !view.Messages().empty(); }));
-    EXPECT_EQ(view.Messages(), std::vector<std::string>{"Verbindung zu " + pty.path + " verloren: Eingabe-/Ausgabefehler"});
+    EXPECT_EQ(view.Messages(),
+              std::vector<std::string>{"Verbindung zu " + pty.path + " verloren: Eingabe-/Ausgabefehler"});
 
     auto disconnected = std::async(std::launch::async, [this] { port.Disconnect(); });
     if (disconnected.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {

@@ -150,7 +150,8 @@ TEST_F(NameLookupTest, BeginReturnsWhileTheNameServerGivesNoAnswer) {
     ASSERT_TRUE(WaitUntil([&] { return resolver->Calls() == 1; }));
     EXPECT_FALSE(lookup.Ready());
     EXPECT_EQ(lookup.Outstanding(), 1);
-    EXPECT_EQ(lookup.Find("device.test").Error, "Name \"device.test\" kann nicht aufgelöst werden: keine Antwort innerhalb von 60000 ms");
+    EXPECT_EQ(lookup.Find("device.test").Error,
+              "Name \"device.test\" kann nicht aufgelöst werden: keine Antwort innerhalb von 60000 ms");
 }
 
 TEST_F(NameLookupTest, AnUnansweredNameFailsOnceTheTimeLimitHasPassed) {
@@ -159,7 +160,8 @@ TEST_F(NameLookupTest, AnUnansweredNameFailsOnceTheTimeLimitHasPassed) {
     ASSERT_TRUE(WaitUntil([&] { return lookup.Ready(); }));
     const TLookupResult result = lookup.Find("device.test");
     EXPECT_TRUE(result.Addresses.empty());
-    EXPECT_EQ(result.Error, "Name \"device.test\" kann nicht aufgelöst werden: keine Antwort innerhalb von 50 ms");
+    EXPECT_EQ(result.Error,
+              "Name \"device.test\" kann nicht aufgelöst werden: keine Antwort innerhalb von 50 ms");
     EXPECT_EQ(lookup.Outstanding(), 1) << "the lookup itself goes on until the name server answers";
 }
 
@@ -176,10 +178,12 @@ TEST_F(NameLookupTest, AnswersAndUnknownNamesArriveWithTheirReason) {
     ASSERT_EQ(found.Error, "");
     ASSERT_EQ(found.Addresses.size(), 1u);
     EXPECT_EQ(addressText(found.Addresses[0]), "127.0.0.1");
-    EXPECT_EQ(lookup.Find("unknown.test").Error,
-              "Name \"unknown.test\" kann nicht aufgelöst werden: Der Name oder der Dienst ist nicht bekannt");
+    EXPECT_EQ(
+        lookup.Find("unknown.test").Error,
+        "Name \"unknown.test\" kann nicht aufgelöst werden: Der Name oder der Dienst ist nicht bekannt");
     EXPECT_EQ(addressText(lookup.Find("127.0.0.2").Addresses.at(0)), "127.0.0.2");
-    EXPECT_EQ(lookup.Find("other.test").Error, "Name \"other.test\" kann nicht aufgelöst werden: er wurde nicht nachgeschlagen");
+    EXPECT_EQ(lookup.Find("other.test").Error,
+              "Name \"other.test\" kann nicht aufgelöst werden: er wurde nicht nachgeschlagen");
 }
 
 TEST_F(NameLookupTest, ANameStillOutFromAnEarlierConnectIsNotAskedAgain) {

@@ -327,9 +327,9 @@ TEST_F(PortListNamesTest, ANameThatCannotBeResolvedIsAFailedConnectWithItsReason
     ASSERT_TRUE(passUntilConnected());
     EXPECT_FALSE(terminal.IsConnected());
     EXPECT_EQ(view.Status, "Getrennt");
-    EXPECT_EQ(view.ConnectError,
-              "UDP-Empfangsport unknown.test/" + named->Port +
-                  ": Name \"unknown.test\" kann nicht aufgelöst werden: Der Name oder der Dienst ist nicht bekannt");
+    EXPECT_EQ(view.ConnectError, "UDP-Empfangsport unknown.test/" + named->Port +
+                                     ": Name \"unknown.test\" kann nicht aufgelöst werden: Der Name oder der "
+                                     "Dienst ist nicht bekannt");
 }
 
 TEST_F(PortListNamesTest, ANameAnsweredInTimeConnectsAndReceives) {
@@ -422,8 +422,7 @@ TEST_F(PortListTest, AFailedConnectTellsWhichPortFailedAndTheSystemsReason) {
              addRecv(busy);
          },
          "UDP-Empfangsport 127.0.0.1/" + busy + ": Die Adresse wird bereits verwendet"},
-        {"a UDP address of another machine",
-         [&] { ports.AddUDPRecv()->IP = "203.0.113.1"; },
+        {"a UDP address of another machine", [&] { ports.AddUDPRecv()->IP = "203.0.113.1"; },
          "UDP-Empfangsport 203.0.113.1/15005: Die angeforderte Adresse kann nicht zugewiesen werden"},
         {"a UDP send port without a port number",
          [&] {

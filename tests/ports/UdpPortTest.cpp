@@ -220,7 +220,8 @@ TEST_F(UdpPortTest, ABindThatFailsLeavesThePortDisconnectedWithItsReason) {
         std::string reason;
     };
     const BindCase cases[] = {
-        {"port already in use", inUse, "UDP-Empfangsport 127.0.0.1/" + inUse + ": Die Adresse wird bereits verwendet"},
+        {"port already in use", inUse,
+         "UDP-Empfangsport 127.0.0.1/" + inUse + ": Die Adresse wird bereits verwendet"},
         {"port text that names no service", "nope",
          "UDP-Empfangsport 127.0.0.1/nope: Port \"nope\" ist keine Zahl von 1 bis 65535"},
         {"port number beyond 65535", "70000",

@@ -1,8 +1,8 @@
 #include "ports/UdpSocket.h"
 
+#include "WaitUntil.h"
 #include "core/SystemError.h"
 #include "ports/SocketApi.h"
-#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,8 @@ TEST(UdpSocketDropTest, WhatTheSystemDropsForAFullBufferIsCounted) {
         for (receiver.Receive(100); receiver.LastError() == 0; receiver.Receive(0))
             ++received;
         return received + static_cast<int>(receiver.DroppedBySystem()) == sent;
-    })) << "received " << received << ", dropped " << receiver.DroppedBySystem() << " of " << sent;
+    })) << "received "
+        << received << ", dropped " << receiver.DroppedBySystem() << " of " << sent;
     EXPECT_GT(receiver.DroppedBySystem(), 0u) << "the small buffer took the whole burst";
     EXPECT_LT(received, kBurst);
 }
@@ -184,7 +185,8 @@ const int kBadAddress = TUdpSocket::kBadAddress;
 
 TEST(UdpSocketErrorTest, BindReportsWhyItFailed) {
     const AddressErrorCase cases[] = {
-        {"address not local", "203.0.113.1", "0", EADDRNOTAVAIL, "Die angeforderte Adresse kann nicht zugewiesen werden"},
+        {"address not local", "203.0.113.1", "0", EADDRNOTAVAIL,
+         "Die angeforderte Adresse kann nicht zugewiesen werden"},
         {"port not a number", kLoopback, "abc", kBadAddress, "Port \"abc\" ist keine Zahl von 0 bis 65535"},
         {"port beyond 65535", kLoopback, "70000", kBadAddress,
          "Port \"70000\" ist keine Zahl von 0 bis 65535"},

@@ -725,7 +725,8 @@ TEST_F(MainWindowTest, TheTerminalReadsUtf8AsTheConsoleDoes) {
         QString Command;
     };
     const TRow rows[] = {
-        {"a text with umlauts", "#25SKühlen;", QString::fromUtf8("#25SKühlen;"), QString::fromUtf8("'#25SKühlen;'")},
+        {"a text with umlauts", "#25SKühlen;", QString::fromUtf8("#25SKühlen;"),
+         QString::fromUtf8("'#25SKühlen;'")},
         {"a degree sign without a command", "20°C", QString::fromUtf8("20°C"), QString::fromUtf8("'20°C'")},
         {"Latin-1 from an old device", "#26SK\xFChl;", "#26SK" + bad + "hl;", "'#26SK" + bad + "hl;'"},
         {"a character cut short", "#27S\xE2\x82;", "#27S" + bad + bad + ";", "'#27S" + bad + bad + ";'"},
@@ -739,9 +740,11 @@ TEST_F(MainWindowTest, TheTerminalReadsUtf8AsTheConsoleDoes) {
     }
     const QPlainTextEdit* memo = program->TerminalSheet->Memo1;
     const QTableWidget* list = program->TerminalSheet->CommandList;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return memoText(memo) == page; }, kWaitMs)) << memoText(memo).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return memoText(memo) == page; }, kWaitMs))
+        << memoText(memo).toStdString();
     const int count = static_cast<int>(std::size(rows));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowCount() == count && list->item(count - 1, 0); }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list->rowCount() == count && list->item(count - 1, 0); }, kWaitMs));
     for (int i = 0; i < count; ++i)
         EXPECT_EQ(list->item(i, 0)->text(), QString::number(i + 1) + " | " + rows[i].Command) << rows[i].Name;
     EXPECT_TRUE(QTest::qWaitFor(

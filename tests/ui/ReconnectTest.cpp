@@ -165,7 +165,8 @@ TEST_F(ReconnectTest, UntickedALostLineShowsTheErrorAndDisconnects) {
     ASSERT_TRUE(connectAndLose(first));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return messageBox() != nullptr; }, kWaitMs));
-    EXPECT_EQ(messageBox()->text().toStdString(), "Verbindung zu " + link + " verloren: Eingabe-/Ausgabefehler");
+    EXPECT_EQ(messageBox()->text().toStdString(),
+              "Verbindung zu " + link + " verloren: Eingabe-/Ausgabefehler");
     EXPECT_TRUE(QTest::qWaitFor([&] { return status() == QStringLiteral("Getrennt"); }, kWaitMs));
     EXPECT_FALSE(terminal().IsWaiting());
     EXPECT_FALSE(form().RetryTimerActive());

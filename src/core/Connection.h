@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr TColor kStatusYellow = 0x00FFFF; // 255, 255, 0
 inline constexpr TColor kStatusGreen = 0x00FF00;  // 0, 255, 0
@@ -32,6 +33,9 @@ public:
     virtual std::string LostReason() const { return {}; }
     // Why the last ConnectAll failed; empty when it did not.
     virtual std::string ConnectError() const { return {}; }
+    // One line per port whose datagrams the system dropped since the last connect, with the
+    // count; empty when none did.
+    virtual std::vector<std::string> DropReports() const { return {}; }
     virtual void DisconnectAll() = 0;
     virtual void StartAll() = 0;
     virtual bool AnyLost() = 0;
@@ -66,4 +70,7 @@ public:
     virtual void ShowMessage(const std::string& text, TMessageClosed closed) = 0;
     // Why the last connect failed, beside the status; empty after one that worked.
     virtual void ShowConnectError(const std::string&) {}
+    // What the system dropped since the connect, as lines of the status's tooltip; empty
+    // takes them away.
+    virtual void ShowDropReports(const std::vector<std::string>&) {}
 };

@@ -7,6 +7,7 @@
 #include "core/Term.h"
 #include "core/Trace.h"
 
+#include <algorithm>
 #include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -192,8 +193,11 @@ void TTerminal::startConnected(bool passRunning) {
     if (FPorts)
         FPorts->StartAll();
     StartStream();
+    // Drops are counted per connection.
+    FDropReports.clear();
     if (!FView)
         return;
+    FView->ShowDropReports({});
     FView->ShowStatus(kStatusGreen, "Verbunden");
     FView->ShowAlive(true);
     if (!passRunning)
@@ -332,6 +336,21 @@ void TTerminal::Tick() {
     AliveOn = !AliveOn;
     if (FView)
         FView->SetAliveColor(AliveOn ? kAliveWhite : kAliveBlack);
+    reportDrops();
+}
+
+void TTerminal::reportDrops() {
+    if (!FPorts)
+        return;
+    std::vector<std::string> reports = FPorts->DropReports();
+    if (reports == FDropReports)
+        return;
+    for (const std::string& report : reports)
+        if (std::find(FDropReports.begin(), FDropReports.end(), report) == FDropReports.end())
+            Trace(report);
+    FDropReports = std::move(reports);
+    if (FView)
+        FView->ShowDropReports(FDropReports);
 }
 
 void TTerminal::StartStream() {

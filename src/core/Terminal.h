@@ -104,6 +104,8 @@ private:
     void startConnected(bool passRunning);
     // A port was lost while the automatic reconnect is on.
     void beginWaiting();
+    // Shows and traces the datagrams the system dropped, when the counts changed.
+    void reportDrops();
 
     // Between the press of "Verbinden" and the connect's result (user-interface thread only).
     bool FConnecting = false;
@@ -121,6 +123,8 @@ private:
     const TInstrumentList* FInstruments = nullptr;
     const TInstrumentList* FTickList = nullptr;
     TTerm* FTerm = nullptr;
+    // The drop counts last shown (user-interface thread only).
+    std::vector<std::string> FDropReports;
     TUPNStack FStack;
     TInterpreter FInterpreter;
 };

@@ -1,10 +1,12 @@
 #include "ports/ComPort.h"
 
 #include "core/Connection.h"
+#include "core/SystemError.h"
 #include "core/Term.h"
 #include "core/Terminal.h"
 #include "core/Trace.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -17,6 +19,30 @@ constexpr size_t kFrameSize = TTerminal::kMaxCommandLength;
 
 char blankControl(uint8_t byte) { return byte < 32 ? ' ' : static_cast<char>(byte); }
 
+// Why the line failed, in German: what the line itself refuses, else the system's reason.
+std::string lineErrorText(int code) {
+    switch (code) {
+    case TSerialLine::kUnsupported:
+        return "1,5 Stoppbit werden nicht unterstützt";
+    case TSerialLine::kInvalid:
+        return "Baudrate, Datenbit, Parität oder Stoppbit werden nicht unterstützt";
+    case ENOTTY:
+        return "Das Gerät ist keine serielle Schnittstelle";
+    default:
+        return SystemErrorText(code);
+    }
+}
+
+std::string serialFailure(const std::string& name, int code) {
+    return "Serielle Schnittstelle " + name + ": " + lineErrorText(code);
+}
+
+// A read that fails because the device went names the line as lost.
+std::string readFailure(const std::string& name, int code) {
+    if (code == TSerialLine::kLineGone)
+        return "Verbindung zu " + name + " verloren: " + SystemErrorText(code);
+    return serialFailure(name, code);
+}
 
 } // namespace
 
@@ -131,8 +157,8 @@ bool TComThread::readChar(char& ch) {
     return false;
 }
 
-// Shows "LastError:<code>" and waits until the user closed the box or the thread is asked to
-// stop, whichever comes first, so that a disconnect never waits for the user.
+// Shows the line's name and why it failed, and waits until the user closed the box or the
+// thread is asked to stop, whichever comes first, so that a disconnect never waits for the user.
 void TComThread::reportError(int code) {
     struct Waiter {
         std::mutex Lock;
@@ -146,7 +172,7 @@ void TComThread::reportError(int code) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kMessageCheckMs));
         return;
     }
-    view->ShowMessage("LastError:" + std::to_string(code), [waiter] {
+    view->ShowMessage(readFailure(Name, code), [waiter] {
         std::lock_guard lock(waiter->Lock);
         waiter->IsClosed = true;
         waiter->Closed.notify_all();
@@ -220,8 +246,7 @@ void TComPort::open(const std::string& deviceName) {
         std::this_thread::sleep_for(std::chrono::milliseconds(SettleTimeMs));
     const int error = line.LastError();
     const bool connected = ok && error == 0;
-    ConnectError = connected ? std::string()
-                             : "Serial port " + deviceName + ": " + std::system_category().message(error);
+    ConnectError = connected ? std::string() : serialFailure(deviceName, error);
     if (connected) {
         FDeviceName = deviceName;
         FIdentity = Devices ? Devices->IdentityOf(deviceName) : std::nullopt;
@@ -256,7 +281,7 @@ bool TComPort::IsLost() const {
 std::string TComPort::LostReason() const {
     if (!IsLost())
         return {};
-    return "Serial port " + Thread->Name + ": " + std::system_category().message(TSerialLine::kLineGone);
+    return readFailure(Thread->Name, TSerialLine::kLineGone);
 }
 
 void TComPort::Send(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "ports/NameLookup.h"
 
+#include "core/SystemError.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -26,6 +28,27 @@ std::string quoted(std::string_view text) {
     result += '"';
     return result;
 }
+
+struct TLookupReason {
+    int Code;
+    const char* Text;
+};
+
+// The resolver's own failures (getaddrinfo's EAI codes) in German; glibc's catalogue has them
+// only where a German locale is installed, so the program brings its own.
+constexpr TLookupReason kLookupReasons[] = {
+    {EAI_NONAME, "Der Name oder der Dienst ist nicht bekannt"},
+    {EAI_AGAIN, "Vorübergehender Fehler bei der Namensauflösung"},
+    {EAI_FAIL, "Nicht behebbarer Fehler bei der Namensauflösung"},
+    {EAI_NODATA, "Dem Namen ist keine Adresse zugeordnet"},
+    {EAI_ADDRFAMILY, "Der Name hat keine Adresse der verlangten Adressfamilie"},
+    {EAI_FAMILY, "Die Adressfamilie wird nicht unterstützt"},
+    {EAI_SERVICE, "Der Dienst ist für diesen Socket-Typ nicht verfügbar"},
+    {EAI_SOCKTYPE, "Der Socket-Typ wird nicht unterstützt"},
+    {EAI_MEMORY, "Nicht genügend Speicher"},
+    {EAI_BADFLAGS, "Ungültiger Wert für die Optionen der Namensauflösung"},
+    {EAI_OVERFLOW, "Der Puffer für das Ergebnis ist zu klein"},
+};
 
 // IPv4 first, as a name such as localhost usually means the IPv4 address to the other side.
 void preferIpv4(std::vector<TSocketAddress>& addresses) {
@@ -79,16 +102,26 @@ TLookupResult TSystemResolver::Resolve(const std::string& host) {
     const int code = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
     if (code != 0) {
         TLookupResult failed;
-        const std::string reason =
-            code == EAI_SYSTEM ? std::system_category().message(errno) : std::string(::gai_strerror(code));
-        failed.Error = "Name " + quoted(host) + " cannot be resolved: " + reason;
+        const int error = errno;
+        failed.Error = NameFailure(host, code == EAI_SYSTEM ? SystemErrorText(error) : LookupErrorText(code));
         return failed;
     }
     TLookupResult result = fromAddressInfo(found);
     ::freeaddrinfo(found);
     if (result.Addresses.empty())
-        result.Error = "Name " + quoted(host) + " has no IPv4 or IPv6 address";
+        result.Error = NameFailure(host, "keine IPv4- oder IPv6-Adresse");
     return result;
+}
+
+std::string LookupErrorText(int code) {
+    for (const TLookupReason& reason : kLookupReasons)
+        if (reason.Code == code)
+            return reason.Text;
+    return "Fehler " + std::to_string(code) + " der Namensauflösung";
+}
+
+std::string NameFailure(std::string_view host, std::string_view reason) {
+    return "Name " + quoted(host) + " kann nicht aufgelöst werden: " + std::string(reason);
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -119,7 +152,7 @@ bool ParseNumericHost(std::string_view host, TLookupResult& result) {
 
 bool ParsePortText(std::string_view text, uint16_t& port, std::string& error, uint16_t lowest) {
     const std::string_view digits = TrimBlanks(text);
-    const std::string range = "a number from " + std::to_string(lowest) + " to 65535";
+    const std::string range = "keine Zahl von " + std::to_string(lowest) + " bis 65535";
     uint32_t value = 0;
     bool plain = !digits.empty();
     for (const char c : digits) {
@@ -130,7 +163,7 @@ bool ParsePortText(std::string_view text, uint16_t& port, std::string& error, ui
         value = value * 10 + static_cast<uint32_t>(c - '0');
     }
     if (!plain || value < lowest || value > 65535) {
-        error = "Port " + quoted(text) + " is not " + range;
+        error = "Port " + quoted(text) + " ist " + range;
         return false;
     }
     port = static_cast<uint16_t>(value);
@@ -189,7 +222,7 @@ void TNameLookup::Begin(const std::vector<std::string>& hosts) {
             }).detach();
         } catch (const std::system_error& error) {
             TLookupResult failed;
-            failed.Error = "Name " + quoted(host) + " cannot be looked up: " + error.what();
+            failed.Error = NameFailure(host, SystemErrorText(error.code().value()));
             pending->Answer(std::move(failed));
         }
         names.emplace(host, std::move(pending));
@@ -219,13 +252,13 @@ TLookupResult TNameLookup::Find(std::string_view raw) const {
         return result;
     const auto found = FNames.find(host);
     if (found == FNames.end()) {
-        result.Error = "Name " + quoted(host) + " was not looked up";
+        result.Error = NameFailure(host, "er wurde nicht nachgeschlagen");
         return result;
     }
     std::lock_guard lock(found->second->Lock);
     if (!found->second->Done) {
         result.Error =
-            "Name " + quoted(host) + " got no answer within " + std::to_string(FTimeLimit.count()) + " ms";
+            NameFailure(host, "keine Antwort innerhalb von " + std::to_string(FTimeLimit.count()) + " ms");
         return result;
     }
     return found->second->Result;

@@ -50,6 +50,11 @@ std::string_view TrimBlanks(std::string_view text);
 // server; false when the text is not one.
 bool ParseNumericHost(std::string_view host, TLookupResult& result);
 
+// The resolver's reason for a getaddrinfo failure code (EAI_...) in German.
+std::string LookupErrorText(int code);
+// How a name that gives no address is reported: Name "host" kann nicht aufgelöst werden: reason.
+std::string NameFailure(std::string_view host, std::string_view reason);
+
 // A port text: a plain decimal number from `lowest` to 65535 once leading and trailing blanks
 // are trimmed; anything else fails with its reason in `error`.
 bool ParsePortText(std::string_view text, uint16_t& port, std::string& error, uint16_t lowest = 1);

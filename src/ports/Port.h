@@ -55,6 +55,9 @@ public:
     virtual bool IsLost() const { return false; }
     // The port's name and why it was lost, for the user; empty when it was not.
     virtual std::string LostReason() const { return {}; }
+    // The port's name and how many datagrams the system dropped since the last connect, for the
+    // user and the trace; empty when none were.
+    virtual std::string DropReport() const { return {}; }
     // Connect, run to get the connection back after a port was lost.
     virtual void Reconnect() { Connect(); }
     virtual void Send(std::string_view) {}

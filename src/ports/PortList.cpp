@@ -107,6 +107,14 @@ std::string TPortList::LostReason() const {
     return {};
 }
 
+std::vector<std::string> TPortList::DropReports() const {
+    std::vector<std::string> reports;
+    for (const auto& port : FPorts)
+        if (std::string report = port->DropReport(); !report.empty())
+            reports.push_back(std::move(report));
+    return reports;
+}
+
 void TPortList::SendAll(std::string_view command) {
     for (auto& port : FPorts)
         port->Send(command);

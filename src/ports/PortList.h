@@ -46,6 +46,7 @@ public:
     bool ReconnectAll() override;
     std::string LostReason() const override;
     std::string ConnectError() const override { return FConnectError; }
+    std::vector<std::string> DropReports() const override;
     void DisconnectAll() override;
     void StartAll() override;
     bool AnyLost() override;
@@ -60,6 +61,8 @@ public:
     int32_t IndexOf(const TSGPort* port) const;
 
     void SetBoxFactory(TBoxFactory factory) { FBoxFactory = std::move(factory); }
+    // The socket calls of the ports made afterwards (none: the system's); tests give a fake.
+    void SetSockets(TSocketApi* sockets) { FContext.Sockets = sockets; }
     // The project-file section of each kind, given to every port made afterwards.
     void SetFileSet(int32_t kind, const TFLSet* set);
 

@@ -22,6 +22,10 @@ int TSocketApi::Connect(int handle, const sockaddr* address, socklen_t length) {
     return ::connect(handle, address, length);
 }
 
+ssize_t TSocketApi::ReceiveMessage(int handle, msghdr* message, int flags) {
+    return ::recvmsg(handle, message, flags);
+}
+
 int TSocketApi::Close(int handle) {
     return ::close(handle);
 }

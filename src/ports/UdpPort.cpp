@@ -33,6 +33,18 @@ bool findAddress(const TPortContext& context, const std::string& ipText, const s
     return reason.empty();
 }
 
+// A count with the German thousands separator: 11582 as 11.582.
+std::string groupedCount(uint64_t count) {
+    const std::string digits = std::to_string(count);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += '.';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
 } // namespace
 
 void TUDPRecvThread::Execute() {
@@ -95,7 +107,9 @@ void TUDPRecv::Connect() {
         ok = Thread->Socket->Bind(host.Addresses, port);
         reason = Thread->Socket->LastErrorText();
     }
-    ConnectError = ok ? std::string() : "UDP receive port " + IP + "/" + Port + ": " + reason;
+    ConnectError = ok ? std::string() : "UDP-Empfangsport " + IP + "/" + Port + ": " + reason;
+    // The count starts again with every connect.
+    FDroppedBefore = 0;
     Connected.store(ok, std::memory_order_release);
 }
 
@@ -110,8 +124,23 @@ void TUDPRecv::Disconnect() {
     Thread->StopAndJoin();
     if (IsConnected())
         Thread->Socket->Close();
+    // Kept, so that what the last connection lost stays known until the next connect.
+    FDroppedBefore = Thread->Socket->DroppedBySystem();
     Connected.store(false, std::memory_order_release);
     Thread.reset();
+}
+
+uint64_t TUDPRecv::DroppedBySystem() const {
+    if (Thread && Thread->Socket)
+        return Thread->Socket->DroppedBySystem();
+    return FDroppedBefore;
+}
+
+std::string TUDPRecv::DropReport() const {
+    const uint64_t dropped = DroppedBySystem();
+    if (dropped == 0)
+        return {};
+    return IP + "/" + Port + ": " + groupedCount(dropped) + " Datagramme vom System verworfen";
 }
 
 int TUDPRecv::ReceiveBufferSize() const {
@@ -137,7 +166,7 @@ void TUDPSend::Connect() {
         }
         reason = Socket->LastErrorText();
     }
-    ConnectError = "UDP send port " + IP + "/" + Port + ": " + reason;
+    ConnectError = "UDP-Sendeport " + IP + "/" + Port + ": " + reason;
     Connected.store(false, std::memory_order_release);
     Socket.reset();
 }

@@ -4,6 +4,7 @@
 #include "ports/Port.h"
 #include "ports/UdpSocket.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,10 +53,18 @@ public:
     TTerm* Term() const { return FContext.Term; }
     // The receive buffer the system granted while connected, in bytes.
     int ReceiveBufferSize() const;
+    // Datagrams the system dropped since the last connect because the receive buffer was full.
+    uint64_t DroppedBySystem() const;
+    // "127.0.0.1/15005: 11.582 Datagramme vom System verworfen"; empty when none were.
+    std::string DropReport() const override;
 
     std::unique_ptr<TUDPRecvThread> Thread;
     std::string IP = "192.168.2.8";
     std::string Port = "15005";
+
+private:
+    // What the socket of the last connection had counted, once it is gone.
+    uint64_t FDroppedBefore = 0;
 };
 
 // A UDP port that sends every outgoing command as one datagram to a remote address.

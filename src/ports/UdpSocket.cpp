@@ -1,5 +1,6 @@
 #include "ports/UdpSocket.h"
 
+#include "core/SystemError.h"
 #include "ports/SocketApi.h"
 
 #include <netinet/in.h>
@@ -10,7 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <system_error>
+#include <cstring>
 
 namespace {
 
@@ -24,7 +25,7 @@ int remainingMs(std::chrono::steady_clock::time_point deadline) {
 bool parseNumeric(const std::string& ipText, const std::string& portText, uint16_t lowestPort,
                   TLookupResult& host, uint16_t& port, std::string& reason) {
     if (!ParseNumericHost(ipText, host)) {
-        reason = "Address \"" + ipText + "\" is not a numeric IPv4 or IPv6 address";
+        reason = "Adresse \"" + ipText + "\" ist keine numerische IPv4- oder IPv6-Adresse";
         return false;
     }
     return ParsePortText(portText, port, reason, lowestPort);
@@ -67,6 +68,12 @@ bool TUdpSocket::Bind(const std::vector<TSocketAddress>& addresses, uint16_t por
             FReceiveBufferSize = granted;
         FHandle = handle;
         FFamily = address.Family();
+        // The system then reports with each datagram how many it dropped before it. A system
+        // without the option only leaves the count at 0.
+        const int reportDrops = 1;
+        FApi.SetOption(handle, SOL_SOCKET, SO_RXQ_OVFL, &reportDrops, sizeof reportDrops);
+        FDropMark = 0;
+        FDroppedBySystem.store(0, std::memory_order_relaxed);
         // Bound to a group address, the socket only hears the group once it has joined it.
         if (address.IsMulticast() && !joinGroup(address)) {
             code = LastError();
@@ -150,9 +157,16 @@ std::string_view TUdpSocket::Receive(int timeoutMs) {
         return {};
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    iovec content{FDatagram.data(), FDatagram.size()};
     for (;;) {
-        const ssize_t count = ::recv(FHandle, FDatagram.data(), FDatagram.size(), MSG_DONTWAIT);
+        msghdr message{};
+        message.msg_iov = &content;
+        message.msg_iovlen = 1;
+        message.msg_control = FControl;
+        message.msg_controllen = sizeof FControl;
+        const ssize_t count = FApi.ReceiveMessage(FHandle, &message, MSG_DONTWAIT);
         if (count >= 0) {
+            takeDropCount(message);
             succeed();
             return {FDatagram.data(), static_cast<std::size_t>(count)};
         }
@@ -184,6 +198,26 @@ std::string_view TUdpSocket::Receive(int timeoutMs) {
             return {};
         }
         // Readable, or an error the next recv reports.
+    }
+}
+
+// The system adds its counter only once it has dropped something; it counts since the socket
+// was made, so the difference to the last report is what was dropped since.
+void TUdpSocket::takeDropCount(const msghdr& message) {
+    if (message.msg_controllen == 0)
+        return;
+    for (const cmsghdr* entry = CMSG_FIRSTHDR(&message); entry != nullptr;
+         entry = CMSG_NXTHDR(const_cast<msghdr*>(&message), const_cast<cmsghdr*>(entry))) {
+        if (entry->cmsg_level != SOL_SOCKET || entry->cmsg_type != SO_RXQ_OVFL ||
+            entry->cmsg_len < CMSG_LEN(sizeof(uint32_t)))
+            continue;
+        uint32_t mark = 0;
+        std::memcpy(&mark, CMSG_DATA(entry), sizeof mark);
+        const uint32_t dropped = mark - FDropMark;
+        FDropMark = mark;
+        if (dropped != 0)
+            FDroppedBySystem.store(FDroppedBySystem.load(std::memory_order_relaxed) + dropped,
+                                   std::memory_order_relaxed);
     }
 }
 
@@ -230,10 +264,10 @@ std::string TUdpSocket::LastErrorText() const {
     if (code == 0)
         return {};
     if (code == kTimeout)
-        return std::system_category().message(ETIMEDOUT);
+        return SystemErrorText(ETIMEDOUT);
     if (code == kBadAddress)
         return FReason;
-    return std::system_category().message(code);
+    return SystemErrorText(code);
 }
 
 uint16_t TUdpSocket::LocalPort() const {

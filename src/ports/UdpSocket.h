@@ -2,6 +2,8 @@
 
 #include "ports/NameLookup.h"
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -71,9 +73,14 @@ public:
     uint16_t LocalPort() const;
     // The receive buffer the system granted at bind time, in bytes as the system reports it.
     int ReceiveBufferSize() const { return FReceiveBufferSize; }
+    // Datagrams the system dropped for this socket since it was bound (its buffer was full), as
+    // far as the datagrams received so far tell: the system reports its counter with each one.
+    // Any thread may read it.
+    uint64_t DroppedBySystem() const { return FDroppedBySystem.load(std::memory_order_relaxed); }
 
 private:
     bool joinGroup(const TSocketAddress& group);
+    void takeDropCount(const msghdr& message);
     bool succeed();
     bool fail(int code);
     bool failBecause(std::string reason);
@@ -86,4 +93,9 @@ private:
     std::atomic<int> FLastError{0};
     std::string FReason;
     std::vector<char> FDatagram;
+    // Room for the drop counter's control message and a few others the system may add.
+    alignas(cmsghdr) char FControl[128]{};
+    // The system's counter as last reported (it counts in 32 bits and may wrap).
+    uint32_t FDropMark = 0;
+    std::atomic<uint64_t> FDroppedBySystem{0};
 };

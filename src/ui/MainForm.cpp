@@ -543,13 +543,30 @@ void TMainForm::ShowStatus(TColor color, const std::string& status) {
 // tooltip and as a line under the status shape, cut to its width. Empty takes both away.
 void TMainForm::ShowConnectError(const std::string& error) {
     const QString reason = QString::fromStdString(error);
-    ConnectStatus3->setToolTip(reason);
-    StatusLabel->setToolTip(reason);
+    FConnectError = reason;
+    updateStatusToolTip();
     ConnectFailureLine->setToolTip(reason);
     ConnectFailureLine->setText(
         ConnectFailureLine->fontMetrics().elidedText(reason, Qt::ElideRight, ConnectFailureLine->width()));
     ConnectFailureLine->setVisible(!reason.isEmpty());
     ConnectFailureLine->raise();
+}
+
+void TMainForm::ShowDropReports(const std::vector<std::string>& reports) {
+    FDropReports.clear();
+    for (const std::string& report : reports)
+        FDropReports << QString::fromStdString(report);
+    updateStatusToolTip();
+}
+
+void TMainForm::updateStatusToolTip() {
+    QStringList lines;
+    if (!FConnectError.isEmpty())
+        lines << FConnectError;
+    lines << FDropReports;
+    const QString tip = lines.join(QLatin1Char('\n'));
+    ConnectStatus3->setToolTip(tip);
+    StatusLabel->setToolTip(tip);
 }
 
 void TMainForm::ShowAlive(bool visible) {

@@ -114,6 +114,8 @@ public:
     void ShowMessage(const std::string& text, TMessageClosed closed) override;
     // The reason shows as the status text's tool tip.
     void ShowConnectError(const std::string& reason) override;
+    // The drop counts show as lines of the status text's tool tip, after the reason.
+    void ShowDropReports(const std::vector<std::string>& reports) override;
 
     bool TickTimerActive() const { return FTickTimer.isActive(); }
     bool ConnectionPassActive() const { return FPassTimer.isActive(); }
@@ -269,6 +271,8 @@ private:
     void updateConsoleFrame();
     // Shows why a connect failed under the status shape and as its tooltip; empty: nothing.
     bool connected() const;
+    // The status's tool tip: the connect error and the drop counts, a line each.
+    void updateStatusToolTip();
 
     QTimer FTickTimer;
     QTimer FPassTimer;
@@ -278,4 +282,6 @@ private:
     static constexpr uint64_t kNeverShown = ~uint64_t{0};
     uint64_t FShownConsoleVersion = kNeverShown;
     uint64_t FShownCommandVersion = kNeverShown;
+    QString FConnectError;
+    QStringList FDropReports;
 };

@@ -82,8 +82,8 @@ TTerminalSheet::TTerminalSheet(QWidget* parent) : QWidget(parent) {
 }
 
 void TTerminalSheet::ShowPage(const std::string& text) {
-    // One received byte is one character of the page, whatever its code.
-    Memo1->setPlainText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    // The page comes as UTF-8, as the labels and the console take their texts.
+    Memo1->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
 }
 
@@ -93,10 +93,11 @@ void TTerminalSheet::ShowCommands(const std::vector<TCommandRow>& rows) {
     CommandList->setRowCount(count);
     for (int row = 0; row < count; ++row) {
         const TCommandRow& command = rows[static_cast<size_t>(row)];
+        // A framed command holds the bytes received: read as UTF-8, broken sequences as U+FFFD.
         setCell(*CommandList, row, 0,
-                QString::fromLatin1(command.Command.data(), static_cast<qsizetype>(command.Command.size())));
+                QString::fromUtf8(command.Command.data(), static_cast<qsizetype>(command.Command.size())));
         setCell(*CommandList, row, 1,
-                QString::fromLatin1(command.Mark.data(), static_cast<qsizetype>(command.Mark.size())));
+                QString::fromUtf8(command.Mark.data(), static_cast<qsizetype>(command.Mark.size())));
     }
     CommandList->setUpdatesEnabled(true);
     CommandList->scrollToBottom();

@@ -2,6 +2,7 @@
 
 #include "TestInstrument.h"
 #include "core/Term.h"
+#include "core/Trace.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,14 @@ public:
     void RefreshTerminal() override { Log.push_back("terminal"); }
     void ShowMessage(const std::string& text, TMessageClosed) override { Log.push_back("message " + text); }
     void ShowConnectError(const std::string& reason) override { ConnectError = reason; }
+    void ShowDropReports(const std::vector<std::string>& reports) override {
+        DropReports = reports;
+        ++DropShows;
+    }
     std::vector<std::string> Log;
     std::string ConnectError = "never shown";
+    std::vector<std::string> DropReports;
+    int DropShows = 0;
 };
 
 // Processing events runs what the test queued, once: a click that waited behind "Verbinden".
@@ -59,12 +66,14 @@ public:
     void DisconnectAll() override { Log.push_back("disconnect all"); }
     void StartAll() override { Log.push_back("start all"); }
     bool AnyLost() override { return Lost; }
+    std::vector<std::string> DropReports() const override { return Drops; }
     void SendAll(std::string_view) override {}
     bool Succeeds = true;
     bool Lost = false;
     bool Prepared = true;
     int Prepares = 0;
     std::string Error;
+    std::vector<std::string> Drops;
     std::vector<std::string>& Log;
     explicit TScriptedPorts(std::vector<std::string>& log) : Log(log) {}
 };
@@ -155,6 +164,46 @@ TEST_F(ConnectionTest, TickRedrawsTheTickListAndBlinks) {
     EXPECT_EQ(view.Log, (std::vector<std::string>{"alive $00FFFFFF", "alive $00000000"}));
 }
 
+std::vector<std::string>& tracedLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void traceLine(std::string_view message, std::string_view, std::string_view) {
+    tracedLines().emplace_back(message);
+}
+
+TEST_F(ConnectionTest, TheTickShowsAndTracesWhatTheSystemDroppedUntilTheNextConnect) {
+    tracedLines().clear();
+    SetTraceHook(&traceLine);
+    const std::string first = "127.0.0.1/15005: 11.582 Datagramme vom System verworfen";
+    const std::string more = "127.0.0.1/15005: 12.001 Datagramme vom System verworfen";
+    const std::string other = "127.0.0.1/15006: 3 Datagramme vom System verworfen";
+    terminal.Connect();
+    ASSERT_TRUE(terminal.IsConnected());
+    EXPECT_TRUE(view.DropReports.empty());
+
+    ports.Drops = {first};
+    terminal.Tick();
+    EXPECT_EQ(view.DropReports, ports.Drops);
+    const int shows = view.DropShows;
+    terminal.Tick();
+    EXPECT_EQ(view.DropShows, shows) << "unchanged counts are not shown again";
+
+    ports.Drops = {more, other};
+    terminal.Tick();
+    EXPECT_EQ(view.DropReports, ports.Drops);
+
+    // The last counts stay after the disconnect's final tick and go with the next connect.
+    terminal.Disconnect();
+    EXPECT_EQ(view.DropReports, ports.Drops);
+    ports.Drops.clear();
+    terminal.Connect();
+    EXPECT_TRUE(view.DropReports.empty());
+    SetTraceHook(nullptr);
+    EXPECT_EQ(tracedLines(), (std::vector<std::string>{first, more, other}));
+}
+
 TEST_F(ConnectionTest, ConnectionPassRefreshesTheEnabledTerminalAndNoticesLostPorts) {
     terminal.Connect();
     view.Log.clear();
@@ -219,7 +268,8 @@ TEST_F(ConnectionTest, AConnectWaitingForNamesReturnsAndThePassFinishesIt) {
 TEST_F(ConnectionTest, AFailedConnectAfterTheNamesShowsItsReasonAndStopsThePass) {
     ports.Prepared = false;
     ports.Succeeds = false;
-    ports.Error = "UDP receive port device.test/15005: Name \"device.test\" got no answer within 5000 ms";
+    ports.Error = "UDP-Empfangsport device.test/15005: Name \"device.test\" kann nicht aufgelöst werden: "
+                  "keine Antwort innerhalb von 5000 ms";
     terminal.Connect();
     ports.Prepared = true;
     terminal.ConnectionPass();

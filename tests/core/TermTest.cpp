@@ -81,4 +81,75 @@ TEST(TermTest, ClearEmptiesPageAndListAndRestartsNumbering) {
     EXPECT_EQ(text, "q");
 }
 
+// U+FFFD as the page hands it out.
+const std::string kBad = "\xEF\xBF\xBD";
+
+struct Utf8Case {
+    const char* name;
+    std::vector<std::string> reads; // the bytes as the port hands them over, read by read
+    std::string page;
+};
+
+TEST(TermTest, ThePageReadsUtf8AndShowsBrokenBytesAsReplacementCharacters) {
+    const Utf8Case cases[] = {
+        {"two-byte characters", {"K\xC3\xBChlen 20\xC2\xB0\x43"}, "Kühlen 20°C"},
+        {"three and four bytes", {"\xE2\x82\xAC \xF0\x9F\x94\xA5"}, "€ 🔥"},
+        {"a character split across two reads", {"K\xC3", "\xBChlen"}, "Kühlen"},
+        {"a four-byte character in single bytes", {"\xF0", "\x9F", "\x94", "\xA5"}, "🔥"},
+        {"a byte that starts nothing", {"a\xFFz\x80q"}, "a" + kBad + "z" + kBad + "q"},
+        {"Latin-1 as sent by an old device", {"K\xFChlen"}, "K" + kBad + "hlen"},
+        {"a sequence cut short: one per byte taken", {"\xE2\x82Z"}, kBad + kBad + "Z"},
+        {"a sequence cut short by the datagram's end mark", {"\xC3", "\\"}, kBad + "\\"},
+        {"an overlong form", {"\xC0\xAF"}, kBad + kBad},
+        {"an overlong three-byte form", {"\xE0\x80\xAF"}, kBad + kBad + kBad},
+        {"a surrogate", {"\xED\xA0\x80"}, kBad + kBad + kBad},
+        {"beyond U+10FFFF", {"\xF4\x90\x80\x80"}, kBad + kBad + kBad + kBad},
+        {"the highest character", {"\xF4\x8F\xBF\xBF"}, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const Utf8Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTerm term;
+        for (const std::string& read : c.reads)
+            term.AddChars(read);
+        std::string text;
+        ASSERT_TRUE(term.Refresh(text));
+        EXPECT_EQ(text, c.page);
+    }
+}
+
+TEST(TermTest, AnIncompleteCharacterWaitsForItsLastByte) {
+    TTerm term;
+    term.AddChars("K\xC3");
+    std::string text;
+    ASSERT_TRUE(term.Refresh(text));
+    EXPECT_EQ(text, "K") << "half a character is not shown, neither as a replacement";
+    term.AddChar('\xBC');
+    ASSERT_TRUE(term.Refresh(text));
+    EXPECT_EQ(text, "Kü");
+}
+
+TEST(TermTest, ACharacterOfSeveralBytesTakesOneColumn) {
+    TTerm term;
+    std::string sent;
+    for (int i = 0; i < 81; ++i)
+        sent += "\xC3\xBC";
+    term.AddChars(sent);
+    std::string text;
+    ASSERT_TRUE(term.Refresh(text));
+    std::string line;
+    for (int i = 0; i < 80; ++i)
+        line += "ü";
+    EXPECT_EQ(text, line + "\nü");
+}
+
+TEST(TermTest, ClearForgetsAHalfReceivedCharacter) {
+    TTerm term;
+    term.AddChar('\xC3');
+    term.Clear();
+    term.AddChar('a');
+    std::string text;
+    ASSERT_TRUE(term.Refresh(text));
+    EXPECT_EQ(text, "a");
+}
+
 } // namespace

@@ -148,7 +148,12 @@ TEST_F(ComPortTest, FramesCommandsFromTheByteStream) {
          "#" + run300 + "#5F8;",
          1,
          8.0},
-        {"bytes from 127 up pass unchanged", "\xe4#5F9;\x7f", {{"'#5F9;'", "x"}}, "\xe4#5F9;\x7f", 1, 9.0},
+        {"bytes from 127 up pass on, and the page reads them as UTF-8",
+         "\xc3\xa4\xe4#5F9;\x7f",
+         {{"'#5F9;'", "x"}},
+         "\xc3\xa4\xef\xbf\xbd#5F9;\x7f",
+         1,
+         9.0},
     };
     connectAndReceive();
     for (const FrameCase& c : cases) {
@@ -285,11 +290,12 @@ TEST_F(ComPortTest, AFailedConnectKeepsTheThreadUntilDisconnectAndReleasesTheLin
     }
 }
 
-TEST_F(ComPortTest, AReadErrorShowsItsNumberAndDisconnectDoesNotWaitForTheBox) {
+TEST_F(ComPortTest, ALostLineShowsItsNameAndReasonAndDisconnectDoesNotWaitForTheBox) {
     connectAndReceive();
     pty.closeMaster();
     ASSERT_TRUE(WaitUntil([&] { return !view.Messages().empty(); }));
-    EXPECT_EQ(view.Messages(), std::vector<std::string>{"LastError:5"});
+    EXPECT_EQ(view.Messages(),
+              std::vector<std::string>{"Verbindung zu " + pty.path + " verloren: Eingabe-/Ausgabefehler"});
 
     auto disconnected = std::async(std::launch::async, [this] { port.Disconnect(); });
     if (disconnected.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {

@@ -2,6 +2,8 @@
 
 #include "ports/NameLookup.h"
 
+#include <netdb.h>
+
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -19,7 +21,7 @@ public:
         TLookupResult result;
         const auto found = FAnswers.find(host);
         if (found == FAnswers.end() || !ParseNumericHost(found->second, result))
-            result.Error = "Name \"" + host + "\" cannot be resolved: Name or service not known";
+            result.Error = NameFailure(host, LookupErrorText(EAI_NONAME));
         return result;
     }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 
 #include <chrono>
@@ -61,7 +62,7 @@ TEST(PortTextTest, OnlyAPlainNumberFromOneTo65535CountsAfterTrimmingBlanks) {
             EXPECT_EQ(port, c.port) << c.name;
             EXPECT_EQ(error, "") << c.name;
         } else {
-            EXPECT_EQ(error, "Port \"" + c.text + "\" is not a number from 1 to 65535") << c.name;
+            EXPECT_EQ(error, "Port \"" + c.text + "\" ist keine Zahl von 1 bis 65535") << c.name;
         }
     }
     uint16_t port = 7;
@@ -93,6 +94,26 @@ TEST(NumericHostTest, NumbersAreTakenWithoutAskingANameServer) {
             EXPECT_EQ(addressText(result.Addresses[0]), c.address) << c.name;
         }
     }
+}
+
+TEST(LookupErrorTextTest, TheResolversFailuresReadInGerman) {
+    struct ReasonCase {
+        const char* name;
+        int code;
+        const char* text;
+    };
+    const ReasonCase cases[] = {
+        {"unknown name", EAI_NONAME, "Der Name oder der Dienst ist nicht bekannt"},
+        {"name server busy", EAI_AGAIN, "Vorübergehender Fehler bei der Namensauflösung"},
+        {"name server failed", EAI_FAIL, "Nicht behebbarer Fehler bei der Namensauflösung"},
+        {"name without address", EAI_NODATA, "Dem Namen ist keine Adresse zugeordnet"},
+        {"out of memory", EAI_MEMORY, "Nicht genügend Speicher"},
+        {"a code the program does not know", 12345, "Fehler 12345 der Namensauflösung"},
+    };
+    for (const ReasonCase& c : cases)
+        EXPECT_EQ(LookupErrorText(c.code), c.text) << c.name;
+    EXPECT_EQ(NameFailure("device.test", LookupErrorText(EAI_NONAME)),
+              "Name \"device.test\" kann nicht aufgelöst werden: Der Name oder der Dienst ist nicht bekannt");
 }
 
 TEST(SocketAddressTest, MulticastGroupsAreKnown) {
@@ -129,7 +150,8 @@ TEST_F(NameLookupTest, BeginReturnsWhileTheNameServerGivesNoAnswer) {
     ASSERT_TRUE(WaitUntil([&] { return resolver->Calls() == 1; }));
     EXPECT_FALSE(lookup.Ready());
     EXPECT_EQ(lookup.Outstanding(), 1);
-    EXPECT_EQ(lookup.Find("device.test").Error, "Name \"device.test\" got no answer within 60000 ms");
+    EXPECT_EQ(lookup.Find("device.test").Error,
+              "Name \"device.test\" kann nicht aufgelöst werden: keine Antwort innerhalb von 60000 ms");
 }
 
 TEST_F(NameLookupTest, AnUnansweredNameFailsOnceTheTimeLimitHasPassed) {
@@ -138,7 +160,8 @@ TEST_F(NameLookupTest, AnUnansweredNameFailsOnceTheTimeLimitHasPassed) {
     ASSERT_TRUE(WaitUntil([&] { return lookup.Ready(); }));
     const TLookupResult result = lookup.Find("device.test");
     EXPECT_TRUE(result.Addresses.empty());
-    EXPECT_EQ(result.Error, "Name \"device.test\" got no answer within 50 ms");
+    EXPECT_EQ(result.Error,
+              "Name \"device.test\" kann nicht aufgelöst werden: keine Antwort innerhalb von 50 ms");
     EXPECT_EQ(lookup.Outstanding(), 1) << "the lookup itself goes on until the name server answers";
 }
 
@@ -155,10 +178,12 @@ TEST_F(NameLookupTest, AnswersAndUnknownNamesArriveWithTheirReason) {
     ASSERT_EQ(found.Error, "");
     ASSERT_EQ(found.Addresses.size(), 1u);
     EXPECT_EQ(addressText(found.Addresses[0]), "127.0.0.1");
-    EXPECT_EQ(lookup.Find("unknown.test").Error,
-              "Name \"unknown.test\" cannot be resolved: Name or service not known");
+    EXPECT_EQ(
+        lookup.Find("unknown.test").Error,
+        "Name \"unknown.test\" kann nicht aufgelöst werden: Der Name oder der Dienst ist nicht bekannt");
     EXPECT_EQ(addressText(lookup.Find("127.0.0.2").Addresses.at(0)), "127.0.0.2");
-    EXPECT_EQ(lookup.Find("other.test").Error, "Name \"other.test\" was not looked up");
+    EXPECT_EQ(lookup.Find("other.test").Error,
+              "Name \"other.test\" kann nicht aufgelöst werden: er wurde nicht nachgeschlagen");
 }
 
 TEST_F(NameLookupTest, ANameStillOutFromAnEarlierConnectIsNotAskedAgain) {

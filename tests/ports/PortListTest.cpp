@@ -24,7 +24,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -198,6 +197,7 @@ TEST_F(PortListTest, ALostSerialLineEndsTheConnectionOfAllPorts) {
     terminal.Connect();
     ASSERT_TRUE(terminal.IsConnected());
     EXPECT_TRUE(serial->IsLost());
+    EXPECT_EQ(ports.LostReason(), "Verbindung zu " + first.path + " verloren: Eingabe-/Ausgabefehler");
     EXPECT_TRUE(WaitUntil([&] {
         terminal.ConnectionPass();
         return !terminal.IsConnected();
@@ -311,7 +311,8 @@ TEST_F(PortListNamesTest, AConnectWhoseNameServerGivesNoAnswerFailsAtTheTimeLimi
     EXPECT_EQ(view.Status, "Getrennt");
     EXPECT_FALSE(view.PassRunning);
     const std::string reason =
-        "UDP receive port device.test/" + named->Port + ": Name \"device.test\" got no answer within 200 ms";
+        "UDP-Empfangsport device.test/" + named->Port +
+        ": Name \"device.test\" kann nicht aufgelöst werden: keine Antwort innerhalb von 200 ms";
     EXPECT_EQ(view.ConnectError, reason);
     EXPECT_EQ(ports.ConnectError(), reason);
     EXPECT_EQ(traced(), std::vector<std::string>{"Connect failed: " + reason});
@@ -326,8 +327,9 @@ TEST_F(PortListNamesTest, ANameThatCannotBeResolvedIsAFailedConnectWithItsReason
     ASSERT_TRUE(passUntilConnected());
     EXPECT_FALSE(terminal.IsConnected());
     EXPECT_EQ(view.Status, "Getrennt");
-    EXPECT_EQ(view.ConnectError, "UDP receive port unknown.test/" + named->Port +
-                                     ": Name \"unknown.test\" cannot be resolved: Name or service not known");
+    EXPECT_EQ(view.ConnectError, "UDP-Empfangsport unknown.test/" + named->Port +
+                                     ": Name \"unknown.test\" kann nicht aufgelöst werden: Der Name oder der "
+                                     "Dienst ist nicht bekannt");
 }
 
 TEST_F(PortListNamesTest, ANameAnsweredInTimeConnectsAndReceives) {
@@ -400,13 +402,35 @@ TEST_F(PortListTest, AFailedConnectTellsWhichPortFailedAndTheSystemsReason) {
     };
     const TCase cases[] = {
         {"a serial line that is not there", [&] { addCom("/dev/signalo-no-such-line"); },
-         "Serial port /dev/signalo-no-such-line: " + std::system_category().message(ENOENT)},
+         "Serielle Schnittstelle /dev/signalo-no-such-line: Datei oder Verzeichnis nicht gefunden"},
+        {"a device that is no serial line", [&] { addCom("/dev/null"); },
+         "Serielle Schnittstelle /dev/null: Das Gerät ist keine serielle Schnittstelle"},
+        {"a serial line another port holds",
+         [&] {
+             addCom(first.path);
+             addCom(first.path);
+         },
+         "Serielle Schnittstelle " + first.path + ": Das Gerät oder die Ressource ist belegt"},
+        {"one and a half stop bits", [&] { addCom(first.path)->StopBits = TSerialLine::kStopBitsOneAndHalf; },
+         "Serielle Schnittstelle " + first.path + ": 1,5 Stoppbit werden nicht unterstützt"},
+        {"nine data bits", [&] { addCom(first.path)->DataBits = 9; },
+         "Serielle Schnittstelle " + first.path +
+             ": Baudrate, Datenbit, Parität oder Stoppbit werden nicht unterstützt"},
         {"a UDP port in use after one that opened",
          [&] {
              addCom(first.path);
              addRecv(busy);
          },
-         "UDP receive port 127.0.0.1/" + busy + ": " + std::system_category().message(EADDRINUSE)},
+         "UDP-Empfangsport 127.0.0.1/" + busy + ": Die Adresse wird bereits verwendet"},
+        {"a UDP address of another machine", [&] { ports.AddUDPRecv()->IP = "203.0.113.1"; },
+         "UDP-Empfangsport 203.0.113.1/15005: Die angeforderte Adresse kann nicht zugewiesen werden"},
+        {"a UDP send port without a port number",
+         [&] {
+             TUDPSend* port = ports.AddUDPSend();
+             port->IP = "127.0.0.1";
+             port->Port = "0";
+         },
+         "UDP-Sendeport 127.0.0.1/0: Port \"0\" ist keine Zahl von 1 bis 65535"},
     };
     for (const TCase& c : cases) {
         ports.RemoveAll();

@@ -4,6 +4,7 @@
 #include "core/Term.h"
 #include "core/Terminal.h"
 #include "core/TestInstrument.h"
+#include "ports/DropCountingSockets.h"
 #include "ports/PortTestSupport.h"
 #include "ports/Pty.h"
 #include "ports/SocketApi.h"
@@ -219,16 +220,17 @@ TEST_F(UdpPortTest, ABindThatFailsLeavesThePortDisconnectedWithItsReason) {
         std::string reason;
     };
     const BindCase cases[] = {
-        {"port already in use", inUse, "UDP receive port 127.0.0.1/" + inUse + ": Address already in use"},
+        {"port already in use", inUse,
+         "UDP-Empfangsport 127.0.0.1/" + inUse + ": Die Adresse wird bereits verwendet"},
         {"port text that names no service", "nope",
-         "UDP receive port 127.0.0.1/nope: Port \"nope\" is not a number from 1 to 65535"},
+         "UDP-Empfangsport 127.0.0.1/nope: Port \"nope\" ist keine Zahl von 1 bis 65535"},
         {"port number beyond 65535", "70000",
-         "UDP receive port 127.0.0.1/70000: Port \"70000\" is not a number from 1 to 65535"},
+         "UDP-Empfangsport 127.0.0.1/70000: Port \"70000\" ist keine Zahl von 1 bis 65535"},
         {"a leading blank before a port beyond 65535", " 70000",
-         "UDP receive port 127.0.0.1/ 70000: Port \" 70000\" is not a number from 1 to 65535"},
+         "UDP-Empfangsport 127.0.0.1/ 70000: Port \" 70000\" ist keine Zahl von 1 bis 65535"},
         {"a leading tab before a port just beyond 65535", "\t65536",
-         "UDP receive port 127.0.0.1/\t65536: Port \"\t65536\" is not a number from 1 to 65535"},
-        {"port zero", "0", "UDP receive port 127.0.0.1/0: Port \"0\" is not a number from 1 to 65535"},
+         "UDP-Empfangsport 127.0.0.1/\t65536: Port \"\t65536\" ist keine Zahl von 1 bis 65535"},
+        {"port zero", "0", "UDP-Empfangsport 127.0.0.1/0: Port \"0\" ist keine Zahl von 1 bis 65535"},
     };
     for (const BindCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,6 +270,55 @@ TEST_F(UdpPortTest, AStopRequestWakesTheWaitingReceiveAtOnce) {
         << "the receive thread was not woken";
     disconnected.get();
     EXPECT_EQ(port.Thread, nullptr);
+}
+
+TEST_F(UdpPortTest, DatagramsTheSystemDroppedAreCountedFromTheConnectOnAndReported) {
+    TDropCountingSockets sockets;
+    TUDPRecv counted{TPortContext{&terminal, &term, nullptr, nullptr, &sockets}};
+    counted.IP = "127.0.0.1";
+    counted.Port = freeUdpPort();
+    counted.Connect();
+    ASSERT_TRUE(counted.IsConnected()) << counted.ConnectError;
+    EXPECT_TRUE(sockets.AskedForDrops) << "the socket did not ask for the system's drop counter";
+    counted.StartReceiving();
+    ASSERT_TRUE(sender.SetRemote("127.0.0.1", counted.Port));
+    const std::string where = "127.0.0.1/" + counted.Port + ": ";
+
+    struct DropCase {
+        const char* name;
+        uint32_t mark; // the system's counter the datagram brings
+        uint64_t dropped;
+        std::string report;
+    };
+    const DropCase cases[] = {
+        {"nothing dropped", 0, 0, ""},
+        {"the first drops", 7, 7, where + "7 Datagramme vom System verworfen"},
+        {"thousands", 11582, 11582, where + "11.582 Datagramme vom System verworfen"},
+        {"the same counter again", 11582, 11582, where + "11.582 Datagramme vom System verworfen"},
+        {"just before the counter wraps", 0xFFFFFFF0u, 4294967280u,
+         where + "4.294.967.280 Datagramme vom System verworfen"},
+        {"after it wrapped", 0x10u, 4294967312u, where + "4.294.967.312 Datagramme vom System verworfen"},
+    };
+    int decoded = 0;
+    for (const DropCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sockets.Mark = c.mark;
+        ASSERT_TRUE(sender.Send("#7F" + std::to_string(++decoded) + ";"));
+        // The count is taken as the datagram is received, before it is decoded.
+        ASSERT_TRUE(WaitUntil([&] { return channel7.SetValueCalls.load() == decoded; }));
+        EXPECT_EQ(counted.DroppedBySystem(), c.dropped);
+        EXPECT_EQ(counted.DropReport(), c.report);
+    }
+
+    counted.Disconnect();
+    EXPECT_EQ(counted.DropReport(), where + "4.294.967.312 Datagramme vom System verworfen")
+        << "what the last connection lost stays known until the next connect";
+    sockets.Mark = 0;
+    counted.Connect();
+    ASSERT_TRUE(counted.IsConnected()) << counted.ConnectError;
+    EXPECT_EQ(counted.DroppedBySystem(), 0u);
+    EXPECT_EQ(counted.DropReport(), "");
+    counted.Disconnect();
 }
 
 TEST(UdpSendTest, SendsExactlyTheCommandAsOneDatagram) {
@@ -314,8 +365,8 @@ TEST(UdpSendTest, OnlyAPlainPortNumberFromOneTo65535Connects) {
             continue;
         }
         EXPECT_EQ(port.Socket, nullptr) << c.name;
-        EXPECT_EQ(port.ConnectError, "UDP send port 127.0.0.1/" + c.portText + ": Port \"" + c.portText +
-                                         "\" is not a number from 1 to 65535")
+        EXPECT_EQ(port.ConnectError, "UDP-Sendeport 127.0.0.1/" + c.portText + ": Port \"" + c.portText +
+                                         "\" ist keine Zahl von 1 bis 65535")
             << c.name;
     }
 }

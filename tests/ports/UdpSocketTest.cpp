@@ -1,5 +1,9 @@
 #include "ports/UdpSocket.h"
 
+#include "WaitUntil.h"
+#include "core/SystemError.h"
+#include "ports/SocketApi.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -33,6 +37,46 @@ TEST_F(UdpSocketTest, BindingToPortZeroReportsThePortAndBufferGranted) {
     EXPECT_EQ(receiver.LastError(), 0);
     EXPECT_EQ(receiver.LastErrorText(), "");
     EXPECT_GT(receiver.ReceiveBufferSize(), 0);
+}
+
+// The system's calls, except that the socket gets the smallest receive buffer the system
+// allows, so that a burst nobody reads overflows it.
+class TSmallBufferSockets : public TSocketApi {
+public:
+    int SetOption(int handle, int level, int name, const void* value, socklen_t length) override {
+        if (level != SOL_SOCKET || name != SO_RCVBUF)
+            return TSocketApi::SetOption(handle, level, name, value, length);
+        const int smallest = 1; // raised to the system's minimum
+        return TSocketApi::SetOption(handle, level, name, &smallest, sizeof smallest);
+    }
+};
+
+TEST(UdpSocketDropTest, WhatTheSystemDropsForAFullBufferIsCounted) {
+    TSmallBufferSockets sockets;
+    TUdpSocket receiver(sockets);
+    ASSERT_TRUE(receiver.Bind(kLoopback, "0")) << receiver.LastErrorText();
+    TUdpSocket sender;
+    ASSERT_TRUE(sender.SetRemote(kLoopback, portText(receiver))) << sender.LastErrorText();
+    EXPECT_EQ(receiver.DroppedBySystem(), 0u);
+
+    constexpr int kBurst = 200;
+    const std::string datagram(200, 'x');
+    int sent = 0;
+    for (; sent < kBurst; ++sent)
+        ASSERT_TRUE(sender.Send(datagram)) << sender.LastErrorText();
+    // The system reports its count with the next datagram it queues, so one more follows
+    // until every datagram is either received or counted as dropped.
+    int received = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        if (sender.Send("#1F1;"))
+            ++sent;
+        for (receiver.Receive(100); receiver.LastError() == 0; receiver.Receive(0))
+            ++received;
+        return received + static_cast<int>(receiver.DroppedBySystem()) == sent;
+    })) << "received "
+        << received << ", dropped " << receiver.DroppedBySystem() << " of " << sent;
+    EXPECT_GT(receiver.DroppedBySystem(), 0u) << "the small buffer took the whole burst";
+    EXPECT_LT(received, kBurst);
 }
 
 struct DatagramCase {
@@ -76,7 +120,7 @@ TEST_F(UdpSocketTest, ReceiveTimesOutWhenNothingArrives) {
 
     EXPECT_EQ(receiver.Receive(20), "");
     EXPECT_EQ(receiver.LastError(), TUdpSocket::kTimeout);
-    EXPECT_EQ(receiver.LastErrorText(), "Connection timed out");
+    EXPECT_EQ(receiver.LastErrorText(), "Die Wartezeit für die Verbindung ist abgelaufen");
 
     // A datagram after time-outs with other limits still arrives, and clears the code.
     ASSERT_TRUE(sender.Send("#3F3;"));
@@ -141,15 +185,16 @@ const int kBadAddress = TUdpSocket::kBadAddress;
 
 TEST(UdpSocketErrorTest, BindReportsWhyItFailed) {
     const AddressErrorCase cases[] = {
-        {"address not local", "203.0.113.1", "0", EADDRNOTAVAIL, "Cannot assign requested address"},
-        {"port not a number", kLoopback, "abc", kBadAddress, "Port \"abc\" is not a number from 0 to 65535"},
+        {"address not local", "203.0.113.1", "0", EADDRNOTAVAIL,
+         "Die angeforderte Adresse kann nicht zugewiesen werden"},
+        {"port not a number", kLoopback, "abc", kBadAddress, "Port \"abc\" ist keine Zahl von 0 bis 65535"},
         {"port beyond 65535", kLoopback, "70000", kBadAddress,
-         "Port \"70000\" is not a number from 0 to 65535"},
+         "Port \"70000\" ist keine Zahl von 0 bis 65535"},
         {"blank before a port beyond 65535", kLoopback, " 70000", kBadAddress,
-         "Port \" 70000\" is not a number from 0 to 65535"},
-        {"negative port", kLoopback, "-1", kBadAddress, "Port \"-1\" is not a number from 0 to 65535"},
+         "Port \" 70000\" ist keine Zahl von 0 bis 65535"},
+        {"negative port", kLoopback, "-1", kBadAddress, "Port \"-1\" ist keine Zahl von 0 bis 65535"},
         {"a name", "localhost", "0", kBadAddress,
-         "Address \"localhost\" is not a numeric IPv4 or IPv6 address"},
+         "Adresse \"localhost\" ist keine numerische IPv4- oder IPv6-Adresse"},
     };
     for (const AddressErrorCase& c : cases) {
         TUdpSocket socket;
@@ -166,18 +211,18 @@ TEST(UdpSocketErrorTest, BindingAPortInUseFails) {
     TUdpSocket second;
     EXPECT_FALSE(second.Bind(kLoopback, portText(first)));
     EXPECT_EQ(second.LastError(), EADDRINUSE);
-    EXPECT_EQ(second.LastErrorText(), "Address already in use");
+    EXPECT_EQ(second.LastErrorText(), "Die Adresse wird bereits verwendet");
     EXPECT_FALSE(second.IsOpen());
 }
 
 TEST(UdpSocketErrorTest, SetRemoteReportsWhyItFailed) {
     const AddressErrorCase cases[] = {
-        {"port not a number", kLoopback, "abc", kBadAddress, "Port \"abc\" is not a number from 1 to 65535"},
+        {"port not a number", kLoopback, "abc", kBadAddress, "Port \"abc\" ist keine Zahl von 1 bis 65535"},
         {"port beyond 65535", kLoopback, "65536", kBadAddress,
-         "Port \"65536\" is not a number from 1 to 65535"},
+         "Port \"65536\" ist keine Zahl von 1 bis 65535"},
         {"tab before a port beyond 65535", kLoopback, "\t65536", kBadAddress,
-         "Port \"\t65536\" is not a number from 1 to 65535"},
-        {"port zero", kLoopback, "0", kBadAddress, "Port \"0\" is not a number from 1 to 65535"},
+         "Port \"\t65536\" ist keine Zahl von 1 bis 65535"},
+        {"port zero", kLoopback, "0", kBadAddress, "Port \"0\" ist keine Zahl von 1 bis 65535"},
     };
     for (const AddressErrorCase& c : cases) {
         TUdpSocket socket;
@@ -199,7 +244,7 @@ TEST(UdpSocketErrorTest, AClosedSocketRefusesWorkAndClosesTwice) {
 
     EXPECT_FALSE(socket.Send("#1F1;"));
     EXPECT_EQ(socket.LastError(), EBADF);
-    EXPECT_EQ(socket.LastErrorText(), "Bad file descriptor");
+    EXPECT_EQ(socket.LastErrorText(), SystemErrorText(EBADF));
     EXPECT_EQ(socket.Receive(10), "");
     EXPECT_EQ(socket.LastError(), EBADF);
 
@@ -212,7 +257,7 @@ TEST(UdpSocketErrorTest, SendingWithoutARemoteFails) {
     ASSERT_TRUE(socket.Bind(kLoopback, "0")) << socket.LastErrorText();
     EXPECT_FALSE(socket.Send("#1F1;"));
     EXPECT_EQ(socket.LastError(), EDESTADDRREQ);
-    EXPECT_EQ(socket.LastErrorText(), "Destination address required");
+    EXPECT_EQ(socket.LastErrorText(), SystemErrorText(EDESTADDRREQ));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/Term.h"
 #include "instruments/Shape.h"
 #include "ports/ComPort.h"
+#include "ports/DropCountingSockets.h"
 #include "ports/FakeResolver.h"
 #include "ports/Pty.h"
 #include "ui/About.h"
@@ -41,7 +42,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -528,8 +528,8 @@ TEST_F(MainWindowNamesTest, ANameWithoutAnswerFailsTheConnectAtTheTimeLimitWithI
     EXPECT_TRUE(QTest::qWaitFor([&] { return status() == QStringLiteral("Getrennt"); }, kWaitMs));
     EXPECT_EQ(form().ConnectStatus3->BrushColor(), kSilver);
     EXPECT_EQ(form().StatusLabel->toolTip().toStdString(),
-              "UDP receive port device.test/" + named->Port +
-                  ": Name \"device.test\" got no answer within 200 ms");
+              "UDP-Empfangsport device.test/" + named->Port +
+                  ": Name \"device.test\" kann nicht aufgelöst werden: keine Antwort innerhalb von 200 ms");
     EXPECT_FALSE(form().ConnectionPassActive());
     EXPECT_FALSE(named->IsConnected());
 }
@@ -705,6 +705,92 @@ TEST_F(MainWindowTest, TerminalViewShowsThePageAndTheLastCommands) {
     EXPECT_EQ(list->rowCount(), 0);
     click(form().ButtonDisconnect1);
     EXPECT_EQ(form().StatusFrame->PenColor(), kYellow);
+}
+
+TEST_F(MainWindowTest, TheTerminalReadsUtf8AsTheConsoleDoes) {
+    removeDefaultPort();
+    TUDPRecv* receiver = addLoopbackReceiver();
+    clickTab(kTabConsole);
+    click(form().CheckBox2);
+    clickTab(kTabTerminal);
+    click(form().CheckBox1);
+    click(form().ButtonConnect1);
+    ASSERT_EQ(status(), QStringLiteral("Verbunden"));
+    TUdpSocket device;
+    ASSERT_TRUE(device.SetRemote(kLoopback, receiver->Port));
+
+    const QString bad(QChar::ReplacementCharacter);
+    struct TRow {
+        const char* Name;
+        std::string Datagram;
+        QString Page; // before the datagram's end mark
+        QString Command;
+    };
+    const TRow rows[] = {
+        {"a text with umlauts", "#25SKühlen;", QString::fromUtf8("#25SKühlen;"),
+         QString::fromUtf8("'#25SKühlen;'")},
+        {"a degree sign without a command", "20°C", QString::fromUtf8("20°C"), QString::fromUtf8("'20°C'")},
+        {"Latin-1 from an old device", "#26SK\xFChl;", "#26SK" + bad + "hl;", "'#26SK" + bad + "hl;'"},
+        {"a character cut short", "#27S\xE2\x82;", "#27S" + bad + bad + ";", "'#27S" + bad + bad + ";'"},
+        {"the console's text", "#0SKühlen °C;", QString::fromUtf8("#0SKühlen °C;"),
+         QString::fromUtf8("'#0SKühlen °C;'")},
+    };
+    QString page;
+    for (const TRow& row : rows) {
+        ASSERT_TRUE(device.Send(row.Datagram)) << row.Name;
+        page += row.Page + "\\";
+    }
+    const QPlainTextEdit* memo = program->TerminalSheet->Memo1;
+    const QTableWidget* list = program->TerminalSheet->CommandList;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return memoText(memo) == page; }, kWaitMs))
+        << memoText(memo).toStdString();
+    const int count = static_cast<int>(std::size(rows));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list->rowCount() == count && list->item(count - 1, 0); }, kWaitMs));
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(list->item(i, 0)->text(), QString::number(i + 1) + " | " + rows[i].Command) << rows[i].Name;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return memoText(program->ConsoleSheet->Memo1) == QString::fromUtf8("Kühlen °C"); }, kWaitMs));
+    click(form().ButtonDisconnect1);
+}
+
+// A whole program whose UDP sockets take the drop counter each datagram brings from the test.
+class MainWindowDropsTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ports().SetSockets(&sockets);
+    }
+    // Outlives the program, whose ports close their sockets through it.
+    TDropCountingSockets sockets;
+};
+
+TEST_F(MainWindowDropsTest, TheStatusTooltipCountsWhatTheSystemDroppedSinceTheConnect) {
+    removeDefaultPort();
+    TUDPRecv* receiver = addLoopbackReceiver();
+    clickTab(kTabRun);
+    click(form().ButtonConnect);
+    ASSERT_EQ(status(), QStringLiteral("Verbunden"));
+    EXPECT_EQ(form().StatusLabel->toolTip(), QString());
+    TUdpSocket device;
+    ASSERT_TRUE(device.SetRemote(kLoopback, receiver->Port));
+
+    sockets.Mark = 11582;
+    ASSERT_TRUE(device.Send("#5F1;"));
+    const QString dropped =
+        QString::fromStdString("127.0.0.1/" + receiver->Port + ": 11.582 Datagramme vom System verworfen");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form().StatusLabel->toolTip() == dropped; }, kWaitMs))
+        << form().StatusLabel->toolTip().toStdString();
+    EXPECT_EQ(form().ConnectStatus3->toolTip(), dropped);
+    EXPECT_FALSE(form().ConnectFailureLine->isVisible()) << "a count is no failure";
+
+    click(form().ButtonDisconnect);
+    EXPECT_EQ(form().StatusLabel->toolTip(), dropped) << "the count of the last connection stays";
+    sockets.Mark = 0;
+    click(form().ButtonConnect);
+    ASSERT_EQ(status(), QStringLiteral("Verbunden"));
+    EXPECT_EQ(form().StatusLabel->toolTip(), QString()) << "a connect counts from 0";
+    click(form().ButtonDisconnect);
 }
 
 TEST_F(MainWindowTest, TickingTheTerminalMakesTheFirstPortItsSource) {
@@ -919,7 +1005,7 @@ TEST_F(MainWindowTest, AFailedConnectTellsWhichPortFailedAndWhyWithoutABox) {
     };
     const TCase cases[] = {
         {"the default serial port is missing", [] {},
-         "Serial port COM5: " + std::system_category().message(ENOENT)},
+         "Serielle Schnittstelle COM5: Datei oder Verzeichnis nicht gefunden"},
         {"a UDP port already in use",
          [&] {
              ports().RemoveAll();
@@ -927,7 +1013,7 @@ TEST_F(MainWindowTest, AFailedConnectTellsWhichPortFailedAndWhyWithoutABox) {
              receiver->IP = kLoopback;
              receiver->Port = busy;
          },
-         "UDP receive port 127.0.0.1/" + busy + ": " + std::system_category().message(EADDRINUSE)},
+         "UDP-Empfangsport 127.0.0.1/" + busy + ": Die Adresse wird bereits verwendet"},
     };
     clickTab(kTabRun);
     for (const TCase& c : cases) {

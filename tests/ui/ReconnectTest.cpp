@@ -99,9 +99,8 @@ TEST_F(ReconnectTest, ALostDeviceIsWaitedForAndPickedUpAgainBehindTheSameName) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return status() == QString::fromUtf8(kWaitingText); }, kWaitMs))
         << status().toStdString();
     EXPECT_EQ(form().ConnectStatus3->BrushColor(), QColor(255, 255, 0));
-    const QString tip = form().StatusLabel->toolTip();
-    EXPECT_TRUE(tip.contains(QString::fromStdString(link))) << tip.toStdString();
-    EXPECT_TRUE(tip.contains(QStringLiteral("Input/output error"))) << tip.toStdString();
+    EXPECT_EQ(form().StatusLabel->toolTip().toStdString(),
+              "Verbindung zu " + link + " verloren: Eingabe-/Ausgabefehler");
     EXPECT_FALSE(serial->IsConnected());
     EXPECT_TRUE(form().RetryTimerActive());
     EXPECT_FALSE(form().TickTimerActive());
@@ -166,7 +165,8 @@ TEST_F(ReconnectTest, UntickedALostLineShowsTheErrorAndDisconnects) {
     ASSERT_TRUE(connectAndLose(first));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return messageBox() != nullptr; }, kWaitMs));
-    EXPECT_EQ(messageBox()->text(), QStringLiteral("LastError:5"));
+    EXPECT_EQ(messageBox()->text().toStdString(),
+              "Verbindung zu " + link + " verloren: Eingabe-/Ausgabefehler");
     EXPECT_TRUE(QTest::qWaitFor([&] { return status() == QStringLiteral("Getrennt"); }, kWaitMs));
     EXPECT_FALSE(terminal().IsWaiting());
     EXPECT_FALSE(form().RetryTimerActive());

@@ -47,7 +47,9 @@ public:
     std::string LostReason() const override;
     std::string ConnectError() const override { return FConnectError; }
     void DisconnectAll() override;
-    void StartAll() override;
+    // Starts the receive threads in list order; false at the first the system refuses, with
+    // ConnectError saying which (the caller disconnects all).
+    bool StartAll() override;
     bool AnyLost() override;
     void SendAll(std::string_view command) override;
     // Makes the port at 1-based position `index` the terminal source and clears the others;

@@ -1,8 +1,7 @@
 #include "core/CompareTimer.h"
 
-#include "core/ThreadStart.h"
-
 #include "ManualTimerClock.h"
+#include "RefusedThreads.h"
 #include "ThreadCount.h"
 #include "WaitUntil.h"
 
@@ -318,7 +317,7 @@ TEST(CompareTimerSharedTest, AFreedTimerIsNeverCalledAgain) {
 // asks for the thread again.
 TEST(CompareTimerSharedTest, ARefusedThreadIsReportedAndAskedForAgainAtTheNextSwitchOn) {
     TManualTimerClock clock;
-    SetThreadStartHook([] { return std::make_error_code(std::errc::resource_unavailable_try_again); });
+    auto limit = std::make_unique<TRefusedThreads>();
     TCompareTimer timer(clock);
     std::vector<int64_t> calls;
     timer.SetInterval(200);
@@ -327,7 +326,7 @@ TEST(CompareTimerSharedTest, ARefusedThreadIsReportedAndAskedForAgainAtTheNextSw
     EXPECT_EQ(timer.StartError(), "Resource temporarily unavailable");
     EXPECT_EQ(ThreadCount(kSamplingThreadName), 0);
 
-    SetThreadStartHook({});
+    limit.reset();
     timer.SetEnabled(true);
     EXPECT_EQ(timer.StartError(), "");
     ASSERT_TRUE(clock.RunTo(400));

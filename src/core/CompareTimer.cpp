@@ -3,6 +3,7 @@
 #include "core/StoppableThread.h"
 
 #include <pthread.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,13 @@ int64_t TSystemTimerClock::NowMs() {
 void TSystemTimerClock::Sleep(int64_t ms) {
     std::unique_lock lock(FLock);
     FWakeUp.wait_for(lock, std::chrono::milliseconds(ms), [this] { return FWoken; });
+    FWoken = false;
+}
+
+void TSystemTimerClock::SleepUntil(int64_t atMs) {
+    const std::chrono::steady_clock::time_point at{std::chrono::milliseconds(atMs)};
+    std::unique_lock lock(FLock);
+    FWakeUp.wait_until(lock, at, [this] { return FWoken; });
     FWoken = false;
 }
 
@@ -74,9 +82,9 @@ private:
     bool valid(const TEntry& entry) const;
     void queue(TCompareTimer& timer, int64_t at);
     void dropStale();
-    // The timer whose look is due, marked as being looked at; nullptr and how long to sleep
-    // when none is.
-    TCompareTimer* takeDue(int64_t& wait);
+    // The timer whose look is due, marked as being looked at; nullptr and when to wake when
+    // none is.
+    TCompareTimer* takeDue(int64_t& wakeAt);
 
     TTimerClock* FKey;
     std::unique_ptr<TTimerClock> FOwnClock;
@@ -192,13 +200,13 @@ void TSamplingThread::dropStale() {
     std::make_heap(FQueue.begin(), FQueue.end(), later);
 }
 
-TCompareTimer* TSamplingThread::takeDue(int64_t& wait) {
+TCompareTimer* TSamplingThread::takeDue(int64_t& wakeAt) {
     std::lock_guard lock(FLock);
     const int64_t now = FClock->NowMs();
     while (!FQueue.empty()) {
         const TEntry top = FQueue.front();
         if (valid(top) && top.At > now) {
-            wait = top.At - now;
+            wakeAt = top.At;
             return nullptr;
         }
         std::pop_heap(FQueue.begin(), FQueue.end(), later);
@@ -209,21 +217,24 @@ TCompareTimer* TSamplingThread::takeDue(int64_t& wait) {
         FLooking = top.Timer;
         return top.Timer;
     }
-    wait = TCompareTimer::kIdlePollMs;
+    wakeAt = now + TCompareTimer::kIdlePollMs;
     return nullptr;
 }
 
 void TSamplingThread::Execute() {
     pthread_setname_np(pthread_self(), "signalo-sampler");
+    // Every chart's calls wait on this thread's wake-ups: the system must not defer them to
+    // gather wake-ups (its default slack is 50 microseconds).
+    prctl(PR_SET_TIMERSLACK, 1UL);
     {
         std::lock_guard lock(FLock);
         FThreadId = std::this_thread::get_id();
     }
     while (!StopRequested()) {
-        int64_t wait = 0;
-        TCompareTimer* timer = takeDue(wait);
+        int64_t wakeAt = 0;
+        TCompareTimer* timer = takeDue(wakeAt);
         if (!timer) {
-            FClock->Sleep(wait);
+            FClock->SleepUntil(wakeAt);
             continue;
         }
         int64_t nextLook = 0;

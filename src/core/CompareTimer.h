@@ -19,6 +19,8 @@ public:
     virtual int64_t NowMs() = 0;
     // Waits the given milliseconds, or less when Wake is called meanwhile.
     virtual void Sleep(int64_t ms) = 0;
+    // Waits until the counter reaches `atMs`, or less when Wake is called meanwhile.
+    virtual void SleepUntil(int64_t atMs) { Sleep(atMs - NowMs()); }
     // Ends a Sleep in progress (or the next one) at once.
     virtual void Wake() = 0;
 };
@@ -28,6 +30,9 @@ class TSystemTimerClock final : public TTimerClock {
 public:
     int64_t NowMs() override;
     void Sleep(int64_t ms) override;
+    // Wakes at the start of the millisecond named, not a duration after a moment somewhere
+    // within the millisecond the wait was computed in.
+    void SleepUntil(int64_t atMs) override;
     void Wake() override;
 
 private:

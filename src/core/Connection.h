@@ -37,7 +37,8 @@ public:
     // count; empty when none did.
     virtual std::vector<std::string> DropReports() const { return {}; }
     virtual void DisconnectAll() = 0;
-    virtual void StartAll() = 0;
+    // Starts the receive threads; false when one could not be started (ConnectError says why).
+    virtual bool StartAll() = 0;
     virtual bool AnyLost() = 0;
     virtual void SendAll(std::string_view command) = 0;
 };

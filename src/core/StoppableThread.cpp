@@ -1,14 +1,16 @@
 #include "core/StoppableThread.h"
 
+#include "core/ThreadStart.h"
+
 TStoppableThread::~TStoppableThread() {
     // Derived classes stop their thread in their own destructor; this is the last guard.
     StopAndJoin();
 }
 
-void TStoppableThread::Start() {
+bool TStoppableThread::Start() {
     if (FThread.joinable())
-        return;
-    FThread = std::thread([this] { Execute(); });
+        return true;
+    return StartThread(FThread, [this] { Execute(); }, FStartError);
 }
 
 void TStoppableThread::StopAndJoin() {

@@ -190,8 +190,17 @@ void TTerminal::finishConnect() {
 }
 
 void TTerminal::startConnected(bool passRunning) {
-    if (FPorts)
-        FPorts->StartAll();
+    if (FPorts && !FPorts->StartAll()) {
+        // A receive thread the system refused: the ports opened are closed again, and the
+        // connect fails with the reason.
+        FPorts->DisconnectAll();
+        Connected.store(false, std::memory_order_release);
+        if (FView)
+            FView->UpdateFrames();
+        FPassForConnect = passRunning;
+        failConnect(FPorts->ConnectError());
+        return;
+    }
     StartStream();
     // Drops are counted per connection.
     FDropReports.clear();

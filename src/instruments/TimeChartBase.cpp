@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "core/TextScan.h"
+#include "core/Trace.h"
 #include "instruments/Colors.h"
 #include "instruments/Shape.h"
 #include "instruments/SheetBuilder.h"
@@ -209,6 +210,20 @@ void TSGTimeChartBase::makeTimer(TTimerClock* clock) {
     FTimer.reset();
     FTimer = clock ? std::make_unique<TCompareTimer>(*clock) : std::make_unique<TCompareTimer>();
     FTimer->SetOnTimer([this](int64_t elapsedMs) { TakeSample(elapsedMs); });
+    showSamplingFault();
+}
+
+void TSGTimeChartBase::showSamplingFault() {
+    const std::string refused = FTimer->StartError();
+    const QString fault =
+        refused.empty() ? QString() : QStringLiteral("Abtastthread konnte nicht gestartet werden: ") +
+                                          QString::fromStdString(refused);
+    if (fault == FSamplingFault)
+        return;
+    if (!fault.isEmpty())
+        Trace("Time chart " + FName + ": no sampling thread: " + refused);
+    FSamplingFault = fault;
+    FChart->setToolTip(fault);
 }
 
 void TSGTimeChartBase::UseTimerClock(TTimerClock& clock) {
@@ -276,6 +291,8 @@ void TSGTimeChartBase::StreamStart() {
     FStep.store(FPeriod, std::memory_order_release);
     FTimer->SetInterval(static_cast<int32_t>(std::nearbyint(FPeriod * 1000.0)));
     FTimer->SetEnabled(true);
+    // The switch-on asks again for a sampling thread the system refused before.
+    showSamplingFault();
 }
 
 void TSGTimeChartBase::StreamStop() {

@@ -5,6 +5,8 @@
 #include "core/Settings.h"
 #include "instruments/SGElement.h"
 
+#include <QString>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -72,6 +74,9 @@ public:
     // Lets the sampling timer measure against another clock (tests and benchmarks).
     void UseTimerClock(TTimerClock& clock);
     TCompareTimer& Timer() { return *FTimer; }
+    // Why the chart takes no samples (the system refused the sampling thread); empty while it
+    // can sample. Shown as the chart's tooltip.
+    const QString& SamplingFault() const { return FSamplingFault; }
     const TBuffer& Buffer() const { return FBuffer; }
 
     // Zooming as the mouse does it in run mode. The time axis by a factor around a time (below 1
@@ -166,6 +171,7 @@ private:
     void stopSampling();
     void redrawSoon();
     void makeTimer(TTimerClock* clock);
+    void showSamplingFault();
     void applyView();
     void applyColors();
     void layoutChildren();
@@ -181,6 +187,7 @@ private:
     // The period the samples are counted with: the one the timer was started with.
     std::atomic<double> FStep{kDefaultPeriod};
     std::unique_ptr<TCompareTimer> FTimer;
+    QString FSamplingFault;
 
     TChartExtent FExtent{0.0, 20.0, 0.0, 10.0};
     double FPendingShift = 0.0;

@@ -256,9 +256,10 @@ void TComPort::open(const std::string& deviceName) {
     Connected.store(connected, std::memory_order_release);
 }
 
-void TComPort::StartReceiving() {
-    if (Thread && IsConnected())
-        Thread->Start();
+bool TComPort::StartReceiving() {
+    if (!Thread || !IsConnected())
+        return true;
+    return startReceiveThread(*Thread, "Serial port " + Thread->Name);
 }
 
 void TComPort::Disconnect() {

@@ -75,7 +75,7 @@ public:
     int32_t Kind() const override { return kPortCom; }
     void Connect() override;
     void Disconnect() override;
-    void StartReceiving() override;
+    bool StartReceiving() override;
     bool IsLost() const override;
     std::string LostReason() const override;
     // Connects again after the line was lost: the configured device when it is there, else the

@@ -1,6 +1,7 @@
 #include "ports/NameLookup.h"
 
 #include "core/SystemError.h"
+#include "core/ThreadStart.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -215,14 +216,16 @@ void TNameLookup::Begin(const std::vector<std::string>& hosts) {
         }
         auto pending = std::make_shared<TPending>();
         pending->Host = host;
-        try {
-            // The worker owns a share of what it uses, so it may outlive this object.
-            std::thread([pending, resolver = FResolver] {
-                pending->Answer(resolver->Resolve(pending->Host));
-            }).detach();
-        } catch (const std::system_error& error) {
+        // The worker owns a share of what it uses, so it may outlive this object.
+        std::thread worker;
+        std::string refused;
+        if (StartThread(
+                worker, [pending, resolver = FResolver] { pending->Answer(resolver->Resolve(pending->Host)); },
+                refused)) {
+            worker.detach();
+        } else {
             TLookupResult failed;
-            failed.Error = NameFailure(host, SystemErrorText(error.code().value()));
+            failed.Error = "Namensauflösung für " + quoted(host) + " konnte nicht gestartet werden: " + refused;
             pending->Answer(std::move(failed));
         }
         names.emplace(host, std::move(pending));

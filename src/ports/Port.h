@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Settings.h"
+#include "core/StoppableThread.h"
 
 #include <atomic>
 #include <cstdint>
@@ -51,7 +52,9 @@ public:
     virtual int32_t Kind() const = 0;
     virtual void Connect() {}
     virtual void Disconnect() {}
-    virtual void StartReceiving() {}
+    // Starts the receive thread of a connected port; false, with ConnectError saying why, when
+    // the system refuses the thread.
+    virtual bool StartReceiving() { return true; }
     virtual bool IsLost() const { return false; }
     // The port's name and why it was lost, for the user; empty when it was not.
     virtual std::string LostReason() const { return {}; }
@@ -75,5 +78,13 @@ public:
     std::string ConnectError;
 
 protected:
+    // Starts `thread`; when the system refuses it, ConnectError names the port and the reason.
+    bool startReceiveThread(TStoppableThread& thread, const std::string& portName) {
+        if (thread.Start())
+            return true;
+        ConnectError = "Empfangsthread konnte nicht gestartet werden: " + portName + ": " + thread.StartError();
+        return false;
+    }
+
     TPortContext FContext;
 };

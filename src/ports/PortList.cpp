@@ -88,9 +88,14 @@ void TPortList::DisconnectAll() {
         port->Disconnect();
 }
 
-void TPortList::StartAll() {
-    for (auto& port : FPorts)
-        port->StartReceiving();
+bool TPortList::StartAll() {
+    for (auto& port : FPorts) {
+        if (!port->StartReceiving()) {
+            FConnectError = port->ConnectError;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TPortList::AnyLost() {

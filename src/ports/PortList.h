@@ -48,7 +48,9 @@ public:
     std::string ConnectError() const override { return FConnectError; }
     std::vector<std::string> DropReports() const override;
     void DisconnectAll() override;
-    void StartAll() override;
+    // Starts the receive threads in list order; false at the first the system refuses, with
+    // ConnectError saying which (the caller disconnects all).
+    bool StartAll() override;
     bool AnyLost() override;
     void SendAll(std::string_view command) override;
     // Makes the port at 1-based position `index` the terminal source and clears the others;

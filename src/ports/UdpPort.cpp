@@ -113,9 +113,10 @@ void TUDPRecv::Connect() {
     Connected.store(ok, std::memory_order_release);
 }
 
-void TUDPRecv::StartReceiving() {
-    if (Thread && IsConnected())
-        Thread->Start();
+bool TUDPRecv::StartReceiving() {
+    if (!Thread || !IsConnected())
+        return true;
+    return startReceiveThread(*Thread, "UDP receive port " + IP + "/" + Port);
 }
 
 void TUDPRecv::Disconnect() {

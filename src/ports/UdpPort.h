@@ -41,7 +41,7 @@ public:
     int32_t Kind() const override { return kPortUdpRecv; }
     void Connect() override;
     void Disconnect() override;
-    void StartReceiving() override;
+    bool StartReceiving() override;
     void HostNames(std::vector<std::string>& hosts) const override { hosts.push_back(IP); }
 
     void GetIP(std::string& value) const { value = IP; }

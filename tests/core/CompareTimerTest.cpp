@@ -1,10 +1,13 @@
 #include "core/CompareTimer.h"
 
 #include "ManualTimerClock.h"
+#include "RefusedThreads.h"
+#include "ThreadCount.h"
 #include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,8 +29,8 @@ struct TCall {
     int64_t SleepsBefore = 0;
 };
 
-// A sampling timer on a clock that moves only when the test says. The thread notices a switch-on
-// at its next idle look, which on a fresh timer is at 100 ms.
+// A sampling timer on a clock that moves only when the test says. The shared thread notices a
+// switch-on at once.
 class CompareTimerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,24 +77,24 @@ TEST_F(CompareTimerTest, DueTimesAdvanceByTheIntervalHoweverLongEachCallTakes) {
     const std::vector<TCall> made = takeCalls();
     EXPECT_EQ(elapsedOf(made),
               (std::vector<int64_t>{200, 400, 600, 800, 1000, 1200, 1400, 1600, 1800, 2000}));
-    // Noticed at 100 ms, so call n comes at exactly 100 + n * 200.
+    // Switched on at 0, so call n comes at exactly n * 200.
     for (size_t i = 0; i < made.size(); ++i)
-        EXPECT_EQ(made[i].At, 100 + 200 * static_cast<int64_t>(i + 1)) << i;
+        EXPECT_EQ(made[i].At, 200 * static_cast<int64_t>(i + 1)) << i;
 }
 
 TEST_F(CompareTimerTest, TheSpanWhileSwitchedOffDoesNotCountAsElapsedTime) {
     timer->SetEnabled(true);
-    // On for one second (from 100 ms, when it is noticed, to 1100 ms).
-    ASSERT_TRUE(clock.RunTo(1100));
+    // On for one second.
+    ASSERT_TRUE(clock.RunTo(1000));
     EXPECT_EQ(elapsedOf(takeCalls()), (std::vector<int64_t>{200, 400, 600, 800, 1000}));
 
     timer->SetEnabled(false);
-    ASSERT_TRUE(clock.RunTo(6100));
+    ASSERT_TRUE(clock.RunTo(6000));
     EXPECT_TRUE(takeCalls().empty());
     EXPECT_EQ(timer->Elapsed(), 1000);
 
     timer->SetEnabled(true);
-    ASSERT_TRUE(clock.RunTo(6400));
+    ASSERT_TRUE(clock.RunTo(6300));
 
     const std::vector<TCall> made = takeCalls();
     ASSERT_EQ(made.size(), 1U);
@@ -214,6 +217,121 @@ TEST(CompareTimerSystemClockTest, CallsArriveAtThePeriodWithGrowingElapsedTimesA
             EXPECT_GE(elapsed[i], elapsed[i - 1]) << i;
         }
     }
+}
+
+// Timers on one clock share its thread, and each keeps its own period and its own switch.
+TEST(CompareTimerSharedTest, TimersOnOneClockKeepTheirOwnPeriodsAndSwitches) {
+    struct TRow {
+        const char* Name;
+        int32_t Interval;
+        bool SwitchedOn;
+        std::vector<int64_t> Expected;
+    };
+    const std::vector<TRow> rows = {
+        {"every 200 ms", 200, true, {200, 400, 600, 800, 1000}},
+        {"every 300 ms", 300, true, {300, 600, 900}},
+        {"every 7 ms, switched off", 7, false, {}},
+        {"every 1000 ms", 1000, true, {1000}},
+    };
+    TManualTimerClock clock;
+    std::mutex lock;
+    std::vector<std::vector<int64_t>> calls(rows.size());
+    std::vector<std::unique_ptr<TCompareTimer>> timers;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        timers.push_back(std::make_unique<TCompareTimer>(clock));
+        timers[i]->SetInterval(rows[i].Interval);
+        timers[i]->SetOnTimer([&, i](int64_t elapsed) {
+            std::lock_guard held(lock);
+            calls[i].push_back(elapsed);
+        });
+        timers[i]->SetEnabled(rows[i].SwitchedOn);
+    }
+
+    ASSERT_TRUE(clock.RunTo(1100));
+
+    std::lock_guard held(lock);
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(calls[i], rows[i].Expected) << rows[i].Name;
+    EXPECT_EQ(timers[2]->Elapsed(), 0);
+}
+
+// However many timers there are, one thread serves them, and it ends with the last of them.
+TEST(CompareTimerSharedTest, ManyTimersRunOnOneThreadThatEndsWithTheLast) {
+    constexpr int kTimers = 300;
+    const int before = ThreadCount();
+    std::vector<std::unique_ptr<TCompareTimer>> timers;
+    std::vector<std::atomic<int>> calls(kTimers);
+    for (int i = 0; i < kTimers; ++i) {
+        timers.push_back(std::make_unique<TCompareTimer>());
+        timers.back()->SetInterval(10 + i % 7);
+        timers.back()->SetOnTimer([&calls, i](int64_t) { calls[static_cast<size_t>(i)].fetch_add(1); });
+        timers.back()->SetEnabled(true);
+    }
+
+    EXPECT_TRUE(WaitUntil([&] {
+        return std::all_of(calls.begin(), calls.end(), [](const std::atomic<int>& made) { return made.load() >= 3; });
+    }));
+    EXPECT_EQ(ThreadCount(), before + 1);
+    EXPECT_EQ(ThreadCount(kSamplingThreadName), 1);
+    EXPECT_EQ(timers.front()->StartError(), "");
+
+    timers.clear();
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == before; }));
+    EXPECT_EQ(ThreadCount(kSamplingThreadName), 0);
+}
+
+// A timer freed while its call runs waits for that call, and none follows, while the other
+// timers of the thread go on.
+TEST(CompareTimerSharedTest, AFreedTimerIsNeverCalledAgain) {
+    std::atomic<bool> freed{false};
+    std::atomic<bool> calledAfterFree{false};
+    std::atomic<int> inCall{0};
+    std::atomic<int> otherCalls{0};
+    auto going = std::make_unique<TCompareTimer>();
+    TCompareTimer staying;
+    going->SetInterval(1);
+    going->SetOnTimer([&](int64_t) {
+        if (freed.load())
+            calledAfterFree.store(true);
+        inCall.fetch_add(1);
+        // Long enough that the free below often meets a call in progress.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    });
+    staying.SetInterval(1);
+    staying.SetOnTimer([&](int64_t) { otherCalls.fetch_add(1); });
+    going->SetEnabled(true);
+    staying.SetEnabled(true);
+    ASSERT_TRUE(WaitUntil([&] { return inCall.load() >= 5; }));
+
+    going.reset();
+    freed.store(true);
+    const int othersAtFree = otherCalls.load();
+    ASSERT_TRUE(WaitUntil([&] { return otherCalls.load() >= othersAtFree + 20; }));
+
+    EXPECT_FALSE(calledAfterFree.load());
+}
+
+// A thread the system refuses leaves the timer without calls and says why; the next switch-on
+// asks for the thread again.
+TEST(CompareTimerSharedTest, ARefusedThreadIsReportedAndAskedForAgainAtTheNextSwitchOn) {
+    TManualTimerClock clock;
+    auto limit = std::make_unique<TRefusedThreads>();
+    TCompareTimer timer(clock);
+    std::vector<int64_t> calls;
+    timer.SetInterval(200);
+    timer.SetOnTimer([&](int64_t elapsed) { calls.push_back(elapsed); });
+    timer.SetEnabled(true);
+    EXPECT_EQ(timer.StartError(), "Resource temporarily unavailable");
+    EXPECT_EQ(ThreadCount(kSamplingThreadName), 0);
+
+    limit.reset();
+    timer.SetEnabled(true);
+    EXPECT_EQ(timer.StartError(), "");
+    ASSERT_TRUE(clock.RunTo(400));
+
+    EXPECT_EQ(calls, (std::vector<int64_t>{200, 400}));
 }
 
 } // namespace

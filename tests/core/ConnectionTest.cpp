@@ -62,13 +62,17 @@ public:
         Log.push_back("connect all");
         return Succeeds;
     }
-    std::string ConnectError() const override { return Succeeds ? std::string() : Error; }
+    std::string ConnectError() const override { return Succeeds && Starts ? std::string() : Error; }
     void DisconnectAll() override { Log.push_back("disconnect all"); }
-    void StartAll() override { Log.push_back("start all"); }
+    bool StartAll() override {
+        Log.push_back("start all");
+        return Starts;
+    }
     bool AnyLost() override { return Lost; }
     std::vector<std::string> DropReports() const override { return Drops; }
     void SendAll(std::string_view) override {}
     bool Succeeds = true;
+    bool Starts = true;
     bool Lost = false;
     bool Prepared = true;
     int Prepares = 0;
@@ -128,6 +132,21 @@ TEST_F(ConnectionTest, FailedConnectStopsStreamsAndShowsDisconnected) {
     const std::vector<std::string> expected = {"status $0000FFFF Verbinden...", "events", "connect all", "frames",
                                                "timer off", "status $00C0C0C0 Getrennt", "alive hidden"};
     EXPECT_EQ(view.Log, expected);
+    EXPECT_EQ(recorder.Starts, 0);
+    EXPECT_EQ(recorder.Stops, 1);
+}
+
+TEST_F(ConnectionTest, AReceiveThreadTheSystemRefusesClosesThePortsAndFailsTheConnectWithTheReason) {
+    ports.Starts = false;
+    ports.Error = "Empfangsthread konnte nicht gestartet werden: Serial port /dev/pts/7: "
+                  "Resource temporarily unavailable";
+    terminal.Connect();
+    EXPECT_FALSE(terminal.IsConnected());
+    const std::vector<std::string> expected = {
+        "status $0000FFFF Verbinden...", "events", "connect all", "frames", "start all", "disconnect all",
+        "frames", "timer off", "status $00C0C0C0 Getrennt", "alive hidden"};
+    EXPECT_EQ(view.Log, expected);
+    EXPECT_EQ(view.ConnectError, ports.Error);
     EXPECT_EQ(recorder.Starts, 0);
     EXPECT_EQ(recorder.Stops, 1);
 }

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <mutex>
 
-// A clock for the sampling timer that stands still until the test moves it. The timer's thread
-// sleeps in it; RunTo lets the time run forward, waking the thread at every moment it asked to
+// A clock for the sampling timers that stands still until the test moves it. The timers' shared
+// thread sleeps in it; RunTo lets the time run forward, waking the thread at every moment it asked to
 // be woken and waiting each time until it sleeps again, so that every test of the timer is exact
 // and takes no real time. Time spent inside a callback is simulated with Spend.
 class TManualTimerClock final : public TTimerClock {
@@ -50,7 +50,8 @@ public:
     bool RunTo(int64_t target) {
         std::unique_lock lock(FLock);
         for (;;) {
-            if (!waitFor(lock, [&] { return FSleeping; }))
+            // A thread that was woken has yet to look and go to sleep again.
+            if (!waitFor(lock, [&] { return FSleeping && !FWoken; }))
                 return false;
             if (FWakeAt > target) {
                 FNow = std::max(FNow, target);

@@ -20,7 +20,7 @@ class TRecordingSink : public TPortControl {
 public:
     bool ConnectAll() override { return true; }
     void DisconnectAll() override {}
-    void StartAll() override {}
+    bool StartAll() override { return true; }
     bool AnyLost() override { return false; }
     void SendAll(std::string_view command) override { Sent.emplace_back(command); }
     std::vector<std::string> Sent;

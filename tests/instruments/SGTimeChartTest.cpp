@@ -28,7 +28,7 @@ class TimeChartTest : public InstrumentHostTest {
 protected:
     TSGTimeChart* addChart() { return add<TSGTimeChart>(TSGTimeChart::Kind()); }
 
-    // The chart's timer on the test's clock, asleep in its first idle look.
+    // The chart's timer on the test's clock, whose thread is asleep in its first idle look.
     void useClock(TSGTimeChart& chart) {
         chart.UseTimerClock(clock);
         ASSERT_TRUE(clock.RunTo(0));
@@ -289,14 +289,14 @@ TEST_F(TimeChartTest, ClosingAndReopeningTheConnectionContinuesTheTimeAxis) {
     TSGTimeChart* chart = addChart();
     useClock(*chart);
     chart->StreamStart();
-    record(*chart, 1100);
+    record(*chart, 1000);
     ASSERT_EQ(points(*chart).back().key, 1.0);
 
     chart->StreamStop();
-    record(*chart, 6100);
+    record(*chart, 6000);
     EXPECT_EQ(chart->PointCount(0), 5);
     chart->StreamStart();
-    record(*chart, 6500);
+    record(*chart, 6300);
 
     const std::vector<QCPGraphData> recorded = points(*chart);
     ASSERT_EQ(recorded.size(), 6U);

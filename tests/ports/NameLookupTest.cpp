@@ -1,5 +1,7 @@
 #include "ports/NameLookup.h"
 
+#include "RefusedThreads.h"
+
 #include "ports/FakeResolver.h"
 #include "ports/Pty.h"
 
@@ -197,6 +199,17 @@ TEST_F(NameLookupTest, ANameStillOutFromAnEarlierConnectIsNotAskedAgain) {
     ASSERT_TRUE(WaitUntil([&] { return lookup.Ready(); }));
     EXPECT_EQ(resolver->Calls(), 1);
     EXPECT_EQ(lookup.Find("device.test").Error, "");
+}
+
+TEST_F(NameLookupTest, ALookupWhoseThreadIsRefusedFailsAtOnceWithTheReason) {
+    TRefusedThreads limit;
+    lookup.Begin({"device.test"});
+
+    EXPECT_TRUE(lookup.Ready());
+    EXPECT_EQ(lookup.Outstanding(), 0);
+    EXPECT_EQ(resolver->Calls(), 0);
+    EXPECT_EQ(lookup.Find("device.test").Error, "Namensauflösung für \"device.test\" konnte nicht gestartet werden: "
+                                                "Resource temporarily unavailable");
 }
 
 TEST_F(NameLookupTest, WaitEndsAtTheTimeLimit) {

@@ -13,6 +13,8 @@
 #include "ports/UdpPort.h"
 #include "ports/UdpSocket.h"
 
+#include "RefusedThreads.h"
+
 #include <gtest/gtest.h>
 
 #include <termios.h>
@@ -107,6 +109,44 @@ TEST_F(PortListTest, AUdpPortThatConnectedIsReleasedWhenALaterOneFails) {
     TUdpSocket rebind;
     EXPECT_TRUE(rebind.Bind("127.0.0.1", bound->Port)) << rebind.LastErrorText();
     EXPECT_FALSE(everOpened(second));
+}
+
+// A receive thread the system refuses fails the connect with the port's name and the reason,
+// and every port opened is closed again, those whose threads had started included.
+TEST_F(PortListTest, AReceiveThreadTheSystemRefusesFailsTheConnectAndClosesEveryPort) {
+    const struct {
+        const char* Name;
+        int Allowed;
+        bool SerialRefused;
+    } rows[] = {
+        {"the serial port's thread", 0, true},
+        {"the UDP port's thread, after the serial port's started", 1, false},
+    };
+    terminal.SetPortList(&ports);
+    for (const auto& row : rows) {
+        TComPort* serial = addCom(first.path);
+        TUDPRecv* udp = addRecv(freeUdpPort());
+        const std::string expected = "Empfangsthread konnte nicht gestartet werden: " +
+                                     (row.SerialRefused ? "Serial port " + first.path
+                                                        : "UDP receive port 127.0.0.1/" + udp->Port) +
+                                     ": Resource temporarily unavailable";
+        {
+            TRefusedThreads limit(row.Allowed);
+            terminal.Connect();
+        }
+
+        EXPECT_FALSE(terminal.IsConnected()) << row.Name;
+        EXPECT_EQ(ports.ConnectError(), expected) << row.Name;
+        EXPECT_FALSE(serial->IsConnected()) << row.Name;
+        EXPECT_FALSE(udp->IsConnected()) << row.Name;
+        EXPECT_EQ(serial->Thread, nullptr) << row.Name;
+        TUdpSocket rebind;
+        EXPECT_TRUE(rebind.Bind("127.0.0.1", udp->Port)) << row.Name << ": the port kept its socket";
+        TSerialLine again;
+        EXPECT_TRUE(again.Open(first.path)) << row.Name << ": the serial port kept its line";
+        again.Close();
+        ports.RemoveAll();
+    }
 }
 
 TEST_F(PortListTest, AnEmptyListConnects) {

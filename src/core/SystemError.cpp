@@ -37,6 +37,15 @@ constexpr std::array kGermanReasons{
     TReason{ENETUNREACH, "Das Netzwerk ist nicht erreichbar"},
     TReason{ETIMEDOUT, "Die Wartezeit für die Verbindung ist abgelaufen"},
     TReason{EFBIG, "Die Datei ist zu groß"},
+    TReason{EAGAIN, "Die Ressource ist zur Zeit nicht verfügbar"},
+    TReason{ENOMEM, "Nicht genügend Hauptspeicher verfügbar"},
+    TReason{EMFILE, "Zu viele offene Dateien"},
+    TReason{ENFILE, "Zu viele offene Dateien im System"},
+    TReason{EINVAL, "Das Argument ist ungültig"},
+    TReason{EBADF, "Ungültiger Dateideskriptor"},
+    TReason{ECONNRESET, "Die Verbindung wurde vom Kommunikationspartner zurückgesetzt"},
+    TReason{EPIPE, "Datenübergabe unterbrochen (broken pipe)"},
+    TReason{ENOTCONN, "Der Socket ist nicht verbunden"},
 };
 
 // Locales are made once and kept for the whole run (strerror_l may be called from any thread).

@@ -259,7 +259,7 @@ void TComPort::open(const std::string& deviceName) {
 bool TComPort::StartReceiving() {
     if (!Thread || !IsConnected())
         return true;
-    return startReceiveThread(*Thread, "Serial port " + Thread->Name);
+    return startReceiveThread(*Thread, "Serielle Schnittstelle " + Thread->Name);
 }
 
 void TComPort::Disconnect() {

@@ -116,7 +116,7 @@ void TUDPRecv::Connect() {
 bool TUDPRecv::StartReceiving() {
     if (!Thread || !IsConnected())
         return true;
-    return startReceiveThread(*Thread, "UDP receive port " + IP + "/" + Port);
+    return startReceiveThread(*Thread, "UDP-Empfangsport " + IP + "/" + Port);
 }
 
 void TUDPRecv::Disconnect() {

@@ -138,8 +138,8 @@ TEST_F(ConnectionTest, FailedConnectStopsStreamsAndShowsDisconnected) {
 
 TEST_F(ConnectionTest, AReceiveThreadTheSystemRefusesClosesThePortsAndFailsTheConnectWithTheReason) {
     ports.Starts = false;
-    ports.Error = "Empfangsthread konnte nicht gestartet werden: Serial port /dev/pts/7: "
-                  "Resource temporarily unavailable";
+    ports.Error = "Empfangsthread konnte nicht gestartet werden: Serielle Schnittstelle /dev/pts/7: "
+                  "Die Ressource ist zur Zeit nicht verfügbar";
     terminal.Connect();
     EXPECT_FALSE(terminal.IsConnected());
     const std::vector<std::string> expected = {

@@ -36,6 +36,10 @@ const TReasonCase kReasons[] = {
     {"ENETUNREACH", ENETUNREACH, "Das Netzwerk ist nicht erreichbar"},
     {"ETIMEDOUT", ETIMEDOUT, "Die Wartezeit für die Verbindung ist abgelaufen"},
     {"EFBIG", EFBIG, "Die Datei ist zu groß"},
+    {"EAGAIN", EAGAIN, "Die Ressource ist zur Zeit nicht verfügbar"},
+    {"ENOMEM", ENOMEM, "Nicht genügend Hauptspeicher verfügbar"},
+    {"EMFILE", EMFILE, "Zu viele offene Dateien"},
+    {"ECONNRESET", ECONNRESET, "Die Verbindung wurde vom Kommunikationspartner zurückgesetzt"},
 };
 
 class SystemErrorTextTest : public testing::TestWithParam<TReasonCase> {};

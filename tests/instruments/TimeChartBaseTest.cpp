@@ -65,7 +65,7 @@ TEST_F(TimeChartBaseTest, TwoThousandChartsSampleOnOneThread) {
 TEST_F(TimeChartBaseTest, AChartTheSystemGivesNoSamplingThreadSaysSoUntilItGetsOne) {
     ASSERT_EQ(ThreadCount(kSamplingThreadName), 0);
     const QString refused =
-        QStringLiteral("Abtastthread konnte nicht gestartet werden: Resource temporarily unavailable");
+        QStringLiteral("Abtastthread konnte nicht gestartet werden: Die Ressource ist zur Zeit nicht verfügbar");
     TSGTimeChart* chart = nullptr;
     {
         TRefusedThreads limit;

@@ -209,7 +209,7 @@ TEST_F(NameLookupTest, ALookupWhoseThreadIsRefusedFailsAtOnceWithTheReason) {
     EXPECT_EQ(lookup.Outstanding(), 0);
     EXPECT_EQ(resolver->Calls(), 0);
     EXPECT_EQ(lookup.Find("device.test").Error, "Namensauflösung für \"device.test\" konnte nicht gestartet werden: "
-                                                "Resource temporarily unavailable");
+                                                "Die Ressource ist zur Zeit nicht verfügbar");
 }
 
 TEST_F(NameLookupTest, WaitEndsAtTheTimeLimit) {

@@ -127,9 +127,9 @@ TEST_F(PortListTest, AReceiveThreadTheSystemRefusesFailsTheConnectAndClosesEvery
         TComPort* serial = addCom(first.path);
         TUDPRecv* udp = addRecv(freeUdpPort());
         const std::string expected = "Empfangsthread konnte nicht gestartet werden: " +
-                                     (row.SerialRefused ? "Serial port " + first.path
-                                                        : "UDP receive port 127.0.0.1/" + udp->Port) +
-                                     ": Resource temporarily unavailable";
+                                     (row.SerialRefused ? "Serielle Schnittstelle " + first.path
+                                                        : "UDP-Empfangsport 127.0.0.1/" + udp->Port) +
+                                     ": Die Ressource ist zur Zeit nicht verfügbar";
         {
             TRefusedThreads limit(row.Allowed);
             terminal.Connect();

@@ -182,7 +182,7 @@ void TFileHandling::OpenFile(const QString& fileName) {
 }
 
 void TFileHandling::SaveProjectAs() {
-    applyPendingEdits();
+    ApplyPendingEdits();
     const std::optional<QString> chosen = ChooseSaveFile ? ChooseSaveFile() : std::nullopt;
     if (!chosen || chosen->isEmpty())
         return;
@@ -193,7 +193,7 @@ void TFileHandling::SaveProjectAs() {
 }
 
 void TFileHandling::SaveProject() {
-    applyPendingEdits();
+    ApplyPendingEdits();
     if (FFileLoad.FileName().empty()) {
         SaveProjectAs();
         return;
@@ -202,7 +202,10 @@ void TFileHandling::SaveProject() {
 }
 
 bool TFileHandling::QueryClose() {
-    return confirmDiscard();
+    if (!confirmDiscard())
+        return false;
+    callHook(OnSettled);
+    return true;
 }
 
 bool TFileHandling::IsModified() {
@@ -212,6 +215,7 @@ bool TFileHandling::IsModified() {
 void TFileHandling::ProjectChanged() {
     if (!FCheckTimer.isActive())
         FCheckTimer.start();
+    callHook(OnChanged);
 }
 
 void TFileHandling::MarkSaved() {
@@ -219,10 +223,31 @@ void TFileHandling::MarkSaved() {
     FCheckTimer.stop();
     FShownModified = false;
     showTitle();
+    callHook(OnSettled);
+}
+
+bool TFileHandling::UnsavedText(std::string& text) {
+    text = FFileLoad.SaveToText();
+    return text != FSavedText;
+}
+
+void TFileHandling::Restore(std::string text, const QString& fileName) {
+    {
+        const TBusyCursor busy;
+        clearProject();
+        if (!fileName.isEmpty())
+            takeFileName(fileName);
+        FFileLoad.LoadFromText(std::move(text));
+        callHook(FHooks.ShowWorksheet);
+        callHook(FHooks.SelectEditTab);
+    }
+    // No writer's text holds a NUL: the restored project differs from "saved" until it is saved.
+    FSavedText.assign(1, '\0');
+    updateTitle();
 }
 
 bool TFileHandling::confirmDiscard() {
-    applyPendingEdits();
+    ApplyPendingEdits();
     if (!IsModified())
         return true;
     const TSaveAnswer answer = AskSaveChanges ? AskSaveChanges() : TSaveAnswer::Discard;
@@ -235,7 +260,7 @@ bool TFileHandling::confirmDiscard() {
     return !IsModified();
 }
 
-void TFileHandling::applyPendingEdits() {
+void TFileHandling::ApplyPendingEdits() {
     callHook(FHooks.ApplyPendingEdits);
 }
 

@@ -91,8 +91,8 @@ TRecovery::TAnswer askRestore(const QString& question) {
 } // namespace
 
 TRecoveryWriter::TRecoveryWriter(QString copyFile, QString ownerFile)
-    : FCopyFile(QFile::encodeName(copyFile).toStdString()), FOwnerFile(QFile::encodeName(ownerFile).toStdString()),
-      FThread([this] { run(); }) {}
+    : FCopyFile(QFile::encodeName(copyFile).toStdString()),
+      FOwnerFile(QFile::encodeName(ownerFile).toStdString()), FThread([this] { run(); }) {}
 
 TRecoveryWriter::~TRecoveryWriter() {
     {
@@ -182,7 +182,8 @@ std::optional<TRecoveryCopy> TRecovery::FindCopy() {
     std::optional<std::string> text = readFile(CopyFile());
     if (!text)
         return std::nullopt;
-    TRecoveryCopy copy{std::move(*text), readFile(OwnerFile()).value_or(std::string()), copyInfo.lastModified()};
+    TRecoveryCopy copy{std::move(*text), readFile(OwnerFile()).value_or(std::string()),
+                       copyInfo.lastModified()};
     if (!copy.ProjectFile.empty()) {
         const QFileInfo project(QFile::decodeName(copy.ProjectFile.c_str()));
         // The project was saved after the copy: the copy holds nothing the file does not.
@@ -247,9 +248,10 @@ void TRecovery::removeFiles() {
 
 QString RecoveryQuestion(const TRecoveryCopy& copy) {
     const QString when = copy.Written.toLocalTime().toString(QStringLiteral("dd.MM.yyyy, HH:mm:ss"));
-    const QString which = copy.ProjectFile.empty()
-                              ? QString::fromUtf8("eines nie gespeicherten Projekts")
-                              : QString::fromUtf8("des Projekts „%1“").arg(QFile::decodeName(copy.ProjectFile.c_str()));
+    const QString which =
+        copy.ProjectFile.empty()
+            ? QString::fromUtf8("eines nie gespeicherten Projekts")
+            : QString::fromUtf8("des Projekts „%1“").arg(QFile::decodeName(copy.ProjectFile.c_str()));
     return QString::fromUtf8("Es gibt eine Wiederherstellungskopie %1 mit nicht gespeicherten Änderungen "
                              "vom %2 Uhr.\nWiederherstellen oder verwerfen?")
         .arg(which, when);

@@ -4,10 +4,10 @@
 // test then signals it.
 #include "app/ExitSignals.h"
 #include "app/Startup.h"
+#include "core/Terminal.h"
 #include "instruments/SGled.h"
 #include "project/FileLoad.h"
 #include "ui/FileHandling.h"
-#include "core/Terminal.h"
 #include "ui/MainForm.h"
 #include "ui/SheetSelect.h"
 #include "ui/TabBar.h"
@@ -47,7 +47,8 @@ int main(int argc, char* argv[]) {
     if (!program.AddInstrument(TSGled::Kind()))
         return 4;
     QFile expected(arguments[2]);
-    if (!expected.open(QIODevice::WriteOnly) || expected.write(QByteArray::fromStdString(program.FileLoad->SaveToText())) < 0)
+    if (!expected.open(QIODevice::WriteOnly) ||
+        expected.write(QByteArray::fromStdString(program.FileLoad->SaveToText())) < 0)
         return 5;
     expected.close();
 

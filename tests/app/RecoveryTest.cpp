@@ -1,11 +1,11 @@
 // The recovery copy of unsaved work: written after a change, kept on SIGTERM, SIGINT and SIGHUP
 // by a program that then ends cleanly, offered at the next start and restored byte for byte,
 // removed by a save, a clean close, "Neues Projekt" and "Öffnen" after discarding the changes.
+#include "ui/Recovery.h"
 #include "ProgramFixture.h"
 #include "instruments/SGElement.h"
 #include "project/FileLoad.h"
 #include "ui/IconButton.h"
-#include "ui/Recovery.h"
 
 #include <QPushButton>
 
@@ -16,9 +16,9 @@
 #include <QProcessEnvironment>
 
 #include <csignal>
-#include <signal.h>
 #include <functional>
 #include <optional>
+#include <signal.h>
 
 namespace {
 
@@ -98,7 +98,8 @@ TEST_F(RecoveryTest, ChangesReachTheCopyAfterTheDelayWithTheProjectTheyBelongTo)
     addLed();
     ASSERT_TRUE(copyShowsProject());
     EXPECT_EQ(readBytes(ownerFile()), QFile::encodeName(file));
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     EXPECT_TRUE(!(QFile::permissions(copyFile()) & others)) << "the copy is for the user's eyes only";
 }
 
@@ -175,7 +176,8 @@ TEST_F(RecoveryTest, TheNextStartOffersTheCopyAndRestoresItByteForByte) {
             ASSERT_TRUE(project.setFileTime(QFileInfo(copyFile()).lastModified().addSecs(1),
                                             QFileDevice::FileModificationTime));
         }
-        const QString when = QFileInfo(copyFile()).lastModified().toString(QStringLiteral("dd.MM.yyyy, HH:mm:ss"));
+        const QString when =
+            QFileInfo(copyFile()).lastModified().toString(QStringLiteral("dd.MM.yyyy, HH:mm:ss"));
 
         restart();
         const std::string startText = projectText();
@@ -189,10 +191,11 @@ TEST_F(RecoveryTest, TheNextStartOffersTheCopyAndRestoresItByteForByte) {
         }
         const QString which = row.saved ? QString::fromUtf8("des Projekts „%1“").arg(file)
                                         : QString::fromUtf8("eines nie gespeicherten Projekts");
-        EXPECT_EQ(questions, QStringList{QString::fromUtf8("Es gibt eine Wiederherstellungskopie %1 mit nicht "
-                                                           "gespeicherten Änderungen vom %2 Uhr.\n"
-                                                           "Wiederherstellen oder verwerfen?")
-                                             .arg(which, when)});
+        EXPECT_EQ(questions,
+                  QStringList{QString::fromUtf8("Es gibt eine Wiederherstellungskopie %1 mit nicht "
+                                                "gespeicherten Änderungen vom %2 Uhr.\n"
+                                                "Wiederherstellen oder verwerfen?")
+                                  .arg(which, when)});
         if (row.answer == TRecovery::TAnswer::Discard) {
             EXPECT_TRUE(copyGone());
             EXPECT_EQ(projectText(), startText);
@@ -200,10 +203,12 @@ TEST_F(RecoveryTest, TheNextStartOffersTheCopyAndRestoresItByteForByte) {
             continue;
         }
         EXPECT_EQ(QByteArray::fromStdString(projectText()), copy);
-        EXPECT_EQ(program->FileHandling->FileName(), row.saved ? QFile::encodeName(file).toStdString() : std::string());
+        EXPECT_EQ(program->FileHandling->FileName(),
+                  row.saved ? QFile::encodeName(file).toStdString() : std::string());
         EXPECT_TRUE(program->FileHandling->IsModified());
         EXPECT_EQ(form().windowTitle(),
-                  (row.saved ? QStringLiteral("anlage.sgnl") : QStringLiteral("Unbenannt")) + QString::fromUtf8("* – Signalo"));
+                  (row.saved ? QStringLiteral("anlage.sgnl") : QStringLiteral("Unbenannt")) +
+                      QString::fromUtf8("* – Signalo"));
         EXPECT_EQ(readBytes(file), savedFile) << "restoring writes nothing to the project";
         EXPECT_EQ(readBytes(copyFile()), copy) << "the copy stays until the work is saved";
         // "Speichern" writes the restored work where it belongs.
@@ -218,6 +223,10 @@ struct SignalCase {
     const char* name;
     int signalNumber;
 };
+
+void PrintTo(const SignalCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class RecoverySignalTest : public ::testing::TestWithParam<SignalCase> {};
 

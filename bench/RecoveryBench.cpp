@@ -38,36 +38,28 @@ struct TBigProject {
     TSGElement* first = nullptr;
 };
 
-// The window thread's share of writing a copy: the text taken, the writing handed over.
-void BM_RecoveryWrite(benchmark::State& state) {
+// One copy per round after one change. toDisk false: the window thread's share (the text taken,
+// the writing handed over), the figure that counts for a responsive window; true: until the copy
+// is on disk, fsync included, as on a signal.
+void BM_RecoveryWrite(benchmark::State& state, bool toDisk) {
     TBigProject project;
     TRecovery& recovery = *project.program.Recovery;
+    bool ok = true;
     for (auto _ : state) {
         state.PauseTiming();
-        recovery.Wait();
+        ok = recovery.Wait() && ok;
         project.change();
         state.ResumeTiming();
-        recovery.Update();
+        if (toDisk)
+            ok = recovery.WriteNow() && ok;
+        else
+            recovery.Update();
     }
-    if (!recovery.Wait())
+    if (!recovery.Wait() || !ok)
         state.SkipWithError("the copy could not be written");
     state.counters["instruments"] = kInstruments;
 }
-BENCHMARK(BM_RecoveryWrite)->Unit(benchmark::kMillisecond);
-
-// The whole copy, until it is on disk (fsync included), for comparison; the window does not wait
-// for this except on a signal.
-void BM_RecoveryWriteToDisk(benchmark::State& state) {
-    TBigProject project;
-    TRecovery& recovery = *project.program.Recovery;
-    for (auto _ : state) {
-        state.PauseTiming();
-        project.change();
-        state.ResumeTiming();
-        if (!recovery.WriteNow())
-            state.SkipWithError("the copy could not be written");
-    }
-}
-BENCHMARK(BM_RecoveryWriteToDisk)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RecoveryWrite, WindowThread, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RecoveryWrite, ToDisk, true)->Unit(benchmark::kMillisecond);
 
 } // namespace

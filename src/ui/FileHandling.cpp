@@ -101,6 +101,10 @@ public:
 
 } // namespace
 
+std::optional<std::string> ReadProjectText(const QString& fileName) {
+    return readWholeFile(fileName);
+}
+
 QString ProjectTitle(const std::string& fileName, bool modified) {
     const QString program = QStringLiteral("Signalo");
     if (fileName.empty() && !modified)

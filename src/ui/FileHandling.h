@@ -17,6 +17,9 @@
 // ("anlage.sgnl* – Signalo"); "Signalo" alone for a project never saved and unchanged.
 QString ProjectTitle(const std::string& fileName, bool modified);
 
+// The whole file as the project commands read one, or nullopt when it cannot be read.
+std::optional<std::string> ReadProjectText(const QString& fileName);
+
 // What the user answers to "Änderungen speichern?".
 enum class TSaveAnswer { Save, Discard, Cancel };
 

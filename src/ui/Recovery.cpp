@@ -1,5 +1,6 @@
 #include "ui/Recovery.h"
 
+#include "project/FileIo.h"
 #include "ui/FileHandling.h"
 
 #include <QDir>
@@ -20,29 +21,6 @@
 
 namespace {
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
-// Makes the folder's entries (a rename, a removal) last through a power cut.
-void syncFolder(const std::string& fileName) {
-    const std::string folder = std::filesystem::path(fileName).parent_path().string();
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // The whole content or nothing: a fresh file beside the target, on disk before it takes the
 // target's name, so that a crash midway leaves the old copy or the new one, never a torn one.
 bool replaceAtomically(const std::string& fileName, std::string_view content) {
@@ -52,27 +30,17 @@ bool replaceAtomically(const std::string& fileName, std::string_view content) {
         return false;
     // The copy holds the user's work: for the user's eyes only.
     ::fchmod(fd, S_IRUSR | S_IWUSR);
-    const bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
+    const bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), fileName.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
-    syncFolder(fileName);
+    SyncFolderOf(fileName);
     return true;
 }
 
 bool removeFile(const std::string& fileName) {
     return ::unlink(fileName.c_str()) == 0 || errno == ENOENT;
-}
-
-std::optional<std::string> readFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return content.toStdString();
 }
 
 TRecovery::TAnswer askRestore(const QString& question) {
@@ -148,7 +116,7 @@ bool TRecoveryWriter::execute(const TJob& job) const {
         // The copy first: a copy without its owner counts as a never-saved project's, not lost.
         const bool copyGone = removeFile(FCopyFile);
         const bool ownerGone = removeFile(FOwnerFile);
-        syncFolder(FCopyFile);
+        SyncFolderOf(FCopyFile);
         return copyGone && ownerGone;
     }
     std::error_code error;
@@ -179,10 +147,10 @@ QString TRecovery::DefaultFolder() {
 
 std::optional<TRecoveryCopy> TRecovery::FindCopy() {
     const QFileInfo copyInfo(CopyFile());
-    std::optional<std::string> text = readFile(CopyFile());
+    std::optional<std::string> text = ReadProjectText(CopyFile());
     if (!text)
         return std::nullopt;
-    TRecoveryCopy copy{std::move(*text), readFile(OwnerFile()).value_or(std::string()),
+    TRecoveryCopy copy{std::move(*text), ReadProjectText(OwnerFile()).value_or(std::string()),
                        copyInfo.lastModified()};
     if (!copy.ProjectFile.empty()) {
         const QFileInfo project(QFile::decodeName(copy.ProjectFile.c_str()));

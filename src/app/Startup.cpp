@@ -27,6 +27,7 @@
 #include "ui/InterfaceSheet.h"
 #include "ui/MainForm.h"
 #include "ui/PropertyForm.h"
+#include "ui/Recovery.h"
 #include "ui/RunSheet.h"
 #include "ui/SheetSelect.h"
 #include "ui/TabBar.h"
@@ -77,6 +78,8 @@ void setGlyph(QPushButton* button, const QPixmap& glyph) {
 TProgram::TProgram() : MainForm(std::make_unique<TMainForm>()) {}
 
 TProgram::~TProgram() {
+    // What it still has to do on disk is done before anything it watches goes.
+    Recovery.reset();
     if (Terminal)
         Terminal->Disconnect();
     if (Host)
@@ -372,6 +375,24 @@ void TProgram::SecondInit() {
     if (SheetSelect->RefreshAllOverlays)
         SheetSelect->RefreshAllOverlays();
     RunSheet->ScrollBox1->setFocus();
+}
+
+void TProgram::StartRecovery(const QString& folder) {
+    Recovery = std::make_unique<TRecovery>(*FileHandling, folder);
+    Recovery->OfferAtStart();
+    Recovery->Watch();
+}
+
+void TProgram::EndOnSignal() {
+    if (FEnding)
+        return;
+    FEnding = true;
+    FileHandling->ApplyPendingEdits();
+    if (Recovery)
+        Recovery->WriteNow();
+    MainForm->FormCloseQuery();
+    // Every event loop ends, also that of a dialog still open.
+    QCoreApplication::exit(0);
 }
 
 void TProgram::CreateAbout() {

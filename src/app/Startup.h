@@ -2,6 +2,8 @@
 
 #include "core/ElementBase.h"
 
+#include <QString>
+
 #include <map>
 #include <memory>
 
@@ -20,6 +22,7 @@ class TInterfaceSheet;
 class TMainForm;
 class TPortList;
 class TPropertyForm;
+class TRecovery;
 class TRunSheet;
 class TSheetSelect;
 class TTabBar;
@@ -44,6 +47,14 @@ public:
     void Init();
     // The About window, hidden (the main program's step after Init).
     void CreateAbout();
+    // Offers the recovery copy an earlier run left, then keeps one while the project has unsaved
+    // changes (the main program's step before the event loop). folder: empty for the user's
+    // data folder.
+    void StartRecovery(const QString& folder = QString());
+    // Ends the program on SIGTERM, SIGINT or SIGHUP, from the event loop: the unsaved project
+    // goes to its recovery copy, the ports disconnect (the recorders' files flushed and closed),
+    // and the event loop ends. Runs once however many signals come.
+    void EndOnSignal();
 
     // A new default instrument of a registered kind, complete and listed (the add buttons and
     // the demonstration worksheet make theirs this way); nullptr for a kind not registered.
@@ -70,6 +81,7 @@ public:
     std::unique_ptr<TPortList> PortList;
     std::unique_ptr<TFileLoad> FileLoad;
     std::unique_ptr<TFileHandling> FileHandling;
+    std::unique_ptr<TRecovery> Recovery;
 
     // Owned by the main window.
     TRunSheet* RunSheet = nullptr;
@@ -89,4 +101,5 @@ private:
     std::map<const TInstrumentKind*, const TFLSet*> FKindSections;
 
     int FSecondInitRuns = 0;
+    bool FEnding = false;
 };

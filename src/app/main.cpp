@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/ExitSignals.h"
 #include "app/Startup.h"
 #include "ui/MainForm.h"
 #include "ui/Translations.h"
@@ -23,5 +24,9 @@ int main(int argc, char* argv[]) {
     RestoreWindowPlacement(*program.MainForm);
     program.MainForm->show();
     OpenFromCommandLine(program, ReadCommandLine(parser));
+    program.StartRecovery();
+    // Ctrl+C, kill and a closing session end the program as closing its window does, with the
+    // unsaved project kept in its recovery copy.
+    const TExitSignals exitSignals([&program](int) { program.EndOnSignal(); });
     return QApplication::exec();
 }

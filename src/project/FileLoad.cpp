@@ -1,5 +1,7 @@
 #include "project/FileLoad.h"
 
+#include "project/FileIo.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -99,31 +101,6 @@ bool readAll(int fd, std::string& content) {
         if (count == 0)
             return true;
     }
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t count = ::write(fd, data.data(), data.size());
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
-// Makes the rename itself durable; a failure here leaves a complete file either way.
-void syncFolderOf(const std::string& fileName) {
-    std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
-    if (folder.empty())
-        folder = ".";
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 } // namespace
@@ -446,7 +423,7 @@ void TFileLoad::readSections() {
 }
 
 bool TFileLoad::flushBuffer() {
-    if (!FWriteFailed && !writeAll(FFile, FWriteBuffer))
+    if (!FWriteFailed && !WriteAll(FFile, FWriteBuffer))
         FWriteFailed = true;
     FWriteBuffer.clear();
     return !FWriteFailed;
@@ -468,7 +445,7 @@ bool TFileLoad::commitFile() {
         ok = false;
     if (ok) {
         FTempName.clear();
-        syncFolderOf(FWriteTarget);
+        SyncFolderOf(FWriteTarget);
     }
     abandon();
     return ok;

@@ -101,6 +101,10 @@ public:
 
 } // namespace
 
+std::optional<std::string> ReadProjectText(const QString& fileName) {
+    return readWholeFile(fileName);
+}
+
 QString ProjectTitle(const std::string& fileName, bool modified) {
     const QString program = QStringLiteral("Signalo");
     if (fileName.empty() && !modified)
@@ -183,7 +187,7 @@ void TFileHandling::OpenFile(const QString& fileName) {
 }
 
 void TFileHandling::SaveProjectAs() {
-    applyPendingEdits();
+    ApplyPendingEdits();
     const std::optional<QString> chosen = ChooseSaveFile ? ChooseSaveFile() : std::nullopt;
     if (!chosen || chosen->isEmpty())
         return;
@@ -194,7 +198,7 @@ void TFileHandling::SaveProjectAs() {
 }
 
 void TFileHandling::SaveProject() {
-    applyPendingEdits();
+    ApplyPendingEdits();
     if (FFileLoad.FileName().empty()) {
         SaveProjectAs();
         return;
@@ -203,7 +207,10 @@ void TFileHandling::SaveProject() {
 }
 
 bool TFileHandling::QueryClose() {
-    return confirmDiscard();
+    if (!confirmDiscard())
+        return false;
+    callHook(OnSettled);
+    return true;
 }
 
 bool TFileHandling::IsModified() {
@@ -213,6 +220,7 @@ bool TFileHandling::IsModified() {
 void TFileHandling::ProjectChanged() {
     if (!FCheckTimer.isActive())
         FCheckTimer.start();
+    callHook(OnChanged);
 }
 
 void TFileHandling::MarkSaved() {
@@ -220,10 +228,31 @@ void TFileHandling::MarkSaved() {
     FCheckTimer.stop();
     FShownModified = false;
     showTitle();
+    callHook(OnSettled);
+}
+
+bool TFileHandling::UnsavedText(std::string& text) {
+    text = FFileLoad.SaveToText();
+    return text != FSavedText;
+}
+
+void TFileHandling::Restore(std::string text, const QString& fileName) {
+    {
+        const TBusyCursor busy;
+        clearProject();
+        if (!fileName.isEmpty())
+            takeFileName(fileName);
+        FFileLoad.LoadFromText(std::move(text));
+        callHook(FHooks.ShowWorksheet);
+        callHook(FHooks.SelectEditTab);
+    }
+    // No writer's text holds a NUL: the restored project differs from "saved" until it is saved.
+    FSavedText.assign(1, '\0');
+    updateTitle();
 }
 
 bool TFileHandling::confirmDiscard() {
-    applyPendingEdits();
+    ApplyPendingEdits();
     if (!IsModified())
         return true;
     const TSaveAnswer answer = AskSaveChanges ? AskSaveChanges() : TSaveAnswer::Discard;
@@ -236,7 +265,7 @@ bool TFileHandling::confirmDiscard() {
     return !IsModified();
 }
 
-void TFileHandling::applyPendingEdits() {
+void TFileHandling::ApplyPendingEdits() {
     callHook(FHooks.ApplyPendingEdits);
 }
 

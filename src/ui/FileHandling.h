@@ -17,6 +17,9 @@
 // ("anlage.sgnl* – Signalo"); "Signalo" alone for a project never saved and unchanged.
 QString ProjectTitle(const std::string& fileName, bool modified);
 
+// The whole file as the project commands read one, or nullopt when it cannot be read.
+std::optional<std::string> ReadProjectText(const QString& fileName);
+
 // What the user answers to "Änderungen speichern?".
 enum class TSaveAnswer { Save, Discard, Cancel };
 
@@ -82,6 +85,15 @@ public:
     void ProjectChanged();
     // The project as it is now counts as saved (the start-up routine's demonstration worksheet).
     void MarkSaved();
+    // Fills in the project's text; whether it differs from what was last saved, opened or
+    // started anew.
+    bool UnsavedText(std::string& text);
+    // Loads a project text in place of the current project, without asking: a recovery copy
+    // of the file fileName (empty: never saved). The project counts as changed until saved,
+    // and "Speichern" writes to fileName.
+    void Restore(std::string text, const QString& fileName);
+    // Applies what is typed in the panels but not yet confirmed.
+    void ApplyPendingEdits();
 
     // The current project file; empty when there is none.
     const std::string& FileName() const;
@@ -100,13 +112,16 @@ public:
     TAskSaveChanges AskSaveChanges;
     // Shows the window title (ProjectTitle).
     TShowTitle ShowTitle;
+    // Told after ProjectChanged, and when nothing of the project is left unsaved: saved, opened,
+    // started anew, or let go when the window closes.
+    std::function<void()> OnChanged;
+    std::function<void()> OnSettled;
 
 private:
     // Empties the project and leaves the worksheet hidden.
     void clearProject();
     // Whether the current project may go: unchanged, saved, or the user lets it go.
     bool confirmDiscard();
-    void applyPendingEdits();
     void takeFileName(const QString& fileName);
     bool save();
     void showError(const QString& message) const;

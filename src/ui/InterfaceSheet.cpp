@@ -341,6 +341,8 @@ void TInterfaceSheet::buildComPage() {
     for (QComboBox* combo : {ComboBoxDatenbit, ComboBoxParity, ComboBoxStoppbit})
         connect(combo, &QComboBox::currentIndexChanged, this, &TInterfaceSheet::ComboBoxEditingDone);
     connect(ButtonRefresh, &QPushButton::clicked, this, &TInterfaceSheet::ButtonRefreshClick);
+    // The list takes a typed rate that it holds as its item before it says editing is done.
+    connect(ComboBoxBaudrate->lineEdit(), &QLineEdit::textEdited, this, [this] { FBaudRateTyped = true; });
 }
 
 void TInterfaceSheet::buildUdpRecvPage() {
@@ -536,12 +538,12 @@ void TInterfaceSheet::ComboBoxEditingDone() {
         ReadTypedInt(ComboBoxBaudrate->currentText().trimmed(), kBaudRateBounds);
     if (baudRate.Taken())
         port.SetBaudRate(baudRate.Value);
-    if (ComboBoxBaudrate->lineEdit()->isModified())
+    if (FBaudRateTyped)
         ShowReport(*BaudrateReport, nullptr, baudRate.Refusal);
+    FBaudRateTyped = false;
     const QString shownRate = QString::number(port.BaudRate);
     if (ComboBoxBaudrate->currentText() != shownRate)
         ComboBoxBaudrate->setEditText(shownRate);
-    ComboBoxBaudrate->lineEdit()->setModified(false);
 
     const int dataBits = ComboBoxDatenbit->currentIndex();
     if (dataBits >= 0)

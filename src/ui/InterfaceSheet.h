@@ -214,4 +214,6 @@ private:
     // Set while the pages are filled from a port, so that the controls' change signals do not
     // write the half-filled pages back.
     bool FFilling = false;
+    // Whether the baud rate was typed since it was last judged: only that is news for its report.
+    bool FBaudRateTyped = false;
 };

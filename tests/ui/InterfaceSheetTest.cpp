@@ -36,6 +36,8 @@ QColor colourOf(const QWidget* widget) {
 // Types a text into a line edit in place of its contents and finishes with Return.
 void typeAndFinish(QLineEdit* edit, const QString& text) {
     edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
 }

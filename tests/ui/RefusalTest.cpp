@@ -172,7 +172,7 @@ protected:
         QTest::keyClick(edit, Qt::Key_Return);
     }
 
-    TInterfaceSheet& interfaceSheet() { return *form().InterfaceSheet; }
+    TInterfaceSheet& interfaceSheet() { return *program->InterfaceSheet; }
 
     char separator = '.';
 };

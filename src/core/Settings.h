@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -32,6 +33,13 @@ public:
     virtual ~TConfigurable() = default;
 };
 
+// The values a number setting takes, both ends included; its setter bounds any other value.
+template <class T> struct TBounds {
+    T Low{};
+    T High{};
+    bool Holds(const T& value) const { return value >= Low && value <= High; }
+};
+
 // A getter/setter pair bound to a class, invoked on whatever object is current at call time.
 template <class T>
 class TAccessor {
@@ -40,6 +48,8 @@ public:
     // Both return false when the object is not of the class the pair was made for.
     virtual bool Get(const TConfigurable& object, T& value) const = 0;
     virtual bool Set(TConfigurable& object, const T& value) const = 0;
+    // The values the setter keeps as given; none when it takes every value of its type.
+    virtual std::optional<TBounds<T>> Bounds() const { return std::nullopt; }
 };
 
 template <class C, class T>
@@ -50,7 +60,8 @@ public:
     using Getter = void (C::*)(T&) const;
     using Setter = void (C::*)(const T&);
 
-    TMemberAccessor(Getter getter, Setter setter) : FGetter(getter), FSetter(setter) {}
+    TMemberAccessor(Getter getter, Setter setter, std::optional<TBounds<T>> bounds = std::nullopt)
+        : FGetter(getter), FSetter(setter), FBounds(bounds) {}
 
     bool Get(const TConfigurable& object, T& value) const override {
         const C* concrete = dynamic_cast<const C*>(&object);
@@ -66,13 +77,17 @@ public:
         (concrete->*FSetter)(value);
         return true;
     }
+    std::optional<TBounds<T>> Bounds() const override { return FBounds; }
 
 private:
     Getter FGetter;
     Setter FSetter;
+    std::optional<TBounds<T>> FBounds;
 };
 
 template <class C, class T>
-std::unique_ptr<TAccessor<T>> MakeAccessor(void (C::*getter)(T&) const, void (C::*setter)(const T&)) {
-    return std::make_unique<TMemberAccessor<C, T>>(getter, setter);
+std::unique_ptr<TAccessor<T>>
+MakeAccessor(void (C::*getter)(T&) const, void (C::*setter)(const T&),
+             std::optional<TBounds<std::type_identity_t<T>>> bounds = std::nullopt) {
+    return std::make_unique<TMemberAccessor<C, T>>(getter, setter, bounds);
 }

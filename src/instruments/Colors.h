@@ -25,10 +25,11 @@ inline TColor FromQColor(const QColor& color) {
 // The largest font size in points (or pixels when negative): a size typed or read from a file
 // never makes the text system draw glyphs of any size asked for.
 inline constexpr int32_t kMaxFontSize = 500;
+inline constexpr TBounds<int32_t> kFontSizeBounds{-kMaxFontSize, kMaxFontSize};
 
 // The font with its size within ±kMaxFontSize; every kind's font setter stores it so.
 inline TFontData BoundedFont(TFontData data) {
-    data.Size = std::clamp(data.Size, -kMaxFontSize, kMaxFontSize);
+    data.Size = std::clamp(data.Size, kFontSizeBounds.Low, kFontSizeBounds.High);
     return data;
 }
 

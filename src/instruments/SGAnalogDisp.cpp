@@ -239,7 +239,7 @@ void TSGAnalogDisp::SetScaleLabeling(const bool& value) {
 }
 
 void TSGAnalogDisp::SetDecimals(const int32_t& value) {
-    FDecimals = BoundedSetting(value, 0, kMaxDecimals);
+    FDecimals = BoundedSetting(value, kDecimalsBounds);
     UpdateCaption();
     SettingsChanged();
 }
@@ -315,7 +315,7 @@ void TSGAnalogDisp::SetFrameColor(const TColor& value) {
 }
 
 void TSGAnalogDisp::SetFrameWidth(const int32_t& value) {
-    FFrameWidth = BoundedSetting(value, 0, kMaxFrameWidth);
+    FFrameWidth = BoundedSetting(value, kFrameWidthBounds);
     FFrame->SetPenWidth(std::max(1, FFrameWidth));
     layout();
     SettingsChanged();
@@ -474,7 +474,7 @@ using Gauge = TSGAnalogDisp;
 const TSetting<std::string> kUnit("unit", &Gauge::GetUnit, &Gauge::SetUnit);
 const TSetting<bool> kShowUnit("showUnit", &Gauge::GetShowUnit, &Gauge::SetShowUnit);
 const TSetting<bool> kScaleLabeling("scaleLabeling", &Gauge::GetScaleLabeling, &Gauge::SetScaleLabeling);
-const TSetting<int32_t> kDecimals("decimal", &Gauge::GetDecimals, &Gauge::SetDecimals);
+const TSetting<int32_t> kDecimals("decimal", &Gauge::GetDecimals, &Gauge::SetDecimals, kDecimalsBounds);
 const TSetting<double> kMin("minScale", &Gauge::GetMin, &Gauge::SetMin);
 const TSetting<double> kMax("maxScale", &Gauge::GetMax, &Gauge::SetMax);
 const TSetting<int32_t> kSpacing("spacing", &Gauge::GetSpacing, &Gauge::SetSpacing);
@@ -487,7 +487,8 @@ const TSetting<TColor> kScaleBackColor("scaleBckGndColor", &Gauge::GetScaleBackC
 const TSetting<TColor> kNeedleColor("needleColor", &Gauge::GetNeedleColor, &Gauge::SetNeedleColor);
 const TSetting<TColor> kScaleColor("scaleColor", &Gauge::GetScaleColor, &Gauge::SetScaleColor);
 const TSetting<TColor> kFrameColor("frameColor", &Gauge::GetFrameColor, &Gauge::SetFrameColor);
-const TSetting<int32_t> kFrameWidth("framewidth", &Gauge::GetFrameWidth, &Gauge::SetFrameWidth);
+const TSetting<int32_t> kFrameWidth("framewidth", &Gauge::GetFrameWidth, &Gauge::SetFrameWidth,
+                                     kFrameWidthBounds);
 
 constexpr int kHelpHeight = 140;
 

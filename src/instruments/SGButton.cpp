@@ -99,7 +99,7 @@ void TSGButton::SetFrameColor(const TColor& value) {
 }
 
 void TSGButton::SetFrameWidth(const int32_t& value) {
-    FFrameWidth = BoundedSetting(value, 0, kMaxFrameWidth);
+    FFrameWidth = BoundedSetting(value, kFrameWidthBounds);
     FFrame->SetPenWidth(FFrameWidth);
     layoutButton();
     SettingsChanged();
@@ -151,7 +151,8 @@ using Button = TSGButton;
 const TSetting<bool> kDoubleNotify("doubleNotify", &Button::GetDoubleNotify, &Button::SetDoubleNotify);
 const TSetting<TFontData> kFont("font", &Button::GetFont, &Button::SetFont);
 const TSetting<TColor> kFrameColor("frameColor", &Button::GetFrameColor, &Button::SetFrameColor);
-const TSetting<int32_t> kFrameWidth("framewidth", &Button::GetFrameWidth, &Button::SetFrameWidth);
+const TSetting<int32_t> kFrameWidth("framewidth", &Button::GetFrameWidth, &Button::SetFrameWidth,
+                                     kFrameWidthBounds);
 
 constexpr int kHelpHeight = 140;
 

@@ -130,22 +130,22 @@ void TSGElement::leaveHost() {
 }
 
 void TSGElement::SetLeft(const int32_t& value) {
-    move(BoundedSetting(value, -kMaxPlace, kMaxPlace), y());
+    move(BoundedSetting(value, kPlaceBounds), y());
     SettingsChanged();
 }
 
 void TSGElement::SetTop(const int32_t& value) {
-    move(x(), BoundedSetting(value, -kMaxPlace, kMaxPlace));
+    move(x(), BoundedSetting(value, kPlaceBounds));
     SettingsChanged();
 }
 
 void TSGElement::SetWidth(const int32_t& value) {
-    resize(BoundedSetting(value, 0, kMaxExtent), height());
+    resize(BoundedSetting(value, kExtentBounds), height());
     SettingsChanged();
 }
 
 void TSGElement::SetHeight(const int32_t& value) {
-    resize(width(), BoundedSetting(value, 0, kMaxExtent));
+    resize(width(), BoundedSetting(value, kExtentBounds));
     SettingsChanged();
 }
 
@@ -242,13 +242,13 @@ const TSetting<std::string>& SourceSetting() {
 
 const TIntXYSetting& PositionSetting() {
     static const TIntXYSetting setting("position", &TSGElement::GetLeft, &TSGElement::SetLeft,
-                                       &TSGElement::GetTop, &TSGElement::SetTop);
+                                       &TSGElement::GetTop, &TSGElement::SetTop, kPlaceBounds);
     return setting;
 }
 
 const TIntXYSetting& SizeSetting() {
     static const TIntXYSetting setting("size", &TSGElement::GetWidth, &TSGElement::SetWidth,
-                                       &TSGElement::GetHeight, &TSGElement::SetHeight);
+                                       &TSGElement::GetHeight, &TSGElement::SetHeight, kExtentBounds);
     return setting;
 }
 

@@ -31,10 +31,17 @@ inline constexpr int32_t kMaxFrameWidth = kMaxExtent / 2;
 // How far from the origin left and top may lie.
 inline constexpr int32_t kMaxPlace = 1000000;
 
-// The value within [low, high]. Every setter of a setting that sizes something bounds it so,
+// The same bounds as the settings declare them, so that a property row refuses what the setter
+// would bound.
+inline constexpr TBounds<int32_t> kExtentBounds{0, kMaxExtent};
+inline constexpr TBounds<int32_t> kFrameWidthBounds{0, kMaxFrameWidth};
+inline constexpr TBounds<int32_t> kPlaceBounds{-kMaxPlace, kMaxPlace};
+inline constexpr TBounds<int32_t> kDecimalsBounds{0, kMaxDecimals};
+
+// The value within the bounds. Every setter of a setting that sizes something bounds it so,
 // whether the value was typed, read from a file or copied.
-constexpr int32_t BoundedSetting(int32_t value, int32_t low, int32_t high) {
-    return std::clamp(value, low, high);
+constexpr int32_t BoundedSetting(int32_t value, const TBounds<int32_t>& bounds) {
+    return std::clamp(value, bounds.Low, bounds.High);
 }
 
 // An instrument's overlay in edit mode, seen from the instrument.

@@ -85,7 +85,7 @@ void TSGNumericDisp::SetShowUnit(const bool& value) {
 }
 
 void TSGNumericDisp::SetDecimals(const int32_t& value) {
-    FDecimals = BoundedSetting(value, 0, kMaxDecimals);
+    FDecimals = BoundedSetting(value, kDecimalsBounds);
     SetValue(Value());
     UpdateDisplay();
     SettingsChanged();
@@ -117,7 +117,7 @@ void TSGNumericDisp::SetFrameColor(const TColor& value) {
 }
 
 void TSGNumericDisp::SetFrameWidth(const int32_t& value) {
-    FFrameWidth = BoundedSetting(value, 0, kMaxFrameWidth);
+    FFrameWidth = BoundedSetting(value, kFrameWidthBounds);
     update();
     layoutLabels();
     SettingsChanged();
@@ -175,12 +175,13 @@ using Display = TSGNumericDisp;
 
 const TSetting<std::string> kUnit("unit", &Display::GetUnit, &Display::SetUnit);
 const TSetting<bool> kShowUnit("showUnit", &Display::GetShowUnit, &Display::SetShowUnit);
-const TSetting<int32_t> kDecimals("decimal", &Display::GetDecimals, &Display::SetDecimals);
+const TSetting<int32_t> kDecimals("decimal", &Display::GetDecimals, &Display::SetDecimals, kDecimalsBounds);
 const TSetting<bool> kFixedDecimals("fixedDecimal", &Display::GetFixedDecimals, &Display::SetFixedDecimals);
 const TSetting<TFontData> kFont("font", &Display::GetFont, &Display::SetFont);
 const TSetting<TColor> kBackColor("bckGndColor", &Display::GetBackColor, &Display::SetBackColor);
 const TSetting<TColor> kFrameColor("frameColor", &Display::GetFrameColor, &Display::SetFrameColor);
-const TSetting<int32_t> kFrameWidth("framewidth", &Display::GetFrameWidth, &Display::SetFrameWidth);
+const TSetting<int32_t> kFrameWidth("framewidth", &Display::GetFrameWidth, &Display::SetFrameWidth,
+                                     kFrameWidthBounds);
 
 constexpr int kHelpHeight = 140;
 

@@ -59,7 +59,7 @@ void TSGRemoteLabel::SetFrameColor(const TColor& value) {
 }
 
 void TSGRemoteLabel::SetFrameWidth(const int32_t& value) {
-    FFrameWidth = BoundedSetting(value, 0, kMaxFrameWidth);
+    FFrameWidth = BoundedSetting(value, kFrameWidthBounds);
     FFrame->SetPenWidth(std::max(1, FFrameWidth));
     layout();
     SettingsChanged();
@@ -94,7 +94,8 @@ using Label = TSGRemoteLabel;
 const TSetting<TFontData> kFont("font", &Label::GetFont, &Label::SetFont);
 const TSetting<TColor> kBackColor("bckGndColor", &Label::GetBackColor, &Label::SetBackColor);
 const TSetting<TColor> kFrameColor("frameColor", &Label::GetFrameColor, &Label::SetFrameColor);
-const TSetting<int32_t> kFrameWidth("framewidth", &Label::GetFrameWidth, &Label::SetFrameWidth);
+const TSetting<int32_t> kFrameWidth("framewidth", &Label::GetFrameWidth, &Label::SetFrameWidth,
+                                     kFrameWidthBounds);
 
 constexpr int kHelpHeight = 100;
 

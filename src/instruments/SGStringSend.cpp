@@ -119,7 +119,7 @@ void TSGStringSend::SetFrameColor(const TColor& value) {
 }
 
 void TSGStringSend::SetFrameWidth(const int32_t& value) {
-    FFrameWidth = BoundedSetting(value, 0, kMaxFrameWidth);
+    FFrameWidth = BoundedSetting(value, kFrameWidthBounds);
     FFrame->SetPenWidth(FFrameWidth);
     LayoutChildren();
     SettingsChanged();
@@ -173,7 +173,8 @@ const TSetting<TFontData> kFont("font", &Sender::GetFont, &Sender::SetFont);
 const TSetting<TColor> kBackColor("bckGndColor", &Sender::GetBackColor, &Sender::SetBackColor);
 const TSetting<TColor> kEditColor("editBackColor", &Sender::GetEditColor, &Sender::SetEditColor);
 const TSetting<TColor> kFrameColor("frameColor", &Sender::GetFrameColor, &Sender::SetFrameColor);
-const TSetting<int32_t> kFrameWidth("framewidth", &Sender::GetFrameWidth, &Sender::SetFrameWidth);
+const TSetting<int32_t> kFrameWidth("framewidth", &Sender::GetFrameWidth, &Sender::SetFrameWidth,
+                                     kFrameWidthBounds);
 const TSetting<std::string> kEditText("edittext", &Sender::GetEditText, &Sender::SetEditText);
 
 constexpr int kHelpHeight = 120;

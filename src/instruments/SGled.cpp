@@ -100,7 +100,7 @@ void TSGled::SetFrameColor(const TColor& value) {
 }
 
 void TSGled::SetFrameWidth(const int32_t& value) {
-    FFrameWidth = BoundedSetting(value, 0, kMaxFrameWidth);
+    FFrameWidth = BoundedSetting(value, kFrameWidthBounds);
     FFrame->SetPenWidth(std::max(1, FFrameWidth));
     layout();
     SettingsChanged();
@@ -135,7 +135,8 @@ using Led = TSGled;
 const TSetting<TColor> kOnColor("ledColor", &Led::GetOnColor, &Led::SetOnColor);
 const TSetting<TFontData> kFont("font", &Led::GetFont, &Led::SetFont);
 const TSetting<TColor> kFrameColor("frameColor", &Led::GetFrameColor, &Led::SetFrameColor);
-const TSetting<int32_t> kFrameWidth("framewidth", &Led::GetFrameWidth, &Led::SetFrameWidth);
+const TSetting<int32_t> kFrameWidth("framewidth", &Led::GetFrameWidth, &Led::SetFrameWidth,
+                                     kFrameWidthBounds);
 
 constexpr int kHelpHeight = 120;
 

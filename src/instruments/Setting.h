@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,10 +41,12 @@ template <> struct EntryOf<TFontData> { using Type = TFLEFont; };
 // A setting whose value has type T, reached through a getter and a setter of a class.
 template <class T> class TSetting final : public TSettingBase {
 public:
+    // Bounds, for a number: the values its setter keeps as given; a property row refuses others.
     template <class C>
-    TSetting(std::string key, void (C::*getter)(T&) const, void (C::*setter)(const T&))
+    TSetting(std::string key, void (C::*getter)(T&) const, void (C::*setter)(const T&),
+             std::optional<TBounds<T>> bounds = std::nullopt)
         : TSettingBase(std::move(key)),
-          FMakeAccessor([getter, setter] { return MakeAccessor(getter, setter); }) {}
+          FMakeAccessor([getter, setter, bounds] { return MakeAccessor(getter, setter, bounds); }) {}
 
     // A fresh accessor pair for a file entry or a property row.
     std::unique_ptr<TAccessor<T>> Accessor() const { return FMakeAccessor(); }
@@ -59,10 +62,13 @@ private:
 // Two integers saved in one line ("position x=10 y=20"), shown as a pair of fields.
 class TIntXYSetting final : public TSettingBase {
 public:
+    // Bounds, when given, hold for both numbers.
     template <class CX, class CY>
     TIntXYSetting(std::string key, void (CX::*getterX)(int32_t&) const, void (CX::*setterX)(const int32_t&),
-                  void (CY::*getterY)(int32_t&) const, void (CY::*setterY)(const int32_t&))
-        : TSettingBase(key), X(key + ".x", getterX, setterX), Y(key + ".y", getterY, setterY) {}
+                  void (CY::*getterY)(int32_t&) const, void (CY::*setterY)(const int32_t&),
+                  std::optional<TBounds<int32_t>> bounds = std::nullopt)
+        : TSettingBase(key), X(key + ".x", getterX, setterX, bounds),
+          Y(key + ".y", getterY, setterY, bounds) {}
 
     std::unique_ptr<TFLEintrag> MakeEntry() const override {
         return std::make_unique<TFLEIntXY>(Key(), X.Accessor(), Y.Accessor());

@@ -538,7 +538,7 @@ void TSGTimeChartBase::SetFrameColor(const TColor& value) {
 }
 
 void TSGTimeChartBase::SetFrameWidth(const int32_t& value) {
-    FFrameWidth = BoundedSetting(value, 0, kMaxFrameWidth);
+    FFrameWidth = BoundedSetting(value, kFrameWidthBounds);
     applyColors();
     layoutChildren();
     SettingsChanged();

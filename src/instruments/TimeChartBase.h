@@ -47,6 +47,7 @@ public:
     static constexpr int kMaxCurves = 4;
     static constexpr double kMinPeriod = 0.01;
     static constexpr double kMaxPeriod = 60.0;
+    static constexpr TBounds<double> kPeriodBounds{kMinPeriod, kMaxPeriod};
     static constexpr double kDefaultPeriod = 0.2;
     static constexpr int32_t kDefaultDivisions = 5;
     static constexpr TColor kDefaultBackColor = 0xF0F0F0;
@@ -200,7 +201,7 @@ struct TTimeChartSettings {
     using C = TSGTimeChartBase;
     TSetting<std::string> Unit{"unit", &C::GetUnit, &C::SetUnit};
     TSetting<bool> ShowUnit{"showUnit", &C::GetShowUnit, &C::SetShowUnit};
-    TSetting<double> Period{"dutycycle", &C::GetPeriod, &C::SetPeriod};
+    TSetting<double> Period{"dutycycle", &C::GetPeriod, &C::SetPeriod, C::kPeriodBounds};
     TSetting<double> TimeMin{"scaleTMin", &C::GetTimeMin, &C::SetTimeMin};
     TSetting<double> TimeMax{"scaleTMax", &C::GetTimeMax, &C::SetTimeMax};
     TSetting<double> ValueMin{"scaleYMin", &C::GetValueMin, &C::SetValueMin};
@@ -211,7 +212,7 @@ struct TTimeChartSettings {
     TSetting<TColor> BackColor{"bckGndColor", &C::GetBackColor, &C::SetBackColor};
     TSetting<TColor> PlotColor{"curveBackColor", &C::GetPlotColor, &C::SetPlotColor};
     TSetting<TColor> FrameColor{"frameColor", &C::GetFrameColor, &C::SetFrameColor};
-    TSetting<int32_t> FrameWidth{"framewidth", &C::GetFrameWidth, &C::SetFrameWidth};
+    TSetting<int32_t> FrameWidth{"framewidth", &C::GetFrameWidth, &C::SetFrameWidth, kFrameWidthBounds};
 };
 const TTimeChartSettings& TimeChartSettings();
 

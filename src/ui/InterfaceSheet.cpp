@@ -6,6 +6,7 @@
 #include "ports/PortList.h"
 #include "ports/SerialLine.h"
 #include "ports/UdpPort.h"
+#include "ui/Refusal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -317,6 +318,7 @@ void TInterfaceSheet::buildComPage() {
     ComboBoxStoppbit->setCurrentIndex(0);
     serial->addRow(QStringLiteral("Port"), ComboBoxPort);
     serial->addRow(QStringLiteral("Baudrate"), ComboBoxBaudrate);
+    BaudrateReport = addReportLine(*serial);
     serial->addRow(QStringLiteral("Datenbit"), ComboBoxDatenbit);
     serial->addRow(QString::fromUtf8("Parität"), ComboBoxParity);
     serial->addRow(QStringLiteral("Stoppbit"), ComboBoxStoppbit);
@@ -339,6 +341,8 @@ void TInterfaceSheet::buildComPage() {
     for (QComboBox* combo : {ComboBoxDatenbit, ComboBoxParity, ComboBoxStoppbit})
         connect(combo, &QComboBox::currentIndexChanged, this, &TInterfaceSheet::ComboBoxEditingDone);
     connect(ButtonRefresh, &QPushButton::clicked, this, &TInterfaceSheet::ButtonRefreshClick);
+    // The list takes a typed rate that it holds as its item before it says editing is done.
+    connect(ComboBoxBaudrate->lineEdit(), &QLineEdit::textEdited, this, [this] { FBaudRateTyped = true; });
 }
 
 void TInterfaceSheet::buildUdpRecvPage() {
@@ -354,6 +358,7 @@ void TInterfaceSheet::buildUdpRecvPage() {
     EditUDPRecvPort->setObjectName(QStringLiteral("EditUDPRecvPort"));
     group->addRow(QStringLiteral("IP-Adresse"), ComboBoxUdpRecvIP);
     group->addRow(QStringLiteral("Port"), EditUDPRecvPort);
+    UDPRecvPortReport = addReportLine(*group);
 
     connect(ComboBoxUdpRecvIP->lineEdit(), &QLineEdit::editingFinished, this,
             &TInterfaceSheet::ParamsUDPRecvEditingDone);
@@ -374,6 +379,7 @@ void TInterfaceSheet::buildUdpSendPage() {
     EditUDPSendPort->setObjectName(QStringLiteral("EditUDPSendPort"));
     group->addRow(QStringLiteral("IP-Adresse"), ComboBoxUdpSendIP);
     group->addRow(QStringLiteral("Port"), EditUDPSendPort);
+    UDPSendPortReport = addReportLine(*group);
 
     connect(ComboBoxUdpSendIP->lineEdit(), &QLineEdit::editingFinished, this,
             &TInterfaceSheet::ParamsUdpSendEditingDone);
@@ -409,6 +415,7 @@ void TInterfaceSheet::SelectBox(TPortBox* box) {
         return;
     }
     finishPendingEdit();
+    const bool another = box != FSelectedBox;
     if (FSelectedBox)
         setBackground(FSelectedBox, kBoxColor);
     FSelectedBox = box;
@@ -416,6 +423,10 @@ void TInterfaceSheet::SelectBox(TPortBox* box) {
     box->setFocus(Qt::MouseFocusReason);
 
     FFilling = true;
+    // What was refused for the port shown before is no news for another one.
+    for (QLabel* report : {BaudrateReport, UDPRecvPortReport, UDPSendPortReport})
+        if (another)
+            ShowReport(*report, nullptr, QString());
     if (auto* com = dynamic_cast<TPBCom*>(box))
         fillComPage(com->ComPort());
     if (auto* recv = dynamic_cast<TPBUdpRecv*>(box))
@@ -521,12 +532,15 @@ void TInterfaceSheet::ComboBoxEditingDone() {
     TComPort& port = box->ComPort();
     port.SetPortName(ComboBoxPort->currentText().toStdString());
 
-    // A baud rate is a positive number; anything else is refused where it was typed. The field
-    // shows the stored rate either way.
-    bool ok = false;
-    const int32_t baudRate = ParseChannelNumber(ComboBoxBaudrate->currentText().trimmed().toStdString(), ok);
-    if (ok && baudRate > 0)
-        port.SetBaudRate(baudRate);
+    // A baud rate is a positive number; anything else is refused where it was typed, saying why.
+    // The field shows the stored rate either way.
+    const TTypedNumber<int32_t> baudRate =
+        ReadTypedInt(ComboBoxBaudrate->currentText().trimmed(), kBaudRateBounds);
+    if (baudRate.Taken())
+        port.SetBaudRate(baudRate.Value);
+    if (FBaudRateTyped)
+        ShowReport(*BaudrateReport, nullptr, baudRate.Refusal);
+    FBaudRateTyped = false;
     const QString shownRate = QString::number(port.BaudRate);
     if (ComboBoxBaudrate->currentText() != shownRate)
         ComboBoxBaudrate->setEditText(shownRate);
@@ -556,7 +570,7 @@ void TInterfaceSheet::ParamsUDPRecvEditingDone() {
     if (FFilling || !box || !box->Port)
         return;
     box->RecvPort().SetIP(ComboBoxUdpRecvIP->currentText().toStdString());
-    box->RecvPort().SetPort(takePortNumber(*EditUDPRecvPort, box->RecvPort().Port));
+    box->RecvPort().SetPort(takePortNumber(*EditUDPRecvPort, *UDPRecvPortReport, box->RecvPort().Port));
     box->UpdateView();
     changed();
 }
@@ -566,22 +580,33 @@ void TInterfaceSheet::ParamsUdpSendEditingDone() {
     if (FFilling || !box || !box->Port)
         return;
     box->SendPort().SetIP(ComboBoxUdpSendIP->currentText().toStdString());
-    box->SendPort().SetPort(takePortNumber(*EditUDPSendPort, box->SendPort().Port));
+    box->SendPort().SetPort(takePortNumber(*EditUDPSendPort, *UDPSendPortReport, box->SendPort().Port));
     box->UpdateView();
     changed();
 }
 
-std::string TInterfaceSheet::takePortNumber(QLineEdit& edit, const std::string& stored) {
+std::string TInterfaceSheet::takePortNumber(QLineEdit& edit, QLabel& report, const std::string& stored) {
     // A UDP port is a number from 1 to 65535; anything else is refused where it was typed. The
-    // field shows the port taken either way.
+    // field shows the port taken either way. The port keeps the digits as typed ("015005").
     const QString typed = edit.text().trimmed();
-    bool ok = false;
-    const int32_t number = ParseChannelNumber(typed.toStdString(), ok);
-    const bool valid = ok && number >= kMinUdpPort && number <= kMaxUdpPort;
-    const std::string taken = valid ? typed.toStdString() : stored;
+    const TTypedNumber<int32_t> number = ReadTypedInt(typed, kUdpPortBounds);
+    const std::string taken = number.Taken() ? typed.toStdString() : stored;
+    // Only what was typed since the field was last shown is news: leaving the field after a
+    // refusal keeps the report.
+    if (edit.isModified())
+        ShowReport(report, nullptr, number.Refusal);
     if (edit.text() != toQString(taken))
         edit.setText(toQString(taken));
+    edit.setModified(false);
     return taken;
+}
+
+QLabel* TInterfaceSheet::addReportLine(QFormLayout& form) {
+    QLabel* line = MakeReportLine(form.parentWidget());
+    // As high as its text, shown or not, so that the rows below do not move when it speaks.
+    line->setFixedHeight(line->fontMetrics().height());
+    form.addRow(QString(), line);
+    return line;
 }
 
 void TInterfaceSheet::ApplyPendingEdit() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Settings.h"
 #include "ports/Port.h"
 
 #include <QFrame>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class QComboBox;
+class QFormLayout;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -117,8 +119,9 @@ class TInterfaceSheet : public QWidget {
 
 public:
     static constexpr int kMaxListedPorts = 100;
-    static constexpr int32_t kMinUdpPort = 1;
-    static constexpr int32_t kMaxUdpPort = 65535;
+    static constexpr TBounds<int32_t> kUdpPortBounds{1, 65535};
+    // A baud rate is any positive 32-bit number; the line and its driver decide what they can do.
+    static constexpr TBounds<int32_t> kBaudRateBounds{1, 2147483647};
 
     explicit TInterfaceSheet(TPortList& ports, QWidget* parent = nullptr);
     ~TInterfaceSheet() override;
@@ -177,6 +180,10 @@ public:
     QLineEdit* EditUDPRecvPort = nullptr;
     QComboBox* ComboBoxUdpSendIP = nullptr;
     QLineEdit* EditUDPSendPort = nullptr;
+    // The red lines under the number fields: why a typed value was refused; empty once one is taken.
+    QLabel* BaudrateReport = nullptr;
+    QLabel* UDPRecvPortReport = nullptr;
+    QLabel* UDPSendPortReport = nullptr;
 
 private:
     friend class TPortBox;
@@ -194,8 +201,10 @@ private:
     // Called by a box that goes: the sheet keeps no pointer to it.
     void forgetBox(TPortBox* box);
     // The field's text (without blanks around it) when it is a port number from 1 to 65535, else
-    // the stored port; the field shows the result.
-    static std::string takePortNumber(QLineEdit& edit, const std::string& stored);
+    // the stored port; the field shows the result, the report line why a typed port was refused.
+    static std::string takePortNumber(QLineEdit& edit, QLabel& report, const std::string& stored);
+    // A report line in the field column of a form, under the field just added.
+    static QLabel* addReportLine(QFormLayout& form);
     void changed() const;
 
     TPortList& FPorts;
@@ -205,4 +214,6 @@ private:
     // Set while the pages are filled from a port, so that the controls' change signals do not
     // write the half-filled pages back.
     bool FFilling = false;
+    // Whether the baud rate was typed since it was last judged: only that is news for its report.
+    bool FBaudRateTyped = false;
 };

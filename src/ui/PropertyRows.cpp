@@ -7,6 +7,7 @@
 #include "ui/Colors.h"
 #include "ui/FileHandling.h"
 #include "ui/PropertyForm.h"
+#include "ui/Refusal.h"
 
 #include <QDir>
 #include <QFocusEvent>
@@ -25,10 +26,8 @@
 namespace {
 
 const QRect kCaptionPlace(10, 10, 130, 20);
-// Below a formula field, as wide as the row's fields reach.
+// Below the row's fields, as wide as they reach.
 const QRect kReportPlace(140, 27, 220, 12);
-constexpr int kReportPixels = 10;
-const QColor kReportColor(200, 0, 0);
 const QRect kArrowButtonPlace(332, 7, 28, 28);
 constexpr int kArrowIconSize = 16;
 // A caption that does not fit its place in the panel's font (a system without its narrow face)
@@ -74,18 +73,6 @@ QString realText(double value) {
     return QString::fromStdString(FloatToText(value, ok));
 }
 
-bool parseInt(const QString& text, int32_t& value) {
-    bool ok = false;
-    value = ParseChannelNumber(toStdString(text), ok);
-    return ok;
-}
-
-bool parseReal(const QString& text, double& value) {
-    bool ok = false;
-    value = TextToFloat(toStdString(text), ok);
-    return ok;
-}
-
 // The same two conversions by value type, for the rows that exist for integers and reals.
 QString numberText(int32_t value) {
     return intText(value);
@@ -95,12 +82,20 @@ QString numberText(double value) {
     return realText(value);
 }
 
-bool parseNumber(const QString& text, int32_t& value) {
-    return parseInt(text, value);
+TTypedNumber<int32_t> readNumber(const QString& text, const std::optional<TBounds<int32_t>>& bounds) {
+    return ReadTypedInt(text, bounds);
 }
 
-bool parseNumber(const QString& text, double& value) {
-    return parseReal(text, value);
+TTypedNumber<double> readNumber(const QString& text, const std::optional<TBounds<double>>& bounds) {
+    return ReadTypedReal(text, bounds);
+}
+
+// Of the answers of the fields a row applied, what its report line says: the first refusal of a
+// typed value, nothing when a typed value was applied, the line unchanged when nothing was typed.
+std::optional<QString> rowRefusal(const std::optional<QString>& first, const std::optional<QString>& second) {
+    if (first && !first->isEmpty())
+        return first;
+    return second ? second : first;
 }
 
 // The toolkit's default colour has no colour of its own; the swatches show it as black.
@@ -234,31 +229,43 @@ void TEEEintrag::showNumbers(TRowEdit* edit1, const TAccessor<T>* accessor1, TRo
         edit2->setText(numberText(value));
 }
 
+template <class T>
+void TEEEintrag::loadNumbers(TRowEdit* edit1, const TAccessor<T>* accessor1, TRowEdit* edit2,
+                             const TAccessor<T>* accessor2) {
+    showRefusal(QString());
+    showNumbers(edit1, accessor1, edit2, accessor2);
+}
+
+template <class T>
+std::optional<QString> TEEEintrag::applyNumber(TRowEdit* edit, const TAccessor<T>* accessor) {
+    const TTypedNumber<T> number = readNumber(edit->text(), accessor ? accessor->Bounds() : std::nullopt);
+    if (number.Taken())
+        setValue(accessor, number.Value);
+    if (!edit->isModified())
+        return std::nullopt;
+    return number.Refusal;
+}
+
+void TEEEintrag::showRefusal(const QString& text) {
+    if (Report)
+        ShowReport(*Report, this, text);
+}
+
 bool TEEEintrag::acceptsEdits() const {
     return !FForm.Loading() && FForm.ShownObject;
 }
 
 QLabel* TEEEintrag::addReportLabel() {
-    QLabel* report = addLabel(QString(), kReportPlace);
-    report->setObjectName(QStringLiteral("FormulaReport"));
-    QFont small = report->font();
-    small.setPixelSize(kReportPixels);
-    report->setFont(small);
-    QPalette colours = report->palette();
-    colours.setColor(QPalette::WindowText, kReportColor);
-    report->setPalette(colours);
-    return report;
+    Report = MakeReportLine(this);
+    Report->setGeometry(kReportPlace);
+    return Report;
 }
 
 void TEEEintrag::showFormulaReport(QLabel* report, const std::string& formula, int32_t formulaKind) {
     TSGElementBase* shown = FForm.ShownObject;
     const int32_t kind = formulaKind != 0 ? formulaKind : shown ? shown->FFormulaKind : kFormulaNumeric;
     const std::string text = shown && !formula.empty() ? FormulaReport(formula, kind) : std::string();
-    const QString whole = toQString(text);
-    // The line shows what fits; the tooltip the whole report.
-    report->setText(report->fontMetrics().elidedText(whole, Qt::ElideRight, report->width()));
-    report->setToolTip(whole);
-    setToolTip(whole);
+    ShowReport(*report, this, toQString(text));
 }
 
 QLabel* TEEEintrag::addLabel(const QString& text, const QRect& place) {
@@ -379,7 +386,7 @@ TEEEEingang::TEEEEingang(TPropertyForm& form, std::unique_ptr<TAccessor<std::str
     EqualsLabel = addSymbol(QStringLiteral("="), QRect(128, 10, 8, 20));
     Edit = addEdit(QRect(140, 7, 220, 20));
     Edit->setMaxLength(static_cast<int>(kMaxSourceLength));
-    Report = addReportLabel();
+    addReportLabel();
     Edit->OnEditingDone = [this] {
         if (acceptsEdits())
             EditDone();
@@ -443,7 +450,7 @@ void TEEEZeichenUAuswahl::EditDone(QWidget* sender) {
 
 void TEEEZeichenUAuswahl::makeFormulaRow(int32_t formulaKind) {
     Edit->setMaxLength(static_cast<int>(kMaxSourceLength));
-    Report = addReportLabel();
+    addReportLabel();
     FReportKind = formulaKind;
 }
 
@@ -484,6 +491,7 @@ TEEEPaarFeld::TEEEPaarFeld(TPropertyForm& form, const QString& caption, const QS
     Edit1 = addEdit(QRect(195, 7, 50, 20));
     Label2 = addLabel(caption2, QRect(260, 10, 50, 20));
     Edit2 = addEdit(QRect(310, 7, 50, 20));
+    addReportLabel();
     Edit1->OnEditingDone = [this] {
         if (acceptsEdits())
             EditDone(Edit1);
@@ -502,9 +510,10 @@ void TEEEPaarFeld::applyReported(QWidget* sender, const TAccessor<T>* accessor1,
     if (sender != Edit1 && sender != Edit2)
         return;
     const bool first = sender == Edit1;
-    T value{};
-    if (parseNumber((first ? Edit1 : Edit2)->text(), value))
-        setValue(first ? accessor1 : accessor2, value);
+    const std::optional<QString> refusal = applyNumber(first ? Edit1 : Edit2, first ? accessor1 : accessor2);
+    showNumbers(Edit1, accessor1, Edit2, accessor2);
+    if (refusal)
+        showRefusal(*refusal);
 }
 
 TEEEIntPaar::TEEEIntPaar(TPropertyForm& form, const QString& caption, const QString& caption1,
@@ -514,11 +523,10 @@ TEEEIntPaar::TEEEIntPaar(TPropertyForm& form, const QString& caption, const QStr
       Accessor2(std::move(accessor2)) {}
 
 void TEEEIntPaar::LoadValue(TSGElementBase*) {
-    showNumbers(Edit1, Accessor1.get(), Edit2, Accessor2.get());
+    loadNumbers(Edit1, Accessor1.get(), Edit2, Accessor2.get());
 }
 
 void TEEEIntPaar::EditDone(QWidget* sender) {
-    // An invalid text stays for the user to fix.
     applyReported(sender, Accessor1.get(), Accessor2.get());
 }
 
@@ -529,15 +537,12 @@ TEEERealPaar::TEEERealPaar(TPropertyForm& form, const QString& caption, const QS
       Accessor2(std::move(accessor2)) {}
 
 void TEEERealPaar::LoadValue(TSGElementBase*) {
-    showNumbers(Edit1, Accessor1.get(), Edit2, Accessor2.get());
+    loadNumbers(Edit1, Accessor1.get(), Edit2, Accessor2.get());
 }
 
 void TEEERealPaar::EditDone(QWidget* sender) {
-    if (sender != Edit1 && sender != Edit2)
-        return;
-    applyReported(sender, Accessor1.get(), Accessor2.get());
     // Valid or not, both fields show what the instrument now holds, in normal form.
-    LoadValue(Form().ShownObject);
+    applyReported(sender, Accessor1.get(), Accessor2.get());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -546,6 +551,7 @@ void TEEERealPaar::EditDone(QWidget* sender) {
 TEEEEinfachFeld::TEEEEinfachFeld(TPropertyForm& form, const QString& caption) : TEEEintrag(form) {
     Label = addLabel(caption, kCaptionPlace);
     Edit = addEdit(QRect(140, 7, 90, 20));
+    addReportLabel();
     Edit->OnEditingDone = [this] {
         if (acceptsEdits())
             EditDone(Edit);
@@ -560,12 +566,16 @@ template <class T> void TEEEEinfachFeld::showValue(const TAccessor<T>* accessor)
         Edit->setText(numberText(value));
 }
 
-template <class T> void TEEEEinfachFeld::applyValue(const TAccessor<T>* accessor) {
-    T value{};
-    if (!parseNumber(Edit->text(), value))
-        return;
-    setValue(accessor, value);
+template <class T> void TEEEEinfachFeld::loadValue(const TAccessor<T>* accessor) {
+    showRefusal(QString());
     showValue(accessor);
+}
+
+template <class T> void TEEEEinfachFeld::applyValue(const TAccessor<T>* accessor) {
+    const std::optional<QString> refusal = applyNumber(Edit, accessor);
+    showValue(accessor);
+    if (refusal)
+        showRefusal(*refusal);
 }
 
 TEEEIntFeld::TEEEIntFeld(TPropertyForm& form, const QString& caption,
@@ -573,7 +583,7 @@ TEEEIntFeld::TEEEIntFeld(TPropertyForm& form, const QString& caption,
     : TEEEEinfachFeld(form, caption), Accessor(std::move(accessor)) {}
 
 void TEEEIntFeld::LoadValue(TSGElementBase*) {
-    showValue(Accessor.get());
+    loadValue(Accessor.get());
 }
 
 void TEEEIntFeld::EditDone(QWidget*) {
@@ -585,7 +595,7 @@ TEEERealFeld::TEEERealFeld(TPropertyForm& form, const QString& caption,
     : TEEEEinfachFeld(form, caption), Accessor(std::move(accessor)) {}
 
 void TEEERealFeld::LoadValue(TSGElementBase*) {
-    showValue(Accessor.get());
+    loadValue(Accessor.get());
 }
 
 void TEEERealFeld::EditDone(QWidget*) {
@@ -603,6 +613,7 @@ TEEEDoppelFeld::TEEEDoppelFeld(TPropertyForm& form, const QString& caption1, con
     Edit2 = addEdit(QRect(310, 7, 50, 20));
     // The second caption reaches under the second field; the field must stay on top to be clicked.
     Edit2->raise();
+    addReportLabel();
     Edit1->OnEditingDone = [this] {
         if (acceptsEdits())
             EditDone(Edit1);
@@ -618,12 +629,13 @@ void TEEEDoppelFeld::EditDone(QWidget*) {}
 template <class T>
 void TEEEDoppelFeld::applyValues(const TAccessor<T>* accessor1, const TAccessor<T>* accessor2) {
     // Both values go out whichever field reported.
-    T value{};
-    if (parseNumber(Edit1->text(), value))
-        setValue(accessor1, value);
-    if (parseNumber(Edit2->text(), value))
-        setValue(accessor2, value);
+    const std::optional<QString> first = applyNumber(Edit1, accessor1);
+    const std::optional<QString> second = applyNumber(Edit2, accessor2);
+    showNumbers(Edit1, accessor1, Edit2, accessor2);
+    if (const std::optional<QString> refusal = rowRefusal(first, second))
+        showRefusal(*refusal);
 }
+
 
 TEEEIntDoppel::TEEEIntDoppel(TPropertyForm& form, const QString& caption1, const QString& caption2,
                              std::unique_ptr<TAccessor<int32_t>> accessor1,
@@ -632,7 +644,7 @@ TEEEIntDoppel::TEEEIntDoppel(TPropertyForm& form, const QString& caption1, const
       Accessor2(std::move(accessor2)) {}
 
 void TEEEIntDoppel::LoadValue(TSGElementBase*) {
-    showNumbers(Edit1, Accessor1.get(), Edit2, Accessor2.get());
+    loadNumbers(Edit1, Accessor1.get(), Edit2, Accessor2.get());
 }
 
 void TEEEIntDoppel::EditDone(QWidget*) {
@@ -646,7 +658,7 @@ TEEERealDoppel::TEEERealDoppel(TPropertyForm& form, const QString& caption1, con
       Accessor2(std::move(accessor2)) {}
 
 void TEEERealDoppel::LoadValue(TSGElementBase*) {
-    showNumbers(Edit1, Accessor1.get(), Edit2, Accessor2.get());
+    loadNumbers(Edit1, Accessor1.get(), Edit2, Accessor2.get());
 }
 
 void TEEERealDoppel::EditDone(QWidget*) {
@@ -689,6 +701,7 @@ TEEEFarbe::TEEEFarbe(TPropertyForm& form, const QString& caption, std::unique_pt
     Edit = addEdit(QRect(140, 7, 90, 20));
     Swatch = addSwatch(QRect(235, 8, 92, 26));
     Button = addArrowButton();
+    addReportLabel();
     Edit->OnEditingDone = [this] {
         if (acceptsEdits())
             EditDone();
@@ -703,6 +716,7 @@ void TEEEFarbe::showColor(TColor color) {
 }
 
 void TEEEFarbe::LoadValue(TSGElementBase*) {
+    showRefusal(QString());
     TColor color = 0;
     if (!getValue(Accessor.get(), color))
         return;
@@ -713,16 +727,24 @@ void TEEEFarbe::LoadValue(TSGElementBase*) {
 void TEEEFarbe::EditDone() {
     bool ok = false;
     const TColor color = static_cast<TColor>(TextToInt(toStdString(Edit->text()), ok));
-    if (!ok)
-        return;
-    Swatch->SetBrushColor(swatchColor(color));
-    FDialogColor = color;
-    setValue(Accessor.get(), color);
+    const bool typed = Edit->isModified();
+    if (ok) {
+        FDialogColor = color;
+        setValue(Accessor.get(), color);
+    }
+    // The field and the swatch show the colour in force, a refused text on the report line.
+    TColor shown = FDialogColor;
+    if (getValue(Accessor.get(), shown))
+        FDialogColor = shown;
+    showColor(FDialogColor);
+    if (typed)
+        showRefusal(ok ? QString() : kNotANumberText);
 }
 
 void TEEEFarbe::ChooseClick() {
     if (!Form().ShownObject)
         return;
+    showRefusal(QString());
     // A cancelled dialog still holds the colour it was given, so the value does not change.
     const std::optional<QColor> chosen =
         Form().ChooseColor ? Form().ChooseColor(ToQColor(FDialogColor)) : std::nullopt;
@@ -743,6 +765,7 @@ TEEEFont::TEEEFont(TPropertyForm& form, const QString& caption,
     SizeEdit = addEdit(QRect(235, 7, 35, 20));
     Swatch = addSwatch(QRect(275, 8, 52, 26));
     Button = addArrowButton();
+    addReportLabel();
     NameEdit->OnEditingDone = [this] {
         if (acceptsEdits())
             EditDone();
@@ -756,6 +779,7 @@ TEEEFont::TEEEFont(TPropertyForm& form, const QString& caption,
 }
 
 void TEEEFont::LoadValue(TSGElementBase*) {
+    showRefusal(QString());
     TFontData font;
     if (!getValue(Accessor.get(), font))
         return;
@@ -767,15 +791,20 @@ void TEEEFont::LoadValue(TSGElementBase*) {
 }
 
 void TEEEFont::EditDone() {
-    // The name is taken as typed; a size that is not a plain number shows the current one again.
-    int32_t size = 0;
-    const bool sizeOk = parseInt(SizeEdit->text(), size);
+    // The name is taken as typed; a refused size leaves the current one, and the size field shows
+    // the size in force either way.
+    const TTypedNumber<int32_t> size = ReadTypedInt(SizeEdit->text(), kFontSizeBounds);
+    const bool typed = SizeEdit->isModified();
     FDialogFont.Name = toStdString(NameEdit->text());
-    if (sizeOk)
-        FDialogFont.Size = size;
-    else
-        SizeEdit->setText(intText(FDialogFont.Size));
+    if (size.Taken())
+        FDialogFont.Size = size.Value;
     setValue(Accessor.get(), FDialogFont);
+    TFontData stored;
+    if (getValue(Accessor.get(), stored))
+        FDialogFont.Size = stored.Size;
+    SizeEdit->setText(intText(FDialogFont.Size));
+    if (typed)
+        showRefusal(size.Refusal);
 }
 
 void TEEEFont::ButtonClick() {
@@ -786,6 +815,7 @@ void TEEEFont::ButtonClick() {
         FDialogFont = *chosen;
     if (FDialogFont.Name.empty())
         FDialogFont.Name = "default";
+    showRefusal(QString());
     Swatch->SetBrushColor(swatchColor(FDialogFont.Color));
     NameEdit->setText(toQString(FDialogFont.Name));
     SizeEdit->setText(intText(FDialogFont.Size));

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -90,6 +91,10 @@ public:
     // Shows the current value of the instrument on the sheet.
     virtual void LoadValue(TSGElementBase* obj);
 
+    // The red line under the fields: why a typed value was refused, or why the formula does not
+    // compile; null in rows that refuse nothing.
+    QLabel* Report = nullptr;
+
 protected:
     TPropertyForm& Form() const { return FForm; }
     // Accessors are invoked on the instrument on the sheet, never on another one.
@@ -99,9 +104,19 @@ protected:
     template <class T>
     void showNumbers(TRowEdit* edit1, const TAccessor<T>* accessor1, TRowEdit* edit2,
                      const TAccessor<T>* accessor2);
+    // Shows the two numbers and clears the report line (a row showing an instrument's values).
+    template <class T>
+    void loadNumbers(TRowEdit* edit1, const TAccessor<T>* accessor1, TRowEdit* edit2,
+                     const TAccessor<T>* accessor2);
+    // Applies the number in the field through the accessor unless it is refused (not a number,
+    // or outside the setting's bounds). Returns why it was refused, empty when it was applied;
+    // nothing for a field not typed in since it was shown, which has nothing new to say.
+    template <class T> std::optional<QString> applyNumber(TRowEdit* edit, const TAccessor<T>* accessor);
+    // Tells on the report line why a typed value was refused; an empty text clears the line.
+    void showRefusal(const QString& text);
     // Whether a field's report should be acted on (not while the sheet itself loads values).
     bool acceptsEdits() const;
-    // The line under a formula field that tells why the formula does not compile.
+    // The report line under the fields (Report).
     QLabel* addReportLabel();
     // Shows on the report line, and as the row's tooltip, why the formula does not compile as a
     // formula of the kind given (0: the kind of the instrument on the sheet); nothing for a formula
@@ -171,8 +186,6 @@ public:
     QLabel* Label = nullptr;
     QLabel* EqualsLabel = nullptr;
     TRowEdit* Edit = nullptr;
-    // Why the formula does not compile; empty while it does.
-    QLabel* Report = nullptr;
     std::unique_ptr<TAccessor<std::string>> Accessor;
 };
 
@@ -190,8 +203,6 @@ public:
     QLabel* Label = nullptr;
     TRowEdit* Edit = nullptr;
     TRowCheck* Check = nullptr;
-    // Rows of a formula or an output channel: why it does not compile; null in other rows.
-    QLabel* Report = nullptr;
     std::unique_ptr<TAccessor<std::string>> TextAccessor;
     std::unique_ptr<TAccessor<bool>> CheckAccessor;
 
@@ -238,12 +249,13 @@ public:
     TRowEdit* Edit2 = nullptr;
 
 protected:
-    // Applies the value of the field that reported, when its text is valid.
+    // Applies the value of the field that reported unless it is refused; then both fields show
+    // the instrument's values, and the report line why a typed value was refused.
     template <class T>
     void applyReported(QWidget* sender, const TAccessor<T>* accessor1, const TAccessor<T>* accessor2);
 };
 
-// Two integers; each field applies only its own value.
+// Two integers; each field applies only its own value, then both show the instrument's values.
 class TEEEIntPaar : public TEEEPaarFeld {
 public:
     TEEEIntPaar(TPropertyForm& form, const QString& caption, const QString& caption1, const QString& caption2,
@@ -282,8 +294,9 @@ public:
 
 protected:
     // Shared by the integer and the real field: show the value; apply a valid text, then
-    // show the value again.
+    // show the value in force and why a typed one was refused.
     template <class T> void showValue(const TAccessor<T>* accessor);
+    template <class T> void loadValue(const TAccessor<T>* accessor);
     template <class T> void applyValue(const TAccessor<T>* accessor);
 };
 
@@ -322,7 +335,8 @@ public:
     TRowEdit* Edit2 = nullptr;
 
 protected:
-    // Shared by the integer and the real kind: apply each valid text.
+    // Shared by the integer and the real kind: apply each valid text, then show the values in
+    // force and why a typed one was refused.
     template <class T> void applyValues(const TAccessor<T>* accessor1, const TAccessor<T>* accessor2);
 };
 

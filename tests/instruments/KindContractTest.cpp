@@ -24,7 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -175,9 +178,27 @@ private:
         for (const T value : extremes) {
             accessor->Set(FElement, value);
             draw(caption, std::to_string(value));
+            expectBounded(caption, *accessor, value);
         }
         accessor->Set(FElement, original);
         ++Probed;
+    }
+    // The bounds a setting declares (which its property row tells the user) are the ones its
+    // setter keeps to; a setting whose setter bounds integers declares them.
+    template <class T> void expectBounded(const QString& caption, const TAccessor<T>& accessor, T value) {
+        T stored{};
+        ASSERT_TRUE(accessor.Get(FElement, stored));
+        const std::string what = caption.toStdString() + " = " + std::to_string(value);
+        if (const std::optional<TBounds<T>> bounds = accessor.Bounds()) {
+            EXPECT_TRUE(bounds->Holds(stored)) << what;
+            if (!std::isnan(static_cast<double>(value))) {
+                EXPECT_EQ(stored, std::clamp(value, bounds->Low, bounds->High)) << what;
+            }
+            return;
+        }
+        if constexpr (std::is_integral_v<T>) {
+            EXPECT_EQ(stored, value) << what << ": bounded without saying so";
+        }
     }
     void draw(const QString& caption, const std::string& value) {
         const std::string what = caption.toStdString() + " = " + value;

@@ -5,6 +5,8 @@
 #include "instruments/SGNumericDisp.h"
 #include "ui/PropertyForm.h"
 #include "ui/PropertyRows.h"
+#include "ui/Refusal.h"
+#include "instruments/Colors.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -17,6 +19,7 @@
 #include <QStyleOptionFrame>
 #include <QTextDocument>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,34 @@ std::vector<std::pair<const QLineEdit*, QString>> numberFieldsOf(const TEEEintra
     if (const auto* twin = dynamic_cast<const TEEEDoppelFeld*>(&row))
         return {{twin->Edit1, smallNumber}, {twin->Edit2, smallNumber}};
     return {};
+}
+
+// The texts a row's report line may show when it refuses a typed number: "Keine Zahl" and the
+// range of each of its numbers.
+template <class T> QString rangeOf(const TAccessor<T>& accessor) {
+    const TBounds<T> full{std::numeric_limits<T>::lowest(), std::numeric_limits<T>::max()};
+    const TBounds<T> bounds = accessor.Bounds().value_or(full);
+    return AllowedRangeText(bounds.Low, bounds.High);
+}
+
+QStringList refusalsOf(const TEEEintrag& row) {
+    QStringList texts;
+    if (const auto* integer = dynamic_cast<const TEEEIntFeld*>(&row))
+        texts << rangeOf(*integer->Accessor);
+    if (const auto* real = dynamic_cast<const TEEERealFeld*>(&row); real && real->Accessor->Bounds())
+        texts << rangeOf(*real->Accessor);
+    if (const auto* pair = dynamic_cast<const TEEEIntPaar*>(&row))
+        texts << rangeOf(*pair->Accessor1) << rangeOf(*pair->Accessor2);
+    if (const auto* twin = dynamic_cast<const TEEEIntDoppel*>(&row))
+        texts << rangeOf(*twin->Accessor1) << rangeOf(*twin->Accessor2);
+    if (dynamic_cast<const TEEEFont*>(&row))
+        texts << AllowedRangeText(kFontSizeBounds.Low, kFontSizeBounds.High);
+    const bool numbers = dynamic_cast<const TEEEEinfachFeld*>(&row) || dynamic_cast<const TEEEPaarFeld*>(&row) ||
+                         dynamic_cast<const TEEEDoppelFeld*>(&row) || dynamic_cast<const TEEEFarbe*>(&row) ||
+                         dynamic_cast<const TEEEFont*>(&row);
+    if (numbers)
+        texts << kNotANumberText;
+    return texts;
 }
 
 // What names a sheet in a failure: its title.
@@ -130,6 +161,15 @@ protected:
         ++Checked;
     }
 
+    // A refusal shows whole on the report line, within the row, clear of the row's fields above.
+    void checkReport(const QLabel& line, const QString& text, const std::string& where) {
+        const QFontMetrics metrics = line.fontMetrics();
+        EXPECT_LE(metrics.horizontalAdvance(text), line.contentsRect().width()) << where;
+        EXPECT_LE(line.geometry().right(), kRowWidth - 1) << where;
+        EXPECT_LE(line.geometry().bottom(), kRowHeight - 1) << where;
+        ++Checked;
+    }
+
     int Checked = 0;
 };
 
@@ -158,6 +198,13 @@ TEST_F(CaptionFitTest, EveryCaptionAndValueOfEverySheetFitsItsControl) {
             }
             if (const auto* help = dynamic_cast<const TEEEBeschreibung*>(&row))
                 checkHelp(*help, where + " help text");
+            const QStringList refusals = refusalsOf(row);
+            if (!refusals.isEmpty()) {
+                EXPECT_NE(row.Report, nullptr) << where << " refuses numbers without a report line";
+            }
+            for (const QString& refusal : refusals)
+                if (row.Report)
+                    checkReport(*row.Report, refusal, where + " report \"" + refusal.toStdString() + "\"");
         }
     }
     EXPECT_GE(sheets, 1) << "the numeric display's sheet at least";

@@ -36,6 +36,8 @@ QColor colourOf(const QWidget* widget) {
 // Types a text into a line edit in place of its contents and finishes with Return.
 void typeAndFinish(QLineEdit* edit, const QString& text) {
     edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
 }
@@ -536,17 +538,21 @@ TEST_F(InterfaceSheetTest, InvalidPortSettingsAreRefusedWhereTheyAreTyped) {
     recv->Port = "16000";
     send->Port = "16001";
 
-    // A baud rate is a positive number: anything else leaves the rate and shows it again.
+    // A baud rate is a positive number: anything else leaves the rate, shows it again and says
+    // why on the line under the field.
     struct TBaudCase {
         const char* Name;
         const char* Typed;
         int32_t Rate;
+        const char* Report;
     };
     const TBaudCase baudCases[] = {
-        {"letters", "abc", 115200},         {"zero", "0", 115200},
-        {"negative", "-9600", 115200},      {"empty", "", 115200},
-        {"more than 32 bits", "99999999999", 115200},
-        {"blanks around a rate", " 9600 ", 9600},
+        {"letters", "abc", 115200, "Keine Zahl"},
+        {"zero", "0", 115200, "Erlaubt: 1 bis 2147483647"},
+        {"negative", "-9600", 115200, "Erlaubt: 1 bis 2147483647"},
+        {"empty", "", 115200, "Keine Zahl"},
+        {"more than 32 bits", "99999999999", 115200, "Erlaubt: 1 bis 2147483647"},
+        {"blanks around a rate", " 9600 ", 9600, ""},
     };
     click(Sheet.Boxes()[0]);
     for (const TBaudCase& c : baudCases) {
@@ -555,23 +561,27 @@ TEST_F(InterfaceSheetTest, InvalidPortSettingsAreRefusedWhereTheyAreTyped) {
         EXPECT_EQ(com->BaudRate, c.Rate);
         EXPECT_EQ(Sheet.ComboBoxBaudrate->currentText(), QString::number(c.Rate));
         EXPECT_EQ(Sheet.Boxes()[0]->InfoLabel->text(), QStringLiteral("COM5 | %1 |").arg(c.Rate));
+        EXPECT_EQ(Sheet.BaudrateReport->text(), QString::fromUtf8(c.Report));
+        EXPECT_TRUE(Sheet.BaudrateReport->isVisible());
     }
 
-    // A UDP port is a number from 1 to 65535: anything else leaves the port and shows it again.
+    // A UDP port is a number from 1 to 65535: anything else leaves the port, shows it again and
+    // says why.
     struct TPortCase {
         const char* Name;
         const char* Typed;
         const char* Recv;
         const char* Send;
+        const char* Report;
     };
     const TPortCase portCases[] = {
-        {"zero", "0", "16000", "16001"},
-        {"above 65535", "70000", "16000", "16001"},
-        {"a service name", "http", "16000", "16001"},
-        {"empty", "", "16000", "16001"},
-        {"negative", "-1", "16000", "16001"},
-        {"the highest", "65535", "65535", "65535"},
-        {"blanks around the lowest", " 1 ", "1", "1"},
+        {"zero", "0", "16000", "16001", "Erlaubt: 1 bis 65535"},
+        {"above 65535", "70000", "16000", "16001", "Erlaubt: 1 bis 65535"},
+        {"a service name", "http", "16000", "16001", "Keine Zahl"},
+        {"empty", "", "16000", "16001", "Keine Zahl"},
+        {"negative", "-1", "16000", "16001", "Erlaubt: 1 bis 65535"},
+        {"the highest", "65535", "65535", "65535", ""},
+        {"blanks around the lowest", " 1 ", "1", "1", ""},
     };
     for (const TPortCase& c : portCases) {
         SCOPED_TRACE(c.Name);
@@ -581,10 +591,16 @@ TEST_F(InterfaceSheetTest, InvalidPortSettingsAreRefusedWhereTheyAreTyped) {
         typeAndFinish(Sheet.EditUDPRecvPort, QString::fromLatin1(c.Typed));
         EXPECT_EQ(recv->Port, c.Recv);
         EXPECT_EQ(Sheet.EditUDPRecvPort->text().toStdString(), c.Recv);
+        EXPECT_EQ(Sheet.UDPRecvPortReport->text(), QString::fromUtf8(c.Report));
         click(Sheet.Boxes()[2]);
+        EXPECT_EQ(Sheet.UDPSendPortReport->text(), "") << "another port starts without a report";
         typeAndFinish(Sheet.EditUDPSendPort, QString::fromLatin1(c.Typed));
         EXPECT_EQ(send->Port, c.Send);
         EXPECT_EQ(Sheet.EditUDPSendPort->text().toStdString(), c.Send);
+        EXPECT_EQ(Sheet.UDPSendPortReport->text(), QString::fromUtf8(c.Report));
+        // Leaving the field takes the port shown once more, which is no news.
+        click(Sheet.Boxes()[2]);
+        EXPECT_EQ(Sheet.UDPSendPortReport->text(), QString::fromUtf8(c.Report));
     }
 }
 

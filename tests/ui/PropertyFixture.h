@@ -191,6 +191,10 @@ struct TTestRows {
 };
 
 inline constexpr int kHelpHeight = 140;
+// The bounds the test kind declares, as the program's kinds declare theirs.
+inline constexpr TBounds<int32_t> kTestPlaceBounds{-1000000, 1000000};
+inline constexpr TBounds<int32_t> kTestDecimalsBounds{0, 15};
+inline constexpr TBounds<int32_t> kTestExtentBounds{0, 4000};
 
 // Builds the test kind's sheet the way an instrument kind builds its own at start.
 inline TTestRows buildTestListing(TPropertyForm& form) {
@@ -206,16 +210,18 @@ inline TTestRows buildTestListing(TPropertyForm& form) {
     rows.Unit = form.AddZeichenUAuswahl(QStringLiteral("Einheit"), QStringLiteral("Zeigen"), &T::GetUnit,
                                         &T::SetUnit, &T::GetShowUnit, &T::SetShowUnit);
     rows.Linie = form.AddLinie();
-    rows.Position = form.AddIntPaar(QStringLiteral("Position"), QStringLiteral("X"), QStringLiteral("Y"),
-                                    &T::GetLeft, &T::SetLeft, &T::GetTop, &T::SetTop);
+    rows.Position = form.Add<TEEEIntPaar>(QStringLiteral("Position"), QStringLiteral("X"), QStringLiteral("Y"),
+                                          MakeAccessor(&T::GetLeft, &T::SetLeft, kTestPlaceBounds),
+                                          MakeAccessor(&T::GetTop, &T::SetTop, kTestPlaceBounds));
     rows.Range =
         form.Add<TEEERealPaar>(QStringLiteral("Bereich"), QStringLiteral("Min"), QStringLiteral("Max"),
                                MakeAccessor(&T::GetMin, &T::SetMin), MakeAccessor(&T::GetMax, &T::SetMax));
-    rows.Decimals = form.AddIntFeld(QStringLiteral("Nachkommastellen"), &T::GetDecimals, &T::SetDecimals);
+    rows.Decimals = form.Add<TEEEIntFeld>(QStringLiteral("Nachkommastellen"),
+                                          MakeAccessor(&T::GetDecimals, &T::SetDecimals, kTestDecimalsBounds));
     rows.Scale = form.Add<TEEERealFeld>(QStringLiteral("Faktor"), MakeAccessor(&T::GetScale, &T::SetScale));
     rows.Size = form.Add<TEEEIntDoppel>(QStringLiteral("Breite"), QStringLiteral("Höhe"),
-                                        MakeAccessor(&T::GetWidth, &T::SetWidth),
-                                        MakeAccessor(&T::GetHeight, &T::SetHeight));
+                                        MakeAccessor(&T::GetWidth, &T::SetWidth, kTestExtentBounds),
+                                        MakeAccessor(&T::GetHeight, &T::SetHeight, kTestExtentBounds));
     rows.Limits = form.Add<TEEERealDoppel>(QStringLiteral("Unten"), QStringLiteral("Oben"),
                                            MakeAccessor(&T::GetLow, &T::SetLow),
                                            MakeAccessor(&T::GetHigh, &T::SetHigh));

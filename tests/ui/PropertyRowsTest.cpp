@@ -290,33 +290,43 @@ TEST_F(PropertyRowsTest, ACheckBoxAppliesAtEveryChangeOfItsState) {
 // ---------------------------------------------------------------------------------------------
 // Number rows
 
-TEST_F(PropertyRowsTest, AnIntegerFieldTakesPlainDigitsOnly) {
+// A refused text is not applied: the field shows the value in force again and the line under it
+// says why.
+TEST_F(PropertyRowsTest, AnIntegerFieldTakesAWholeNumberWithinItsBoundsAndSaysWhyItRefusesOthers) {
     struct TCase {
         const char* name;
         QString typed;
         TCalls calls;
         QString shownAfter;
         int32_t stored;
+        QString report;
     };
     const TCase cases[] = {
-        {"negative", "-5", {}, "-5", 3},
-        {"empty", "", {}, "", 3},
-        {"letter after digits", "12a", {}, "12a", 3},
-        {"leading blank", " 12", {}, " 12", 3},
-        {"eleven digits", "12345678901", {}, "12345678901", 3},
-        {"just over 32 bits", "2147483648", {}, "2147483648", 3},
-        {"leading zeros", "007", {"Decimals=7"}, "7", 7},
-        {"largest", "2147483647", {"Decimals=2147483647"}, "2147483647", 2147483647},
+        {"negative", "-5", {}, "3", 3, "Erlaubt: 0 bis 15"},
+        {"empty", "", {}, "3", 3, "Keine Zahl"},
+        {"letter after digits", "12a", {}, "3", 3, "Keine Zahl"},
+        {"leading blank", " 12", {}, "3", 3, "Keine Zahl"},
+        {"eleven digits", "12345678901", {}, "3", 3, "Erlaubt: 0 bis 15"},
+        {"just over 32 bits", "2147483648", {}, "3", 3, "Erlaubt: 0 bis 15"},
+        {"just over the bound", "16", {}, "3", 3, "Erlaubt: 0 bis 15"},
+        {"leading zeros", "007", {"Decimals=7"}, "7", 7, ""},
+        {"largest", "15", {"Decimals=15"}, "15", 15, ""},
+        {"smallest", "0", {"Decimals=0"}, "0", 0, ""},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
         Gauge.Decimals = 3;
         showGauge();
         typeInto(Rows.Decimals->Edit, c.typed);
-        EXPECT_EQ(Gauge.Calls, c.calls) << c.name;
-        EXPECT_EQ(Rows.Decimals->Edit->text(), c.shownAfter) << c.name;
-        EXPECT_EQ(Gauge.Decimals, c.stored) << c.name;
+        EXPECT_EQ(Gauge.Calls, c.calls);
+        EXPECT_EQ(Rows.Decimals->Edit->text(), c.shownAfter);
+        EXPECT_EQ(Gauge.Decimals, c.stored);
+        EXPECT_EQ(Rows.Decimals->Report->text(), c.report);
+        EXPECT_EQ(Rows.Decimals->toolTip(), c.report);
         clickWorksheet();
+        EXPECT_EQ(Rows.Decimals->Report->text(), c.report) << "leaving the field is no news";
     }
+    EXPECT_EQ(Rows.Decimals->Report->geometry(), QRect(140, 27, 220, 12));
 }
 
 TEST_F(PropertyRowsTest, ARealFieldReadsEitherSeparatorAndShowsTheComma) {
@@ -325,19 +335,24 @@ TEST_F(PropertyRowsTest, ARealFieldReadsEitherSeparatorAndShowsTheComma) {
         QString typed;
         TCalls calls;
         QString shownAfter;
+        QString report;
     };
     const TCase cases[] = {
-        {"point", "1.5", {"Scale=1.5"}, "1,5"},
-        {"comma", "1,5", {"Scale=1.5"}, "1,5"},
-        {"normal form", "2,50", {"Scale=2.5"}, "2,5"},
-        {"two separators", "1.2.3", {}, "1.2.3"},
-        {"letters", "x", {}, "x"},
+        {"point", "1.5", {"Scale=1.5"}, "1,5", ""},
+        {"comma", "1,5", {"Scale=1.5"}, "1,5", ""},
+        {"normal form", "2,50", {"Scale=2.5"}, "2,5", ""},
+        {"no bounds declared", "-1e300", {"Scale=-1e+300"}, "-1E300", ""},
+        {"two separators", "1.2.3", {}, "1,5", "Keine Zahl"},
+        {"letters", "x", {}, "1,5", "Keine Zahl"},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gauge.Scale = 1.5;
         showGauge();
         typeInto(Rows.Scale->Edit, c.typed);
-        EXPECT_EQ(Gauge.Calls, c.calls) << c.name;
-        EXPECT_EQ(Rows.Scale->Edit->text(), c.shownAfter) << c.name;
+        EXPECT_EQ(Gauge.Calls, c.calls);
+        EXPECT_EQ(Rows.Scale->Edit->text(), c.shownAfter);
+        EXPECT_EQ(Rows.Scale->Report->text(), c.report);
         clickWorksheet();
     }
 }
@@ -349,11 +364,13 @@ TEST_F(PropertyRowsTest, LettersInARealPairRestoreBothFieldsToTheCurrentValues) 
     EXPECT_TRUE(Gauge.Calls.empty());
     EXPECT_EQ(Rows.Range->Edit1->text(), "0,5");
     EXPECT_EQ(Rows.Range->Edit2->text(), "4,75");
+    EXPECT_EQ(Rows.Range->Report->text(), "Keine Zahl");
 
     typeInto(Rows.Range->Edit2, "6.125");
     EXPECT_EQ(Gauge.Calls, TCalls({"Min=0.5", "Max=6.125"}))
         << "the first field reports its restored value once more as it loses the focus";
     EXPECT_EQ(Rows.Range->Edit2->text(), "6,125");
+    EXPECT_EQ(Rows.Range->Report->text(), "");
 }
 
 TEST_F(PropertyRowsTest, AnIntegerPairAppliesOnlyTheFieldThatReported) {
@@ -367,8 +384,18 @@ TEST_F(PropertyRowsTest, AnIntegerPairAppliesOnlyTheFieldThatReported) {
     Gauge.Calls.clear();
     typeInto(Rows.Position->Edit1, "4x");
     EXPECT_TRUE(Gauge.Calls.empty());
-    EXPECT_EQ(Rows.Position->Edit1->text(), "4x") << "an invalid text stays";
+    EXPECT_EQ(Rows.Position->Edit1->text(), "99") << "a refused text gives way to the value in force";
     EXPECT_EQ(Rows.Position->Edit2->text(), "33");
+    EXPECT_EQ(Rows.Position->Report->text(), "Keine Zahl");
+
+    // A position may lie left of the origin, within its bounds.
+    typeInto(Rows.Position->Edit1, "-40");
+    EXPECT_EQ(Gauge.Left, -40);
+    EXPECT_EQ(Rows.Position->Report->text(), "");
+    typeInto(Rows.Position->Edit1, "-1000001");
+    EXPECT_EQ(Gauge.Left, -40);
+    EXPECT_EQ(Rows.Position->Edit1->text(), "-40");
+    EXPECT_EQ(Rows.Position->Report->text(), "Erlaubt: -1000000 bis 1000000");
 }
 
 TEST_F(PropertyRowsTest, EditingTheSecondFieldOfADoubleRowReappliesTheFirst) {
@@ -378,18 +405,27 @@ TEST_F(PropertyRowsTest, EditingTheSecondFieldOfADoubleRowReappliesTheFirst) {
         TEEEDoppelFeld* row;
         QString typed;
         TCalls calls;
+        QString shownAfter;
+        QString report;
     };
     const std::vector<TCase> cases = {
-        {"integers", [&] { Gauge.Width = 5; }, Rows.Size, "9", {"Width=100", "Height=9"}},
-        {"integers, second invalid", [&] { Gauge.Width = 5; }, Rows.Size, "-9", {"Width=100"}},
-        {"reals", [&] { Gauge.Low = 5; }, Rows.Limits, "9,5", {"Low=-1.25", "High=9.5"}},
+        {"integers", [&] { Gauge.Width = 5; }, Rows.Size, "9", {"Width=100", "Height=9"}, "9", ""},
+        {"integers, second refused", [&] { Gauge.Width = 5; }, Rows.Size, "-9", {"Width=100"}, "50",
+         "Erlaubt: 0 bis 4000"},
+        {"integers, second too large", [&] { Gauge.Width = 5; }, Rows.Size, "100000", {"Width=100"}, "50",
+         "Erlaubt: 0 bis 4000"},
+        {"reals", [&] { Gauge.Low = 5; }, Rows.Limits, "9,5", {"Low=-1.25", "High=9.5"}, "9,5", ""},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gauge.Width = 100;
+        Gauge.Height = 50;
         showGauge();
         c.changeFirstBehind();
         typeInto(c.row->Edit2, c.typed);
-        EXPECT_EQ(Gauge.Calls, c.calls) << c.name;
-        EXPECT_EQ(c.row->Edit2->text(), c.typed) << c.name << ": nothing is shown again";
+        EXPECT_EQ(Gauge.Calls, c.calls);
+        EXPECT_EQ(c.row->Edit2->text(), c.shownAfter) << "the field shows the value in force";
+        EXPECT_EQ(c.row->Report->text(), c.report);
         clickWorksheet();
     }
 }
@@ -403,21 +439,25 @@ TEST_F(PropertyRowsTest, AColourFieldTakesAnIntegerInDecimalOrHexadecimal) {
         QString typed;
         TCalls calls;
         QColor swatch;
+        QString shownAfter;
+        QString report;
     };
     const TCase cases[] = {
-        {"hexadecimal", "$FF", {"Color=$000000FF"}, QColor(255, 0, 0)},
-        {"decimal", "255", {"Color=$000000FF"}, QColor(255, 0, 0)},
-        {"blue", "$00FF0000", {"Color=$00FF0000"}, QColor(0, 0, 255)},
-        {"a word", "red", {}, kGaugeColour},
-        {"empty", "", {}, kGaugeColour},
+        {"hexadecimal", "$FF", {"Color=$000000FF"}, QColor(255, 0, 0), "$000000FF", ""},
+        {"decimal", "255", {"Color=$000000FF"}, QColor(255, 0, 0), "$000000FF", ""},
+        {"blue", "$00FF0000", {"Color=$00FF0000"}, QColor(0, 0, 255), "$00FF0000", ""},
+        {"a word", "red", {}, kGaugeColour, "$004080FF", "Keine Zahl"},
+        {"empty", "", {}, kGaugeColour, "$004080FF", "Keine Zahl"},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
         Gauge.Color = 0x004080FF;
         showGauge();
         typeInto(Rows.Color->Edit, c.typed);
-        EXPECT_EQ(Gauge.Calls, c.calls) << c.name;
-        EXPECT_EQ(Rows.Color->Edit->text(), c.typed) << c.name << ": the text stays as typed";
-        EXPECT_EQ(Rows.Color->Swatch->BrushColor(), c.swatch) << c.name;
+        EXPECT_EQ(Gauge.Calls, c.calls);
+        EXPECT_EQ(Rows.Color->Edit->text(), c.shownAfter) << "the field shows the colour in force";
+        EXPECT_EQ(Rows.Color->Swatch->BrushColor(), c.swatch);
+        EXPECT_EQ(Rows.Color->Report->text(), c.report);
         clickWorksheet();
     }
 }
@@ -457,6 +497,16 @@ TEST_F(PropertyRowsTest, AFontSizeWithALetterKeepsTheSizeButTheTypedNameIsApplie
     EXPECT_EQ(Gauge.Calls.back(), "Font=Arial/9/$00112233/1");
     EXPECT_EQ(Gauge.Font, (TFontData{"Arial", 9, 0x00112233, fsBold}));
     EXPECT_EQ(Rows.Font->SizeEdit->text(), "9");
+    EXPECT_EQ(Rows.Font->Report->text(), "Keine Zahl");
+
+    typeInto(Rows.Font->SizeEdit, "600");
+    EXPECT_EQ(Gauge.Font.Size, 9);
+    EXPECT_EQ(Rows.Font->SizeEdit->text(), "9");
+    EXPECT_EQ(Rows.Font->Report->text(), "Erlaubt: -500 bis 500");
+
+    typeInto(Rows.Font->SizeEdit, "-12");
+    EXPECT_EQ(Gauge.Font.Size, -12) << "a negative size is one in pixels";
+    EXPECT_EQ(Rows.Font->Report->text(), "");
 }
 
 TEST_F(PropertyRowsTest, AValidFontSizeIsAppliedWithTheName) {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/Settings.h"
+#include "core/TextScan.h"
 #include "project/FileEntries.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -37,23 +40,53 @@ template <> struct EntryOf<TColor> { using Type = TFLEColor; };
 template <> struct EntryOf<TFontData> { using Type = TFLEFont; };
 } // namespace setting_detail
 
-// A setting whose value has type T, reached through a getter and a setter of a class.
+// A text accessor that cuts what it sets to a number of characters, so that no way into the
+// object (file, property row, file dialog, copy) can hand it a text of unbounded length.
+class TLimitedTextAccessor final : public TAccessor<std::string> {
+public:
+    TLimitedTextAccessor(std::unique_ptr<TAccessor<std::string>> inner, std::size_t maxLength)
+        : FInner(std::move(inner)), FMaxLength(maxLength) {}
+
+    bool Get(const TConfigurable& object, std::string& value) const override { return FInner->Get(object, value); }
+    bool Set(TConfigurable& object, const std::string& value) const override {
+        return FInner->Set(object, CutToChars(value, FMaxLength));
+    }
+
+private:
+    std::unique_ptr<TAccessor<std::string>> FInner;
+    std::size_t FMaxLength;
+};
+
+// A setting whose value has type T, reached through a getter and a setter of a class. A text
+// setting keeps at most MaxLength characters.
 template <class T> class TSetting final : public TSettingBase {
 public:
     template <class C>
-    TSetting(std::string key, void (C::*getter)(T&) const, void (C::*setter)(const T&))
+    TSetting(std::string key, void (C::*getter)(T&) const, void (C::*setter)(const T&),
+             std::size_t maxLength = kMaxTextLength)
         : TSettingBase(std::move(key)),
-          FMakeAccessor([getter, setter] { return MakeAccessor(getter, setter); }) {}
+          FMakeAccessor([getter, setter] { return MakeAccessor(getter, setter); }), FMaxLength(maxLength) {}
+
+    std::size_t MaxLength() const { return FMaxLength; }
 
     // A fresh accessor pair for a file entry or a property row.
-    std::unique_ptr<TAccessor<T>> Accessor() const { return FMakeAccessor(); }
+    std::unique_ptr<TAccessor<T>> Accessor() const {
+        if constexpr (std::is_same_v<T, std::string>)
+            return std::make_unique<TLimitedTextAccessor>(FMakeAccessor(), FMaxLength);
+        else
+            return FMakeAccessor();
+    }
 
     std::unique_ptr<TFLEintrag> MakeEntry() const override {
-        return std::make_unique<typename setting_detail::EntryOf<T>::Type>(Key(), Accessor());
+        if constexpr (std::is_same_v<T, std::string>)
+            return std::make_unique<TFLEString>(Key(), Accessor(), FMaxLength);
+        else
+            return std::make_unique<typename setting_detail::EntryOf<T>::Type>(Key(), Accessor());
     }
 
 private:
     std::function<std::unique_ptr<TAccessor<T>>()> FMakeAccessor;
+    std::size_t FMaxLength;
 };
 
 // Two integers saved in one line ("position x=10 y=20"), shown as a pair of fields.

@@ -1,7 +1,12 @@
 #include "project/FileLoad.h"
 
+#include "core/SystemError.h"
+#include "core/TextScan.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -77,28 +82,54 @@ bool writeAllAt(int fd, std::string_view data, off_t offset) {
     return true;
 }
 
-// Reads the whole file; false on a read error or when the path is a folder.
-bool readAll(int fd, std::string& content) {
+// Reads up to limit + 1 bytes, so that a file grown past the limit while it is read shows.
+bool readBounded(int fd, std::size_t limit, std::string& content, int& error) {
     content.clear();
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
-        return false;
-    if (S_ISREG(info.st_mode) && info.st_size > 0)
-        content.reserve(static_cast<std::size_t>(info.st_size) + 1);
     for (;;) {
         const std::size_t used = content.size();
-        content.resize(used + kReadChunk);
-        const ssize_t count = ::read(fd, content.data() + used, kReadChunk);
+        const std::size_t chunk = std::min(kReadChunk, limit + 1 - used);
+        content.resize(used + chunk);
+        const ssize_t count = ::read(fd, content.data() + used, chunk);
         if (count < 0) {
             content.resize(used);
             if (errno == EINTR)
                 continue;
+            error = errno;
             return false;
         }
         content.resize(used + static_cast<std::size_t>(count));
-        if (count == 0)
+        if (count == 0 || content.size() > limit)
             return true;
     }
+}
+
+std::string tooLarge(std::size_t maxSize) {
+    return "Die Datei ist zu groß (mehr als " + std::to_string(maxSize / (1024 * 1024)) + " MiB)";
+}
+
+// Why a file of this type is no project file.
+std::string notRegular(mode_t mode) {
+    if (S_ISDIR(mode))
+        return SystemErrorText(EISDIR);
+    if (S_ISFIFO(mode))
+        return "Keine gewöhnliche Datei, sondern eine Pipe (FIFO)";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "Keine gewöhnliche Datei, sondern ein Gerät";
+    if (S_ISSOCK(mode))
+        return "Keine gewöhnliche Datei, sondern ein Socket";
+    return "Keine gewöhnliche Datei";
+}
+
+// A key or a header as the report quotes it: short, and without control characters.
+std::string shownText(std::string_view text) {
+    constexpr std::size_t kShownChars = 32;
+    std::string shown = CutToChars(text, kShownChars);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            c = '?';
+    if (shown.size() < text.size())
+        shown += "…";
+    return "„" + shown + "“";
 }
 
 bool writeAll(int fd, std::string_view data) {
@@ -158,8 +189,16 @@ void TFLSet::SaveSet(TFileLoad& writer, const TConfigurable& object) const {
     }
 }
 
+std::size_t TFLSet::entryIndex(std::string_view key) const {
+    for (std::size_t i = 0; i < FEntries.size(); ++i)
+        if (FEntries[i]->Name() == key)
+            return i;
+    return std::string_view::npos;
+}
+
 TConfigurable* TFLSet::LoadSet(TFileLoad& reader) const {
-    TConfigurable* object = FCreateObject ? FCreateObject() : nullptr;
+    TConfigurable* object = reader.MayCreate(*this) && FCreateObject ? FCreateObject() : nullptr;
+    std::vector<bool> seen(FEntries.size(), false);
     std::string line;
     bool more = true;
     for (;;) {
@@ -170,7 +209,7 @@ TConfigurable* TFLSet::LoadSet(TFileLoad& reader) const {
             continue;
         if (line.front() == 'S') {
             reader.UnreadLine(std::move(line));
-            break;
+            return object;
         }
         if (!object)
             continue;
@@ -179,9 +218,25 @@ TConfigurable* TFLSet::LoadSet(TFileLoad& reader) const {
         const std::string_view key = text.substr(0, blank);
         const std::string_view value =
             blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
-        if (const TFLEintrag* entry = FindEntry(key))
-            entry->ReadValue(*object, value);
+        const std::size_t index = entryIndex(key);
+        if (index == std::string_view::npos) {
+            reader.ReportProblem("unbekannter Eintrag " + shownText(key));
+            continue;
+        }
+        seen[index] = true;
+        const TFLEintrag& entry = *FEntries[index];
+        const TReadResult result = entry.ReadValue(*object, value);
+        if (result == TReadResult::NotRead)
+            reader.ReportProblem("Wert von " + shownText(entry.Name()) + " nicht lesbar");
+        if (result == TReadResult::Shortened)
+            reader.ReportProblem("Text von " + shownText(entry.Name()) + " gekürzt");
     }
+    // A file cut off ends inside its last section; the program always writes every entry, so
+    // the missing ones were lost with the rest of the file.
+    const auto missing = static_cast<std::size_t>(std::count(seen.begin(), seen.end(), false));
+    if (object && missing > 0 && reader.EndedMidLine())
+        reader.ReportProblem("Die Datei endet im Abschnitt " + shownText(FName) + ", es fehlen " +
+                             std::to_string(missing) + (missing == 1 ? " Eintrag" : " Einträge"));
     return object;
 }
 
@@ -217,6 +272,7 @@ void TFileLoad::SaveFile(bool& ok) {
 void TFileLoad::LoadFile(bool& ok) {
     if (FBeforeLoad)
         FBeforeLoad();
+    FReport = TLoadReport{};
     OpenForRead(ok);
     if (!ok)
         return;
@@ -237,6 +293,7 @@ std::string TFileLoad::SaveToText() {
 void TFileLoad::LoadFromText(std::string text) {
     if (FBeforeLoad)
         FBeforeLoad();
+    FReport = TLoadReport{};
     OpenText(std::move(text));
     readSections();
     CloseFile();
@@ -250,16 +307,23 @@ void TFileLoad::LoadFromText(std::string text) {
 void TFileLoad::OpenForWrite(bool& ok) {
     ok = false;
     abandon();
-    if (FFileName.empty())
+    FFailure.clear();
+    if (FFileName.empty()) {
+        fail(ENOENT);
         return;
+    }
     FWriteTarget = linkTarget(FFileName);
     struct stat target {};
     const bool exists = ::stat(FWriteTarget.c_str(), &target) == 0;
-    if (exists && S_ISDIR(target.st_mode))
+    if (exists && S_ISDIR(target.st_mode)) {
+        fail(EISDIR);
         return;
+    }
     // A write-protected project stays as it is, as it would if we opened it for writing.
-    if (exists && ::access(FWriteTarget.c_str(), W_OK) != 0)
+    if (exists && ::access(FWriteTarget.c_str(), W_OK) != 0) {
+        fail(errno);
         return;
+    }
     const bool regular = exists && S_ISREG(target.st_mode);
     if (!regular || target.st_nlink == 1) {
         for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
@@ -268,9 +332,12 @@ void TFileLoad::OpenForWrite(bool& ok) {
             if (fd < 0 && errno == EEXIST)
                 continue;
             if (fd < 0) {
-                const bool folderClosed = errno == EACCES || errno == EPERM || errno == EROFS;
-                if (!regular || !folderClosed)
+                const int error = errno;
+                const bool folderClosed = error == EACCES || error == EPERM || error == EROFS;
+                if (!regular || !folderClosed) {
+                    fail(error);
                     return;
+                }
                 break; // the folder takes no new file: in place
             }
             if (regular && !takeOwnerAndMode(fd, target)) {
@@ -285,12 +352,16 @@ void TFileLoad::OpenForWrite(bool& ok) {
             ok = true;
             return;
         }
-        if (!regular)
+        if (!regular) {
+            fail(EEXIST);
             return;
+        }
     }
     const int fd = ::open(FWriteTarget.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        fail(errno);
         return;
+    }
     FFile = fd;
     FInPlace = true;
     FMode = TMode::WritingFile;
@@ -301,26 +372,24 @@ void TFileLoad::OpenForWrite(bool& ok) {
 void TFileLoad::OpenForRead(bool& ok) {
     ok = false;
     abandon();
-    if (FFileName.empty())
+    FFailure.clear();
+    std::string content;
+    if (!ReadProjectFile(FFileName, content, FFailure))
         return;
-    const int fd = ::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    const bool read = readAll(fd, FContent);
-    ::close(fd);
-    if (!read) {
-        FContent = std::string();
-        return;
-    }
-    FReadPos = 0;
-    FMode = TMode::Reading;
+    startReading(std::move(content));
     ok = true;
 }
 
 void TFileLoad::OpenText(std::string text) {
     abandon();
+    startReading(std::move(text));
+}
+
+void TFileLoad::startReading(std::string text) {
     FContent = std::move(text);
-    FReadPos = 0;
+    FReadPos = FContent.size() - SkipByteOrderMark(FContent).size();
+    FLineNumber = 0;
+    FEndedMidLine = false;
     FMode = TMode::Reading;
 }
 
@@ -335,8 +404,10 @@ bool TFileLoad::CloseFile() {
 void TFileLoad::WriteLine(std::string_view text) {
     if (FMode != TMode::WritingFile && FMode != TMode::WritingText)
         return;
-    if (FFailAfterLines && FLinesWritten >= *FFailAfterLines)
+    if (FFailAfterLines && FLinesWritten >= *FFailAfterLines && !FWriteFailed) {
+        fail(EIO);
         FWriteFailed = true;
+    }
     ++FLinesWritten;
     if (FWriteFailed)
         return;
@@ -361,10 +432,12 @@ void TFileLoad::ReadLine(std::string& line, bool& more) {
     if (FMode != TMode::Reading || FReadPos >= FContent.size())
         return;
     more = true;
+    ++FLineNumber;
     const std::size_t end = FContent.find_first_of("\r\n", FReadPos);
     if (end == std::string::npos) {
         line.assign(FContent, FReadPos);
         FReadPos = FContent.size();
+        FEndedMidLine = true;
         return;
     }
     line.assign(FContent, FReadPos, end - FReadPos);
@@ -375,6 +448,25 @@ void TFileLoad::ReadLine(std::string& line, bool& more) {
 
 void TFileLoad::UnreadLine(std::string line) {
     FPendingLine = std::move(line);
+}
+
+void TFileLoad::ReportProblem(std::string text) {
+    ++FReport.ProblemCount;
+    if (FReport.Problems.size() < kMaxListedProblems)
+        FReport.Problems.push_back({FLineNumber, std::move(text)});
+}
+
+bool TFileLoad::MayCreate(const TFLSet& set) {
+    if (!set.CountsAsInstrument())
+        return true;
+    if (FInstrumentsMade < kMaxInstruments) {
+        ++FInstrumentsMade;
+        return true;
+    }
+    if (FReport.SkippedInstruments == 0)
+        FReport.FirstSkippedLine = FLineNumber;
+    ++FReport.SkippedInstruments;
+    return false;
 }
 
 void TFileLoad::writeProject() {
@@ -394,23 +486,45 @@ void TFileLoad::writeProject() {
 }
 
 void TFileLoad::readSections() {
+    FInstrumentsMade = FInstrumentCount ? FInstrumentCount() : 0;
     std::string line;
     bool more = true;
+    // Inside an unknown section, whose header was reported for all its lines.
+    bool unknownSection = false;
     for (;;) {
         ReadLine(line, more);
         if (!more)
-            return;
-        if (line.empty() || line.front() != 'S')
+            break;
+        if (line.empty())
             continue;
-        // An unknown header is passed over; its lines do not begin with "S" and are skipped here.
-        if (const TFLSet* set = FindSet(line))
-            set->LoadSet(*this);
+        if (line.front() != 'S') {
+            if (!unknownSection)
+                ReportProblem("Zeile außerhalb eines Abschnitts");
+            continue;
+        }
+        const TFLSet* set = FindSet(line);
+        unknownSection = set == nullptr;
+        if (unknownSection) {
+            ReportProblem("unbekannter Abschnitt " + shownText(line));
+            continue;
+        }
+        set->LoadSet(*this);
     }
+    // Every line the program writes ends with a line break; a file without one was cut off.
+    if (FEndedMidLine)
+        ReportProblem("Die Datei endet mitten in der Zeile");
+}
+
+void TFileLoad::fail(int error) {
+    if (FFailure.empty())
+        FFailure = SystemErrorText(error);
 }
 
 bool TFileLoad::flushBuffer() {
-    if (!FWriteFailed && !writeAll(FFile, FWriteBuffer))
+    if (!FWriteFailed && !writeAll(FFile, FWriteBuffer)) {
+        fail(errno);
         FWriteFailed = true;
+    }
     FWriteBuffer.clear();
     return !FWriteFailed;
 }
@@ -422,13 +536,19 @@ bool TFileLoad::commitFile() {
         return ok;
     }
     bool ok = flushBuffer();
-    if (ok && ::fsync(FFile) != 0)
+    if (ok && ::fsync(FFile) != 0) {
+        fail(errno);
         ok = false;
-    if (::close(FFile) != 0)
+    }
+    if (::close(FFile) != 0) {
+        fail(errno);
         ok = false;
+    }
     FFile = -1;
-    if (ok && ::rename(FTempName.c_str(), FWriteTarget.c_str()) != 0)
+    if (ok && ::rename(FTempName.c_str(), FWriteTarget.c_str()) != 0) {
+        fail(errno);
         ok = false;
+    }
     if (ok) {
         FTempName.clear();
         syncFolderOf(FWriteTarget);
@@ -443,22 +563,29 @@ bool TFileLoad::commitInPlace() {
     if (FWriteFailed)
         return false;
     struct stat old {};
-    if (::fstat(FFile, &old) != 0)
+    if (::fstat(FFile, &old) != 0) {
+        fail(errno);
         return false;
+    }
     const auto size = static_cast<off_t>(FWriteBuffer.size());
     if (size > old.st_size) {
         const int error = ::posix_fallocate(FFile, old.st_size, size - old.st_size);
         if (error != 0 && error != EOPNOTSUPP && error != EINVAL) {
             [[maybe_unused]] const int restored = ::ftruncate(FFile, old.st_size);
+            fail(error);
             return false;
         }
     }
-    bool ok = writeAllAt(FFile, FWriteBuffer, 0);
-    if (ok && ::ftruncate(FFile, size) != 0)
-        ok = false;
-    if (ok && ::fsync(FFile) != 0)
-        ok = false;
-    if (::close(FFile) != 0)
+    // Each step keeps its errno: the first failure is the reason the user reads.
+    const auto step = [this](bool done) {
+        if (!done)
+            fail(errno);
+        return done;
+    };
+    bool ok = step(writeAllAt(FFile, FWriteBuffer, 0));
+    ok = ok && step(::ftruncate(FFile, size) == 0);
+    ok = ok && step(::fsync(FFile) == 0);
+    if (!step(::close(FFile) == 0))
         ok = false;
     FFile = -1;
     return ok;
@@ -478,6 +605,8 @@ void TFileLoad::abandon() {
     FContent = std::string();
     FReadPos = 0;
     FPendingLine.reset();
+    FLineNumber = 0;
+    FEndedMidLine = false;
     FMode = TMode::Closed;
 }
 
@@ -496,4 +625,63 @@ std::string ExtractProjectPath(std::string_view name) {
     if (dot == std::string_view::npos || dot + 1 == name.size())
         return {};
     return std::string(name.substr(0, separator + 1));
+}
+
+std::string_view SkipByteOrderMark(std::string_view text) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
+    return text;
+}
+
+bool ReadProjectFile(const std::string& fileName, std::string& content, std::string& reason,
+                     std::size_t maxSize) {
+    content.clear();
+    if (fileName.empty()) {
+        reason = SystemErrorText(ENOENT);
+        return false;
+    }
+    // Non-blocking, so that opening a FIFO does not wait for a writer; no controlling terminal
+    // from a terminal device. Its type is checked before a single byte is read.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        reason = SystemErrorText(errno);
+        return false;
+    }
+    struct stat info {};
+    bool ok = false;
+    int error = 0;
+    if (::fstat(fd, &info) != 0)
+        reason = SystemErrorText(errno);
+    else if (!S_ISREG(info.st_mode))
+        reason = notRegular(info.st_mode);
+    else if (static_cast<std::uintmax_t>(info.st_size) > maxSize)
+        reason = tooLarge(maxSize);
+    else if (!readBounded(fd, maxSize, content, error))
+        reason = SystemErrorText(error);
+    else if (content.size() > maxSize)
+        reason = tooLarge(maxSize);
+    else
+        ok = true;
+    ::close(fd);
+    if (!ok)
+        content = std::string();
+    return ok;
+}
+
+std::string LoadReportText(const TLoadReport& report) {
+    if (report.Empty())
+        return {};
+    std::string text = "Die Datei wurde nur teilweise geladen:";
+    for (const TLoadProblem& problem : report.Problems)
+        text += "\nZeile " + std::to_string(problem.Line) + ": " + problem.Text;
+    if (report.ProblemCount > report.Problems.size())
+        text += "\n… und " + std::to_string(report.ProblemCount - report.Problems.size()) + " weitere";
+    if (report.SkippedInstruments > 0)
+        text += "\nAb Zeile " + std::to_string(report.FirstSkippedLine) + ": " +
+                std::to_string(report.SkippedInstruments) +
+                (report.SkippedInstruments == 1 ? " Instrument" : " Instrumente") +
+                " nicht geladen, ein Projekt hat höchstens " +
+                std::to_string(kMaxInstruments) + " Instrumente";
+    return text;
 }

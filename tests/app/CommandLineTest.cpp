@@ -41,7 +41,7 @@ TEST_F(CommandLineTest, HelpNamesTheProjectFileAndWhatAnUnreadableOneGives) {
     const QString help = parser.helpText();
     EXPECT_TRUE(help.contains(QStringLiteral("[projekt.sgnl]"))) << help.toStdString();
     EXPECT_TRUE(help.contains(QString::fromUtf8("Projektdatei (*.sgnl), die beim Start geöffnet wird.")));
-    EXPECT_TRUE(help.contains(QString::fromUtf8("\"Fehler beim Öffnen der Datei.\" und ein leeres")));
+    EXPECT_TRUE(help.contains(QString::fromUtf8("eine Meldung mit dem Grund und ein leeres Projekt.")));
     EXPECT_TRUE(help.contains(QStringLiteral("--help")));
     EXPECT_TRUE(help.contains(QStringLiteral("--version")));
 }

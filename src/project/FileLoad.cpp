@@ -104,7 +104,10 @@ bool readBounded(int fd, std::size_t limit, std::string& content, int& error) {
 }
 
 std::string tooLarge(std::size_t maxSize) {
-    return "Die Datei ist zu groß (mehr als " + std::to_string(maxSize / (1024 * 1024)) + " MiB)";
+    constexpr std::size_t kMiB = 1024 * 1024;
+    const std::string limit = maxSize % kMiB == 0 ? std::to_string(maxSize / kMiB) + " MiB"
+                                                  : std::to_string(maxSize) + " Bytes";
+    return "Die Datei ist zu groß (mehr als " + limit + ")";
 }
 
 // Why a file of this type is no project file.
@@ -235,8 +238,8 @@ TConfigurable* TFLSet::LoadSet(TFileLoad& reader) const {
     // the missing ones were lost with the rest of the file.
     const auto missing = static_cast<std::size_t>(std::count(seen.begin(), seen.end(), false));
     if (object && missing > 0 && reader.EndedMidLine())
-        reader.ReportProblem("Die Datei endet im Abschnitt " + shownText(FName) + ", es fehlen " +
-                             std::to_string(missing) + (missing == 1 ? " Eintrag" : " Einträge"));
+        reader.ReportProblem("Die Datei endet im Abschnitt " + shownText(FName) +
+                             (missing == 1 ? ", es fehlt 1 Eintrag" : ", es fehlen " + std::to_string(missing) + " Einträge"));
     return object;
 }
 
@@ -648,25 +651,29 @@ bool ReadProjectFile(const std::string& fileName, std::string& content, std::str
         reason = SystemErrorText(errno);
         return false;
     }
-    struct stat info {};
-    bool ok = false;
-    int error = 0;
-    if (::fstat(fd, &info) != 0)
-        reason = SystemErrorText(errno);
-    else if (!S_ISREG(info.st_mode))
-        reason = notRegular(info.st_mode);
-    else if (static_cast<std::uintmax_t>(info.st_size) > maxSize)
-        reason = tooLarge(maxSize);
-    else if (!readBounded(fd, maxSize, content, error))
-        reason = SystemErrorText(error);
-    else if (content.size() > maxSize)
-        reason = tooLarge(maxSize);
-    else
-        ok = true;
+    // Why the file is refused; empty when it was read.
+    const std::string refusal = [&]() -> std::string {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            return SystemErrorText(errno);
+        if (!S_ISREG(info.st_mode))
+            return notRegular(info.st_mode);
+        if (static_cast<std::uintmax_t>(info.st_size) > maxSize)
+            return tooLarge(maxSize);
+        content.reserve(static_cast<std::size_t>(info.st_size) + 1);
+        int error = 0;
+        if (!readBounded(fd, maxSize, content, error))
+            return SystemErrorText(error);
+        if (content.size() > maxSize)
+            return tooLarge(maxSize);
+        return {};
+    }();
     ::close(fd);
-    if (!ok)
-        content = std::string();
-    return ok;
+    if (refusal.empty())
+        return true;
+    reason = refusal;
+    content = std::string();
+    return false;
 }
 
 std::string LoadReportText(const TLoadReport& report) {

@@ -2,6 +2,7 @@
 
 #include "ProgramFixture.h"
 #include "core/Conversions.h"
+#include "instruments/SGFileRec.h"
 #include "instruments/SGNumericDisp.h"
 #include "project/FileLoad.h"
 #include "ui/EditMode.h"
@@ -455,6 +456,66 @@ TEST_F(WorksheetTest, AProjectOfHugeSettingsOpensAndShowsWhatCanBeShown) {
     EXPECT_FALSE(form().grab().isNull());
     clickTab(kTabRun);
     EXPECT_FALSE(form().grab().isNull());
+}
+
+TEST_F(WorksheetTest, AtMostTenThousandInstrumentsLoadAndThoseThatDoPaintOneOverTheOther) {
+    const QString file = useProjectFile(QStringLiteral("viele.sgnl"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    // Every LED at the origin: painting one means weighing it against all the others below it.
+    for (std::size_t i = 0; i < kMaxInstruments + 3; ++i)
+        out.write("SGLED\r\n");
+    out.close();
+
+    click(form().IconButton2);
+
+    int32_t instruments = 0;
+    for (const TSGElementBase* element : *program->InstrumentList)
+        instruments += element->FIsSubElement ? 0 : 1;
+    EXPECT_EQ(instruments, static_cast<int32_t>(kMaxInstruments));
+    EXPECT_EQ(fileErrors, QStringList{QString::fromUtf8("Die Datei wurde nur teilweise geladen:\nAb Zeile 10001: 3 "
+                                                        "Instrumente nicht geladen, ein Projekt hat höchstens "
+                                                        "10000 Instrumente")});
+    // Painted in both modes without running out of stack.
+    EXPECT_FALSE(form().grab().isNull());
+    clickTab(kTabRun);
+    EXPECT_FALSE(form().grab().isNull());
+}
+
+TEST_F(WorksheetTest, ATenMegabyteRecorderFileNameIsCutToThePathLimitInTheFileAndTheRow) {
+    const QString file = useProjectFile(QStringLiteral("langer-name.sgnl"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("SGFILEREC\r\nfile \"");
+    out.write(QByteArray(10 * 1024 * 1024, 'x'));
+    out.write("\"\r\n");
+    out.close();
+
+    click(form().IconButton2);
+
+    TSGFileRec* recorder = nullptr;
+    for (TSGElementBase* element : *program->InstrumentList)
+        if (auto* found = dynamic_cast<TSGFileRec*>(element))
+            recorder = found;
+    ASSERT_NE(recorder, nullptr);
+    std::string name;
+    recorder->GetFileName(name);
+    EXPECT_EQ(name, std::string(kMaxPathLength, 'x'));
+    EXPECT_EQ(fileErrors,
+              QStringList{QString::fromUtf8("Die Datei wurde nur teilweise geladen:\nZeile 2: Text von „file“ gekürzt")});
+
+    // The row shows it and takes no more.
+    program->PropertyForm->ShowObject(recorder);
+    const QList<TEEEDateiauswahl*> rows = program->PropertyForm->findChildren<TEEEDateiauswahl*>();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]->Edit->maxLength(), static_cast<int>(kMaxPathLength));
+    EXPECT_EQ(rows[0]->Edit->text().size(), static_cast<qsizetype>(kMaxPathLength));
+    rows[0]->Edit->setFocus();
+    rows[0]->Edit->end(false);
+    QTest::keyClicks(rows[0]->Edit, QStringLiteral("yy"));
+    QTest::keyClick(rows[0]->Edit, Qt::Key_Return);
+    recorder->GetFileName(name);
+    EXPECT_EQ(name, std::string(kMaxPathLength, 'x'));
 }
 
 TEST_F(WorksheetTest, AFormulaThatDoesNotCompileIsShownOnItsRowAndMarkedInRunMode) {

@@ -26,6 +26,12 @@ bool isControlOrBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 
+// A line of nothing but blanks and control characters, which the program never writes and which
+// holds nothing to lose.
+bool isBlankLine(std::string_view line) {
+    return std::all_of(line.begin(), line.end(), isControlOrBlank);
+}
+
 // A project kept behind a symbolic link is saved into the file the link names, so that the
 // link stays and the real file gets the new content.
 std::string linkTarget(const std::string& fileName) {
@@ -214,7 +220,7 @@ TConfigurable* TFLSet::LoadSet(TFileLoad& reader) const {
             reader.UnreadLine(std::move(line));
             return object;
         }
-        if (!object)
+        if (!object || isBlankLine(line))
             continue;
         const std::string_view text = line;
         const std::size_t blank = text.find(' ');
@@ -440,7 +446,8 @@ void TFileLoad::ReadLine(std::string& line, bool& more) {
     if (end == std::string::npos) {
         line.assign(FContent, FReadPos);
         FReadPos = FContent.size();
-        FEndedMidLine = true;
+        // Trailing blanks without a line break are no cut-off line.
+        FEndedMidLine = !isBlankLine(line);
         return;
     }
     line.assign(FContent, FReadPos, end - FReadPos);
@@ -501,7 +508,7 @@ void TFileLoad::readSections() {
         if (line.empty())
             continue;
         if (line.front() != 'S') {
-            if (!unknownSection)
+            if (!unknownSection && !isBlankLine(line))
                 ReportProblem("Zeile außerhalb eines Abschnitts");
             continue;
         }

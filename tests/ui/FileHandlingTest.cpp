@@ -375,7 +375,7 @@ TEST_F(FileHandlingTest, AFileThatIsNotAProjectLeavesTheCurrentProjectAsItIs) {
     writeFile(inDir("text.sgnl"), "Hallo Welt\r\nkeine Sektion\r\n");
     writeFile(inDir("bytes.sgnl"), std::string("\x00\xff\x13 S\x01\x02", 7));
     writeFile(inDir("unknown.sgnl"), "SGWHATEVER\r\nport \"COM1\"\r\n");
-    writeFile(inDir("bild.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xffa", 33));
+    writeFile(inDir("bild.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff" "a", 33));
     ASSERT_EQ(::mkfifo(inDir("pipe.sgnl").c_str(), 0600), 0);
     writeFile(inDir("riesig.sgnl"), "SGCOMPORT\r\n");
     std::filesystem::resize_file(inDir("riesig.sgnl"), kMaxProjectFileSize + 1);

@@ -15,6 +15,7 @@
 #include "instruments/SGElement.h"
 #include "project/FileLoad.h"
 #include "ui/EditMode.h"
+#include "ui/FileHandling.h"
 #include "ui/InterfaceSheet.h"
 #include "ui/MainForm.h"
 #include "ui/PropertyForm.h"
@@ -50,6 +51,8 @@ void clearProject(TProgram& p) {
 std::string load(TProgram& p, std::string text) {
     clearProject(p);
     p.FileLoad->LoadFromText(std::move(text));
+    // The report of what was passed over is only text here; the window never sees it.
+    static_cast<void>(LoadReportText(p.FileLoad->LoadReport()));
     return p.FileLoad->SaveToText();
 }
 
@@ -114,6 +117,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     program->Init();
     // Nobody answers a box here: a message would wait forever.
     program->PropertyForm->ShowMessage = [](const QString&) {};
+    program->FileHandling->ShowError = [](const QString&) {};
+    program->FileHandling->AskOverwriteDamaged = [](const QString&) { return false; };
+    program->FileHandling->AskSaveChanges = [] { return TSaveAnswer::Discard; };
     program->MainForm->show();
     QCoreApplication::processEvents();
 

@@ -10,8 +10,7 @@ void DescribeCommandLine(QCommandLineParser& parser) {
     parser.setApplicationDescription(QString::fromUtf8(
         "Signalo zeigt und steuert Geräte, die das Signalo-Protokoll über serielle Leitungen und UDP "
         "sprechen.\nOhne Projektdatei beginnt das Programm mit einem kleinen Beispielblatt; eine Datei, "
-        "die sich nicht lesen lässt, gibt die Meldung \"Fehler beim Öffnen der Datei.\" und ein leeres "
-        "Projekt."));
+        "die sich nicht lesen lässt, gibt eine Meldung mit dem Grund und ein leeres Projekt."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("projekt"),

@@ -45,6 +45,7 @@
 #include <QScrollArea>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -251,6 +252,11 @@ void TProgram::Init() {
     FileLoad->SetMessageHandler(
         [form = MainForm.get()](const std::string& text) { form->ShowMessage(text, {}); });
     FileLoad->SetBeforeLoad([form = PropertyForm] { form->HidePanel(); });
+    FileLoad->SetInstrumentCount([list = InstrumentList.get()] {
+        return static_cast<std::size_t>(std::count_if(list->begin(), list->end(), [](const TSGElementBase* element) {
+            return !element->FIsSubElement;
+        }));
+    });
 
     // 16. The project commands; they keep the window title and ask before changes are lost.
     TProjectHooks hooks;
@@ -349,6 +355,7 @@ void TProgram::registerKind(const TInstrumentKind& kind) {
     PropertyForm->BuildSheet(kind.Record.KindCode, kind.BuildSheet);
     TFLSet& section = FileLoad->AddSet(kind.Record.SectionName,
                                        [this, &kind]() -> TConfigurable* { return AddInstrument(kind); });
+    section.SetCountsAsInstrument(true);
     for (const TSettingBase* setting : kind.Section)
         section.Add(setting->MakeEntry());
     FKindSections[&kind] = &section;

@@ -8,7 +8,29 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <algorithm>
+
+#include <sys/resource.h>
+
+namespace {
+
+// The toolkit paints overlapping sibling widgets recursively, one stack frame per widget, so a
+// worksheet of thousands of instruments one over the other needs a deep window-thread stack.
+// The main thread's stack grows up to the soft limit as it is when the stack grows; threads
+// started later keep the size they took at start-up.
+void reserveWindowThreadStack() {
+    constexpr rlim_t kWanted = 64 * 1024 * 1024;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kWanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kWanted : std::min(kWanted, limit.rlim_max);
+    ::setrlimit(RLIMIT_STACK, &limit);
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    reserveWindowThreadStack();
     QApplication::setApplicationName(QStringLiteral("Signalo"));
     QApplication::setApplicationVersion(QStringLiteral(SIGNALO_VERSION));
     QApplication application(argc, argv);

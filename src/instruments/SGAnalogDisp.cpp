@@ -471,7 +471,7 @@ namespace {
 
 using Gauge = TSGAnalogDisp;
 
-const TSetting<std::string> kUnit("unit", &Gauge::GetUnit, &Gauge::SetUnit);
+const TSetting<std::string> kUnit("unit", &Gauge::GetUnit, &Gauge::SetUnit, kMaxUnitLength);
 const TSetting<bool> kShowUnit("showUnit", &Gauge::GetShowUnit, &Gauge::SetShowUnit);
 const TSetting<bool> kScaleLabeling("scaleLabeling", &Gauge::GetScaleLabeling, &Gauge::SetScaleLabeling);
 const TSetting<int32_t> kDecimals("decimal", &Gauge::GetDecimals, &Gauge::SetDecimals, kDecimalsBounds);

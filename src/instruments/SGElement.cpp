@@ -230,13 +230,14 @@ void TSGElement::SetEditing(bool editing) {
 }
 
 const TSetting<std::string>& NameSetting() {
-    static const TSetting<std::string> setting("denom", &TSGElementBase::GetName, &TSGElementBase::SetName);
+    static const TSetting<std::string> setting("denom", &TSGElementBase::GetName, &TSGElementBase::SetName,
+                                               kMaxNameLength);
     return setting;
 }
 
 const TSetting<std::string>& SourceSetting() {
     static const TSetting<std::string> setting("source", &TSGElementBase::GetSource,
-                                               &TSGElementBase::SetSource);
+                                               &TSGElementBase::SetSource, kMaxSourceLength);
     return setting;
 }
 

@@ -413,7 +413,7 @@ namespace {
 
 using Recorder = TSGFileRec;
 
-const TSetting<std::string> kFile("file", &Recorder::GetFileName, &Recorder::SetFileName);
+const TSetting<std::string> kFile("file", &Recorder::GetFileName, &Recorder::SetFileName, kMaxPathLength);
 const TSetting<bool> kOrdinal("ordinal", &Recorder::GetOrdinal, &Recorder::SetOrdinal);
 const TSetting<bool> kTimestamp("timestamp", &Recorder::GetTimestamp, &Recorder::SetTimestamp);
 const TSetting<bool> kCsv("csvfile", &Recorder::GetCsv, &Recorder::SetCsv);

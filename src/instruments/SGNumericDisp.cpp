@@ -173,7 +173,7 @@ namespace {
 
 using Display = TSGNumericDisp;
 
-const TSetting<std::string> kUnit("unit", &Display::GetUnit, &Display::SetUnit);
+const TSetting<std::string> kUnit("unit", &Display::GetUnit, &Display::SetUnit, kMaxUnitLength);
 const TSetting<bool> kShowUnit("showUnit", &Display::GetShowUnit, &Display::SetShowUnit);
 const TSetting<int32_t> kDecimals("decimal", &Display::GetDecimals, &Display::SetDecimals, kDecimalsBounds);
 const TSetting<bool> kFixedDecimals("fixedDecimal", &Display::GetFixedDecimals, &Display::SetFixedDecimals);

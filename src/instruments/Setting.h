@@ -1,13 +1,16 @@
 #pragma once
 
 #include "core/Settings.h"
+#include "core/TextScan.h"
 #include "project/FileEntries.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -38,7 +41,25 @@ template <> struct EntryOf<TColor> { using Type = TFLEColor; };
 template <> struct EntryOf<TFontData> { using Type = TFLEFont; };
 } // namespace setting_detail
 
-// A setting whose value has type T, reached through a getter and a setter of a class.
+// A text accessor that cuts what it sets to a number of characters, so that no way into the
+// object (file, property row, file dialog, copy) can hand it a text of unbounded length.
+class TLimitedTextAccessor final : public TAccessor<std::string> {
+public:
+    TLimitedTextAccessor(std::unique_ptr<TAccessor<std::string>> inner, std::size_t maxLength)
+        : FInner(std::move(inner)), FMaxLength(maxLength) {}
+
+    bool Get(const TConfigurable& object, std::string& value) const override { return FInner->Get(object, value); }
+    bool Set(TConfigurable& object, const std::string& value) const override {
+        return FInner->Set(object, CutToChars(value, FMaxLength));
+    }
+
+private:
+    std::unique_ptr<TAccessor<std::string>> FInner;
+    std::size_t FMaxLength = kMaxTextLength;
+};
+
+// A setting whose value has type T, reached through a getter and a setter of a class. A text
+// setting keeps at most MaxLength characters.
 template <class T> class TSetting final : public TSettingBase {
 public:
     // Bounds, for a number: the values its setter keeps as given; a property row refuses others.
@@ -47,16 +68,32 @@ public:
              std::optional<TBounds<T>> bounds = std::nullopt)
         : TSettingBase(std::move(key)),
           FMakeAccessor([getter, setter, bounds] { return MakeAccessor(getter, setter, bounds); }) {}
+    // For a text: the most characters it keeps.
+    template <class C>
+    TSetting(std::string key, void (C::*getter)(T&) const, void (C::*setter)(const T&), std::size_t maxLength)
+        : TSettingBase(std::move(key)), FMakeAccessor([getter, setter] { return MakeAccessor(getter, setter); }),
+          FMaxLength(maxLength) {}
+
+    std::size_t MaxLength() const { return FMaxLength; }
 
     // A fresh accessor pair for a file entry or a property row.
-    std::unique_ptr<TAccessor<T>> Accessor() const { return FMakeAccessor(); }
+    std::unique_ptr<TAccessor<T>> Accessor() const {
+        if constexpr (std::is_same_v<T, std::string>)
+            return std::make_unique<TLimitedTextAccessor>(FMakeAccessor(), FMaxLength);
+        else
+            return FMakeAccessor();
+    }
 
     std::unique_ptr<TFLEintrag> MakeEntry() const override {
-        return std::make_unique<typename setting_detail::EntryOf<T>::Type>(Key(), Accessor());
+        if constexpr (std::is_same_v<T, std::string>)
+            return std::make_unique<TFLEString>(Key(), Accessor(), FMaxLength);
+        else
+            return std::make_unique<typename setting_detail::EntryOf<T>::Type>(Key(), Accessor());
     }
 
 private:
     std::function<std::unique_ptr<TAccessor<T>>()> FMakeAccessor;
+    std::size_t FMaxLength;
 };
 
 // Two integers saved in one line ("position x=10 y=20"), shown as a pair of fields.

@@ -199,7 +199,7 @@ private:
 // The settings both charts save under the same keys.
 struct TTimeChartSettings {
     using C = TSGTimeChartBase;
-    TSetting<std::string> Unit{"unit", &C::GetUnit, &C::SetUnit};
+    TSetting<std::string> Unit{"unit", &C::GetUnit, &C::SetUnit, kMaxUnitLength};
     TSetting<bool> ShowUnit{"showUnit", &C::GetShowUnit, &C::SetShowUnit};
     TSetting<double> Period{"dutycycle", &C::GetPeriod, &C::SetPeriod, C::kPeriodBounds};
     TSetting<double> TimeMin{"scaleTMin", &C::GetTimeMin, &C::SetTimeMin};

@@ -1,8 +1,13 @@
 #include "project/FileEntries.h"
 
 #include "core/Conversions.h"
+#include "core/TextScan.h"
 
 namespace {
+
+TReadResult applied(bool set) {
+    return set ? TReadResult::Applied : TReadResult::NotRead;
+}
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -50,7 +55,7 @@ TFontData readFont(std::string_view text) {
         const std::size_t start = pos + kName.size();
         const std::size_t close = text.find('"', start);
         if (close != std::string_view::npos && close > start)
-            font.Name = std::string(text.substr(start, close - start));
+            font.Name = CutToChars(text.substr(start, close - start), kMaxTextLength);
     }
     constexpr std::string_view kSize = "size=";
     if (const std::size_t pos = text.find(kSize); pos != std::string_view::npos) {
@@ -94,24 +99,29 @@ std::string TFLEString::WriteValue(const TConfigurable& object) const {
     return '"' + text + '"';
 }
 
-bool TFLEString::ReadValue(TConfigurable& object, std::string_view valueText) const {
+TReadResult TFLEString::ReadValue(TConfigurable& object, std::string_view valueText) const {
     if (valueText.empty() || valueText.front() != '"' || valueText.back() != '"')
-        return false;
+        return TReadResult::NotRead;
     // A lone double quote is both the opening and the closing one: an empty text.
     if (valueText.size() == 1)
-        return Set(object, std::string());
-    return Set(object, std::string(valueText.substr(1, valueText.size() - 2)));
+        return applied(Set(object, std::string()));
+    const std::string_view text = valueText.substr(1, valueText.size() - 2);
+    std::string kept = CutToChars(text, FMaxLength);
+    const bool shortened = kept.size() < text.size();
+    if (!Set(object, kept))
+        return TReadResult::NotRead;
+    return shortened ? TReadResult::Shortened : TReadResult::Applied;
 }
 
 std::string TFLEInteger::WriteValue(const TConfigurable& object) const {
     return std::to_string(Get(object));
 }
 
-bool TFLEInteger::ReadValue(TConfigurable& object, std::string_view valueText) const {
+TReadResult TFLEInteger::ReadValue(TConfigurable& object, std::string_view valueText) const {
     int32_t value = 0;
     if (!readCount(valueText, value))
-        return false;
-    return Set(object, value);
+        return TReadResult::NotRead;
+    return applied(Set(object, value));
 }
 
 std::string TFLEReal::WriteValue(const TConfigurable& object) const {
@@ -119,36 +129,36 @@ std::string TFLEReal::WriteValue(const TConfigurable& object) const {
     return FloatToText(Get(object), ok);
 }
 
-bool TFLEReal::ReadValue(TConfigurable& object, std::string_view valueText) const {
+TReadResult TFLEReal::ReadValue(TConfigurable& object, std::string_view valueText) const {
     bool ok = false;
     const double value = TextToFloat(valueText, ok);
     if (!ok)
-        return false;
-    return Set(object, value);
+        return TReadResult::NotRead;
+    return applied(Set(object, value));
 }
 
 std::string TFLEBool::WriteValue(const TConfigurable& object) const {
     return BoolToText(Get(object));
 }
 
-bool TFLEBool::ReadValue(TConfigurable& object, std::string_view valueText) const {
+TReadResult TFLEBool::ReadValue(TConfigurable& object, std::string_view valueText) const {
     bool ok = false;
     const bool value = TextToBool(valueText, ok);
     if (!ok)
-        return false;
-    return Set(object, value);
+        return TReadResult::NotRead;
+    return applied(Set(object, value));
 }
 
 std::string TFLEColor::WriteValue(const TConfigurable& object) const {
     return ColorToText(Get(object));
 }
 
-bool TFLEColor::ReadValue(TConfigurable& object, std::string_view valueText) const {
+TReadResult TFLEColor::ReadValue(TConfigurable& object, std::string_view valueText) const {
     bool ok = false;
     const int32_t value = TextToInt(valueText, ok);
     if (!ok)
-        return false;
-    return Set(object, static_cast<TColor>(value));
+        return TReadResult::NotRead;
+    return applied(Set(object, static_cast<TColor>(value)));
 }
 
 std::string TFLEFont::WriteValue(const TConfigurable& object) const {
@@ -168,8 +178,8 @@ std::string TFLEFont::WriteValue(const TConfigurable& object) const {
     return text;
 }
 
-bool TFLEFont::ReadValue(TConfigurable& object, std::string_view valueText) const {
-    return Set(object, readFont(valueText));
+TReadResult TFLEFont::ReadValue(TConfigurable& object, std::string_view valueText) const {
+    return applied(Set(object, readFont(valueText)));
 }
 
 TFLEIntXY::TFLEIntXY(std::string name, std::unique_ptr<TAccessor<int32_t>> x,
@@ -188,32 +198,32 @@ std::string TFLEIntXY::WriteValue(const TConfigurable& object) const {
 
 // Read by position (0-based here): "x" at 0, anything at 1, X's digits from 2 up to a
 // non-digit at p, anything at p, "y" at p + 1, anything at p + 2, Y's digits from p + 3.
-bool TFLEIntXY::ReadValue(TConfigurable& object, std::string_view valueText) const {
+TReadResult TFLEIntXY::ReadValue(TConfigurable& object, std::string_view valueText) const {
     const std::string_view t = valueText;
     if (t.size() < 3 || t[0] != 'x')
-        return false;
+        return TReadResult::NotRead;
     std::size_t p = 2;
     while (p < t.size() && isDigit(t[p]))
         ++p;
     if (p == 2 || p >= t.size())
-        return false;
+        return TReadResult::NotRead;
     if (p + 1 >= t.size() || t[p + 1] != 'y')
-        return false;
+        return TReadResult::NotRead;
     const std::size_t yStart = p + 3;
     std::size_t yEnd = yStart;
     while (yEnd < t.size() && isDigit(t[yEnd]))
         ++yEnd;
     if (yEnd == yStart)
-        return false;
+        return TReadResult::NotRead;
     int32_t x = 0;
     int32_t y = 0;
     if (!readCount(t.substr(2, p - 2), x) || !readCount(t.substr(yStart, yEnd - yStart), y))
-        return false;
+        return TReadResult::NotRead;
     if (!FX || !FY)
-        return false;
+        return TReadResult::NotRead;
     const bool setX = FX->Set(object, x);
     const bool setY = FY->Set(object, y);
-    return setX && setY;
+    return applied(setX && setY);
 }
 
 void TFLEIntXY::ValueCopy(const TConfigurable& source, TConfigurable& dest) const {

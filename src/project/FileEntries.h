@@ -11,6 +11,19 @@
 
 // Section names and keys are at most this long; longer ones are cut when stored.
 inline constexpr std::size_t kFileKeyLength = 16;
+// Characters a text setting keeps where it has no limit of its own; longer texts are cut.
+inline constexpr std::size_t kMaxTextLength = 255;
+// Characters a file name or a device path keeps.
+inline constexpr std::size_t kMaxPathLength = 4096;
+
+// What reading one line did to its setting.
+enum class TReadResult {
+    Applied,
+    // Applied, but cut to the entry's length limit.
+    Shortened,
+    // The text does not parse: the setting keeps its value.
+    NotRead,
+};
 
 // One setting of a class as one line of its project-file section: the key, and how the value is
 // written, read back and copied between two objects of the class.
@@ -25,9 +38,8 @@ public:
 
     // The value text of the line (the part after the key and its blank).
     virtual std::string WriteValue(const TConfigurable& object) const = 0;
-    // Applies the value when the text parses; otherwise the object keeps its setting. Returns
-    // whether the setter was called.
-    virtual bool ReadValue(TConfigurable& object, std::string_view valueText) const = 0;
+    // Applies the value when the text parses; otherwise the object keeps its setting.
+    virtual TReadResult ReadValue(TConfigurable& object, std::string_view valueText) const = 0;
     virtual void ValueCopy(const TConfigurable& source, TConfigurable& dest) const = 0;
 
 private:
@@ -66,12 +78,24 @@ private:
     std::unique_ptr<TAccessor<T>> FAccessor;
 };
 
-// A text, written between double quotes.
+// A text, written between double quotes; a longer text than the limit is cut when read.
 class TFLEString final : public TFLEValue<std::string> {
 public:
-    using TFLEValue::TFLEValue;
+    TFLEString(std::string name, std::unique_ptr<TAccessor<std::string>> accessor,
+               std::size_t maxLength = kMaxTextLength)
+        : TFLEValue(std::move(name), std::move(accessor)), FMaxLength(maxLength) {}
+
+    template <class C>
+    TFLEString(std::string name, void (C::*getter)(std::string&) const, void (C::*setter)(const std::string&),
+               std::size_t maxLength = kMaxTextLength)
+        : TFLEString(std::move(name), MakeAccessor(getter, setter), maxLength) {}
+
+    std::size_t MaxLength() const { return FMaxLength; }
     std::string WriteValue(const TConfigurable& object) const override;
-    bool ReadValue(TConfigurable& object, std::string_view valueText) const override;
+    TReadResult ReadValue(TConfigurable& object, std::string_view valueText) const override;
+
+private:
+    std::size_t FMaxLength;
 };
 
 // A 32-bit integer; only plain digits are read back.
@@ -79,7 +103,7 @@ class TFLEInteger final : public TFLEValue<int32_t> {
 public:
     using TFLEValue::TFLEValue;
     std::string WriteValue(const TConfigurable& object) const override;
-    bool ReadValue(TConfigurable& object, std::string_view valueText) const override;
+    TReadResult ReadValue(TConfigurable& object, std::string_view valueText) const override;
 };
 
 // A real number, written with the shown decimal separator and read with either.
@@ -87,7 +111,7 @@ class TFLEReal final : public TFLEValue<double> {
 public:
     using TFLEValue::TFLEValue;
     std::string WriteValue(const TConfigurable& object) const override;
-    bool ReadValue(TConfigurable& object, std::string_view valueText) const override;
+    TReadResult ReadValue(TConfigurable& object, std::string_view valueText) const override;
 };
 
 // A flag written as "true" or "false".
@@ -95,7 +119,7 @@ class TFLEBool final : public TFLEValue<bool> {
 public:
     using TFLEValue::TFLEValue;
     std::string WriteValue(const TConfigurable& object) const override;
-    bool ReadValue(TConfigurable& object, std::string_view valueText) const override;
+    TReadResult ReadValue(TConfigurable& object, std::string_view valueText) const override;
 };
 
 // A colour, written as "$" and eight hexadecimal digits.
@@ -103,7 +127,7 @@ class TFLEColor final : public TFLEValue<TColor> {
 public:
     using TFLEValue::TFLEValue;
     std::string WriteValue(const TConfigurable& object) const override;
-    bool ReadValue(TConfigurable& object, std::string_view valueText) const override;
+    TReadResult ReadValue(TConfigurable& object, std::string_view valueText) const override;
 };
 
 // A font: face name, size, colour and style in one line.
@@ -111,7 +135,7 @@ class TFLEFont final : public TFLEValue<TFontData> {
 public:
     using TFLEValue::TFLEValue;
     std::string WriteValue(const TConfigurable& object) const override;
-    bool ReadValue(TConfigurable& object, std::string_view valueText) const override;
+    TReadResult ReadValue(TConfigurable& object, std::string_view valueText) const override;
 };
 
 // Two integers (a position or a size) in one line, each with its own accessor pair.
@@ -125,7 +149,7 @@ public:
         : TFLEIntXY(std::move(name), MakeAccessor(getterX, setterX), MakeAccessor(getterY, setterY)) {}
 
     std::string WriteValue(const TConfigurable& object) const override;
-    bool ReadValue(TConfigurable& object, std::string_view valueText) const override;
+    TReadResult ReadValue(TConfigurable& object, std::string_view valueText) const override;
     void ValueCopy(const TConfigurable& source, TConfigurable& dest) const override;
 
 private:

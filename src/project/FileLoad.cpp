@@ -1,9 +1,13 @@
 #include "project/FileLoad.h"
 
+#include "core/SystemError.h"
+#include "core/TextScan.h"
 #include "project/FileIo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +25,12 @@ constexpr int kTempAttempts = 100;
 
 bool isControlOrBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
+}
+
+// A line of nothing but blanks and control characters, which the program never writes and which
+// holds nothing to lose.
+bool isBlankLine(std::string_view line) {
+    return std::all_of(line.begin(), line.end(), isControlOrBlank);
 }
 
 // A project kept behind a symbolic link is saved into the file the link names, so that the
@@ -79,28 +89,57 @@ bool writeAllAt(int fd, std::string_view data, off_t offset) {
     return true;
 }
 
-// Reads the whole file; false on a read error or when the path is a folder.
-bool readAll(int fd, std::string& content) {
+// Reads up to limit + 1 bytes, so that a file grown past the limit while it is read shows.
+bool readBounded(int fd, std::size_t limit, std::string& content, int& error) {
     content.clear();
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
-        return false;
-    if (S_ISREG(info.st_mode) && info.st_size > 0)
-        content.reserve(static_cast<std::size_t>(info.st_size) + 1);
     for (;;) {
         const std::size_t used = content.size();
-        content.resize(used + kReadChunk);
-        const ssize_t count = ::read(fd, content.data() + used, kReadChunk);
+        const std::size_t chunk = std::min(kReadChunk, limit + 1 - used);
+        content.resize(used + chunk);
+        const ssize_t count = ::read(fd, content.data() + used, chunk);
         if (count < 0) {
             content.resize(used);
             if (errno == EINTR)
                 continue;
+            error = errno;
             return false;
         }
         content.resize(used + static_cast<std::size_t>(count));
-        if (count == 0)
+        if (count == 0 || content.size() > limit)
             return true;
     }
+}
+
+std::string tooLarge(std::size_t maxSize) {
+    constexpr std::size_t kMiB = 1024 * 1024;
+    const std::string limit = maxSize % kMiB == 0 ? std::to_string(maxSize / kMiB) + " MiB"
+                                                  : std::to_string(maxSize) + " Bytes";
+    return "Die Datei ist zu groß (mehr als " + limit + ")";
+}
+
+// Why a file of this type is no project file.
+std::string notRegular(mode_t mode) {
+    if (S_ISDIR(mode))
+        return SystemErrorText(EISDIR);
+    if (S_ISFIFO(mode))
+        return "Keine gewöhnliche Datei, sondern eine Pipe (FIFO)";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "Keine gewöhnliche Datei, sondern ein Gerät";
+    if (S_ISSOCK(mode))
+        return "Keine gewöhnliche Datei, sondern ein Socket";
+    return "Keine gewöhnliche Datei";
+}
+
+// A key or a header as the report quotes it: short, and without control characters.
+std::string shownText(std::string_view text) {
+    constexpr std::size_t kShownChars = 32;
+    std::string shown = CutToChars(text, kShownChars);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            c = '?';
+    if (shown.size() < text.size())
+        shown += "…";
+    return "„" + shown + "“";
 }
 
 } // namespace
@@ -135,13 +174,21 @@ void TFLSet::SaveSet(TFileLoad& writer, const TConfigurable& object) const {
     }
 }
 
+std::size_t TFLSet::entryIndex(std::string_view key) const {
+    for (std::size_t i = 0; i < FEntries.size(); ++i)
+        if (FEntries[i]->Name() == key)
+            return i;
+    return std::string_view::npos;
+}
+
 TConfigurable* TFLSet::LoadSet(TFileLoad& reader) const {
-    TConfigurable* object = FCreateObject ? FCreateObject() : nullptr;
+    TConfigurable* object = reader.MayCreate(*this) && FCreateObject ? FCreateObject() : nullptr;
     ReadEntries(reader, object);
     return object;
 }
 
 void TFLSet::ReadEntries(TFileLoad& reader, TConfigurable* object) const {
+    std::vector<bool> seen(FEntries.size(), false);
     std::string line;
     bool more = true;
     for (;;) {
@@ -154,16 +201,32 @@ void TFLSet::ReadEntries(TFileLoad& reader, TConfigurable* object) const {
             reader.UnreadLine(std::move(line));
             break;
         }
-        if (!object)
+        if (!object || isBlankLine(line))
             continue;
         const std::string_view text = line;
         const std::size_t blank = text.find(' ');
         const std::string_view key = text.substr(0, blank);
         const std::string_view value =
             blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
-        if (const TFLEintrag* entry = FindEntry(key))
-            entry->ReadValue(*object, value);
+        const std::size_t index = entryIndex(key);
+        if (index == std::string_view::npos) {
+            reader.ReportProblem("unbekannter Eintrag " + shownText(key));
+            continue;
+        }
+        seen[index] = true;
+        const TFLEintrag& entry = *FEntries[index];
+        const TReadResult result = entry.ReadValue(*object, value);
+        if (result == TReadResult::NotRead)
+            reader.ReportProblem("Wert von " + shownText(entry.Name()) + " nicht lesbar");
+        if (result == TReadResult::Shortened)
+            reader.ReportProblem("Text von " + shownText(entry.Name()) + " gekürzt");
     }
+    // A file cut off ends inside its last section; the program always writes every entry, so
+    // the missing ones were lost with the rest of the file.
+    const auto missing = static_cast<std::size_t>(std::count(seen.begin(), seen.end(), false));
+    if (object && missing > 0 && reader.EndedMidLine())
+        reader.ReportProblem("Die Datei endet im Abschnitt " + shownText(FName) +
+                             (missing == 1 ? ", es fehlt 1 Eintrag" : ", es fehlen " + std::to_string(missing) + " Einträge"));
 }
 
 void TFLSet::ValueCopy(TConfigurable& dest, const TConfigurable& source) const {
@@ -198,6 +261,7 @@ void TFileLoad::SaveFile(bool& ok) {
 void TFileLoad::LoadFile(bool& ok) {
     if (FBeforeLoad)
         FBeforeLoad();
+    FReport = TLoadReport{};
     OpenForRead(ok);
     if (!ok)
         return;
@@ -218,6 +282,7 @@ std::string TFileLoad::SaveToText() {
 void TFileLoad::LoadFromText(std::string text) {
     if (FBeforeLoad)
         FBeforeLoad();
+    FReport = TLoadReport{};
     OpenText(std::move(text));
     readSections();
     CloseFile();
@@ -264,16 +329,23 @@ TConfigurable* TFileLoad::CreateFromSection(const TFLSet& set, std::string text)
 void TFileLoad::OpenForWrite(bool& ok) {
     ok = false;
     abandon();
-    if (FFileName.empty())
+    FFailure.clear();
+    if (FFileName.empty()) {
+        fail(ENOENT);
         return;
+    }
     FWriteTarget = linkTarget(FFileName);
     struct stat target {};
     const bool exists = ::stat(FWriteTarget.c_str(), &target) == 0;
-    if (exists && S_ISDIR(target.st_mode))
+    if (exists && S_ISDIR(target.st_mode)) {
+        fail(EISDIR);
         return;
+    }
     // A write-protected project stays as it is, as it would if we opened it for writing.
-    if (exists && ::access(FWriteTarget.c_str(), W_OK) != 0)
+    if (exists && ::access(FWriteTarget.c_str(), W_OK) != 0) {
+        fail(errno);
         return;
+    }
     const bool regular = exists && S_ISREG(target.st_mode);
     if (!regular || target.st_nlink == 1) {
         for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
@@ -282,9 +354,12 @@ void TFileLoad::OpenForWrite(bool& ok) {
             if (fd < 0 && errno == EEXIST)
                 continue;
             if (fd < 0) {
-                const bool folderClosed = errno == EACCES || errno == EPERM || errno == EROFS;
-                if (!regular || !folderClosed)
+                const int error = errno;
+                const bool folderClosed = error == EACCES || error == EPERM || error == EROFS;
+                if (!regular || !folderClosed) {
+                    fail(error);
                     return;
+                }
                 break; // the folder takes no new file: in place
             }
             if (regular && !takeOwnerAndMode(fd, target)) {
@@ -299,12 +374,16 @@ void TFileLoad::OpenForWrite(bool& ok) {
             ok = true;
             return;
         }
-        if (!regular)
+        if (!regular) {
+            fail(EEXIST);
             return;
+        }
     }
     const int fd = ::open(FWriteTarget.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        fail(errno);
         return;
+    }
     FFile = fd;
     FInPlace = true;
     FMode = TMode::WritingFile;
@@ -315,26 +394,24 @@ void TFileLoad::OpenForWrite(bool& ok) {
 void TFileLoad::OpenForRead(bool& ok) {
     ok = false;
     abandon();
-    if (FFileName.empty())
+    FFailure.clear();
+    std::string content;
+    if (!ReadProjectFile(FFileName, content, FFailure))
         return;
-    const int fd = ::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    const bool read = readAll(fd, FContent);
-    ::close(fd);
-    if (!read) {
-        FContent = std::string();
-        return;
-    }
-    FReadPos = 0;
-    FMode = TMode::Reading;
+    startReading(std::move(content));
     ok = true;
 }
 
 void TFileLoad::OpenText(std::string text) {
     abandon();
+    startReading(std::move(text));
+}
+
+void TFileLoad::startReading(std::string text) {
     FContent = std::move(text);
-    FReadPos = 0;
+    FReadPos = FContent.size() - SkipByteOrderMark(FContent).size();
+    FLineNumber = 0;
+    FEndedMidLine = false;
     FMode = TMode::Reading;
 }
 
@@ -349,8 +426,10 @@ bool TFileLoad::CloseFile() {
 void TFileLoad::WriteLine(std::string_view text) {
     if (FMode != TMode::WritingFile && FMode != TMode::WritingText)
         return;
-    if (FFailAfterLines && FLinesWritten >= *FFailAfterLines)
+    if (FFailAfterLines && FLinesWritten >= *FFailAfterLines && !FWriteFailed) {
+        fail(EIO);
         FWriteFailed = true;
+    }
     ++FLinesWritten;
     if (FWriteFailed)
         return;
@@ -375,10 +454,13 @@ void TFileLoad::ReadLine(std::string& line, bool& more) {
     if (FMode != TMode::Reading || FReadPos >= FContent.size())
         return;
     more = true;
+    ++FLineNumber;
     const std::size_t end = FContent.find_first_of("\r\n", FReadPos);
     if (end == std::string::npos) {
         line.assign(FContent, FReadPos);
         FReadPos = FContent.size();
+        // Trailing blanks without a line break are no cut-off line.
+        FEndedMidLine = !isBlankLine(line);
         return;
     }
     line.assign(FContent, FReadPos, end - FReadPos);
@@ -389,6 +471,25 @@ void TFileLoad::ReadLine(std::string& line, bool& more) {
 
 void TFileLoad::UnreadLine(std::string line) {
     FPendingLine = std::move(line);
+}
+
+void TFileLoad::ReportProblem(std::string text) {
+    ++FReport.ProblemCount;
+    if (FReport.Problems.size() < kMaxListedProblems)
+        FReport.Problems.push_back({FLineNumber, std::move(text)});
+}
+
+bool TFileLoad::MayCreate(const TFLSet& set) {
+    if (!set.CountsAsInstrument())
+        return true;
+    if (FInstrumentsMade < kMaxInstruments) {
+        ++FInstrumentsMade;
+        return true;
+    }
+    if (FReport.SkippedInstruments == 0)
+        FReport.FirstSkippedLine = FLineNumber;
+    ++FReport.SkippedInstruments;
+    return false;
 }
 
 void TFileLoad::writeProject() {
@@ -408,23 +509,45 @@ void TFileLoad::writeProject() {
 }
 
 void TFileLoad::readSections() {
+    FInstrumentsMade = FInstrumentCount ? FInstrumentCount() : 0;
     std::string line;
     bool more = true;
+    // Inside an unknown section, whose header was reported for all its lines.
+    bool unknownSection = false;
     for (;;) {
         ReadLine(line, more);
         if (!more)
-            return;
-        if (line.empty() || line.front() != 'S')
+            break;
+        if (line.empty())
             continue;
-        // An unknown header is passed over; its lines do not begin with "S" and are skipped here.
-        if (const TFLSet* set = FindSet(line))
-            set->LoadSet(*this);
+        if (line.front() != 'S') {
+            if (!unknownSection && !isBlankLine(line))
+                ReportProblem("Zeile außerhalb eines Abschnitts");
+            continue;
+        }
+        const TFLSet* set = FindSet(line);
+        unknownSection = set == nullptr;
+        if (unknownSection) {
+            ReportProblem("unbekannter Abschnitt " + shownText(line));
+            continue;
+        }
+        set->LoadSet(*this);
     }
+    // Every line the program writes ends with a line break; a file without one was cut off.
+    if (FEndedMidLine)
+        ReportProblem("Die Datei endet mitten in der Zeile");
+}
+
+void TFileLoad::fail(int error) {
+    if (FFailure.empty())
+        FFailure = SystemErrorText(error);
 }
 
 bool TFileLoad::flushBuffer() {
-    if (!FWriteFailed && !WriteAll(FFile, FWriteBuffer))
+    if (!FWriteFailed && !WriteAll(FFile, FWriteBuffer)) {
+        fail(errno);
         FWriteFailed = true;
+    }
     FWriteBuffer.clear();
     return !FWriteFailed;
 }
@@ -436,13 +559,19 @@ bool TFileLoad::commitFile() {
         return ok;
     }
     bool ok = flushBuffer();
-    if (ok && ::fsync(FFile) != 0)
+    if (ok && ::fsync(FFile) != 0) {
+        fail(errno);
         ok = false;
-    if (::close(FFile) != 0)
+    }
+    if (::close(FFile) != 0) {
+        fail(errno);
         ok = false;
+    }
     FFile = -1;
-    if (ok && ::rename(FTempName.c_str(), FWriteTarget.c_str()) != 0)
+    if (ok && ::rename(FTempName.c_str(), FWriteTarget.c_str()) != 0) {
+        fail(errno);
         ok = false;
+    }
     if (ok) {
         FTempName.clear();
         SyncFolderOf(FWriteTarget);
@@ -457,22 +586,29 @@ bool TFileLoad::commitInPlace() {
     if (FWriteFailed)
         return false;
     struct stat old {};
-    if (::fstat(FFile, &old) != 0)
+    if (::fstat(FFile, &old) != 0) {
+        fail(errno);
         return false;
+    }
     const auto size = static_cast<off_t>(FWriteBuffer.size());
     if (size > old.st_size) {
         const int error = ::posix_fallocate(FFile, old.st_size, size - old.st_size);
         if (error != 0 && error != EOPNOTSUPP && error != EINVAL) {
             [[maybe_unused]] const int restored = ::ftruncate(FFile, old.st_size);
+            fail(error);
             return false;
         }
     }
-    bool ok = writeAllAt(FFile, FWriteBuffer, 0);
-    if (ok && ::ftruncate(FFile, size) != 0)
-        ok = false;
-    if (ok && ::fsync(FFile) != 0)
-        ok = false;
-    if (::close(FFile) != 0)
+    // Each step keeps its errno: the first failure is the reason the user reads.
+    const auto step = [this](bool done) {
+        if (!done)
+            fail(errno);
+        return done;
+    };
+    bool ok = step(writeAllAt(FFile, FWriteBuffer, 0));
+    ok = ok && step(::ftruncate(FFile, size) == 0);
+    ok = ok && step(::fsync(FFile) == 0);
+    if (!step(::close(FFile) == 0))
         ok = false;
     FFile = -1;
     return ok;
@@ -492,6 +628,8 @@ void TFileLoad::abandon() {
     FContent = std::string();
     FReadPos = 0;
     FPendingLine.reset();
+    FLineNumber = 0;
+    FEndedMidLine = false;
     FMode = TMode::Closed;
 }
 
@@ -510,4 +648,67 @@ std::string ExtractProjectPath(std::string_view name) {
     if (dot == std::string_view::npos || dot + 1 == name.size())
         return {};
     return std::string(name.substr(0, separator + 1));
+}
+
+std::string_view SkipByteOrderMark(std::string_view text) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
+    return text;
+}
+
+bool ReadProjectFile(const std::string& fileName, std::string& content, std::string& reason,
+                     std::size_t maxSize) {
+    content.clear();
+    if (fileName.empty()) {
+        reason = SystemErrorText(ENOENT);
+        return false;
+    }
+    // Non-blocking, so that opening a FIFO does not wait for a writer; no controlling terminal
+    // from a terminal device. Its type is checked before a single byte is read.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        reason = SystemErrorText(errno);
+        return false;
+    }
+    // Why the file is refused; empty when it was read.
+    const std::string refusal = [&]() -> std::string {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            return SystemErrorText(errno);
+        if (!S_ISREG(info.st_mode))
+            return notRegular(info.st_mode);
+        if (static_cast<std::uintmax_t>(info.st_size) > maxSize)
+            return tooLarge(maxSize);
+        content.reserve(static_cast<std::size_t>(info.st_size) + 1);
+        int error = 0;
+        if (!readBounded(fd, maxSize, content, error))
+            return SystemErrorText(error);
+        if (content.size() > maxSize)
+            return tooLarge(maxSize);
+        return {};
+    }();
+    ::close(fd);
+    if (refusal.empty())
+        return true;
+    reason = refusal;
+    content = std::string();
+    return false;
+}
+
+std::string LoadReportText(const TLoadReport& report) {
+    if (report.Empty())
+        return {};
+    std::string text = "Die Datei wurde nur teilweise geladen:";
+    for (const TLoadProblem& problem : report.Problems)
+        text += "\nZeile " + std::to_string(problem.Line) + ": " + problem.Text;
+    if (report.ProblemCount > report.Problems.size())
+        text += "\n… und " + std::to_string(report.ProblemCount - report.Problems.size()) + " weitere";
+    if (report.SkippedInstruments > 0)
+        text += "\nAb Zeile " + std::to_string(report.FirstSkippedLine) + ": " +
+                std::to_string(report.SkippedInstruments) +
+                (report.SkippedInstruments == 1 ? " Instrument" : " Instrumente") +
+                " nicht geladen, ein Projekt hat höchstens " +
+                std::to_string(kMaxInstruments) + " Instrumente";
+    return text;
 }

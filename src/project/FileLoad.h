@@ -13,6 +13,45 @@
 
 class TFileLoad;
 
+// The largest project file that is opened; anything larger is no project of this program.
+inline constexpr std::size_t kMaxProjectFileSize = 64 * 1024 * 1024;
+// The most instruments one load creates: tens of thousands of widgets overlapping on one
+// worksheet take the toolkit's painting past its stack, and no user places that many.
+inline constexpr std::size_t kMaxInstruments = 10000;
+// The most skipped lines the load report lists one by one; the rest are counted.
+inline constexpr std::size_t kMaxListedProblems = 20;
+
+// One line that a load passed over or changed, and why.
+struct TLoadProblem {
+    std::size_t Line = 0;
+    std::string Text;
+    bool operator==(const TLoadProblem&) const = default;
+};
+
+// What a load could not take from its text.
+struct TLoadReport {
+    // The first kMaxListedProblems problems, in line order.
+    std::vector<TLoadProblem> Problems;
+    std::size_t ProblemCount = 0;
+    // Instrument sections passed over at the instrument limit, and the line of the first.
+    std::size_t SkippedInstruments = 0;
+    std::size_t FirstSkippedLine = 0;
+
+    bool Empty() const { return ProblemCount == 0 && SkippedInstruments == 0; }
+};
+
+// The report as the user reads it, one line per problem; empty when nothing was passed over.
+std::string LoadReportText(const TLoadReport& report);
+
+// Reads a whole project file: only a regular file of at most maxSize bytes. A FIFO, a device or
+// a folder is refused at once, without waiting for a writer or reading endless data. On failure
+// `reason` says why, in German.
+bool ReadProjectFile(const std::string& fileName, std::string& content, std::string& reason,
+                     std::size_t maxSize = kMaxProjectFileSize);
+
+// The text without a UTF-8 byte-order mark at its start (some editors put one there).
+std::string_view SkipByteOrderMark(std::string_view text);
+
 // Describes one class's project-file section: its header, how to make a fresh object of the
 // class, and its settings in line order.
 class TFLSet {
@@ -26,6 +65,9 @@ public:
 
     const std::string& Name() const { return FName; }
     const std::vector<std::unique_ptr<TFLEintrag>>& Entries() const { return FEntries; }
+    // Sections of instruments count toward kMaxInstruments.
+    void SetCountsAsInstrument(bool counts) { FCountsAsInstrument = counts; }
+    bool CountsAsInstrument() const { return FCountsAsInstrument; }
 
     // Appends an entry, e.g. Add<TFLEString>("denom", &TSGLed::GetDenom, &TSGLed::SetDenom).
     template <class Entry, class... Args> TFLSet& Add(std::string key, Args&&... args) {
@@ -39,7 +81,8 @@ public:
     // Writes the header and one line per entry.
     void SaveSet(TFileLoad& writer, const TConfigurable& object) const;
     // Creates an object and reads the section's lines into it, up to the next header line,
-    // which is pushed back for the caller. Returns the object made.
+    // which is pushed back for the caller. Returns the object made. Lines it cannot read go to
+    // the reader's load report.
     TConfigurable* LoadSet(TFileLoad& reader) const;
     // Reads the section's lines into an object that exists already (nullptr: the lines are passed
     // over), up to the next header line, which is pushed back for the caller.
@@ -48,9 +91,13 @@ public:
     void ValueCopy(TConfigurable& dest, const TConfigurable& source) const;
 
 private:
+    // The first entry whose key is exactly `key` (its place in FEntries), or npos.
+    std::size_t entryIndex(std::string_view key) const;
+
     std::string FName;
     TCreateObject FCreateObject;
     std::vector<std::unique_ptr<TFLEintrag>> FEntries;
+    bool FCountsAsInstrument = false;
 };
 
 // One object to save: the object, its class's descriptor (nullptr when the class registered
@@ -67,6 +114,7 @@ public:
     using TProjectObjects = std::function<std::vector<TProjectItem>()>;
     using TMessage = std::function<void(const std::string&)>;
     using TBeforeLoad = std::function<void()>;
+    using TInstrumentCount = std::function<std::size_t()>;
 
     TFileLoad() = default;
     ~TFileLoad();
@@ -88,12 +136,29 @@ public:
     void SetMessageHandler(TMessage message) { FMessage = std::move(message); }
     // Called at the start of every load (the property panel lets go of its object there).
     void SetBeforeLoad(TBeforeLoad beforeLoad) { FBeforeLoad = std::move(beforeLoad); }
+    // How many instruments exist before a load; they count toward kMaxInstruments.
+    void SetInstrumentCount(TInstrumentCount count) { FInstrumentCount = std::move(count); }
+
+    // What the last load passed over.
+    const TLoadReport& LoadReport() const { return FReport; }
+    // Why the last open or save failed, in German.
+    const std::string& FailureReason() const { return FFailure; }
+    // The number of the line ReadLine gave last (the first line is 1).
+    std::size_t LineNumber() const { return FLineNumber; }
+    // The text ended without a line break after its last line: the file was cut off.
+    bool EndedMidLine() const { return FEndedMidLine; }
+    // Notes a problem with the line ReadLine gave last.
+    void ReportProblem(std::string text);
+    // Whether one more object of the set may be made; counts it when it may, and notes the
+    // section as passed over when it may not.
+    bool MayCreate(const TFLSet& set);
 
     // Writes the whole project to FileName. The old file stays untouched until the new one is
     // complete on disk; the file keeps its owner, group, access rights and hard links. ok is
     // false when it could not be written.
     void SaveFile(bool& ok);
-    // Reads FileName and creates the objects it describes, added to those that exist.
+    // Reads FileName and creates the objects it describes, added to those that exist. ok is
+    // false when it is no readable regular file of at most kMaxProjectFileSize bytes.
     void LoadFile(bool& ok);
     // The same two on a text in memory (copy and paste, fuzzing).
     std::string SaveToText();
@@ -130,6 +195,9 @@ private:
 
     void writeProject();
     void readSections();
+    void startReading(std::string text);
+    // Keeps the first reason a write or an open failed.
+    void fail(int error);
     bool flushBuffer();
     bool commitFile();
     bool commitInPlace();
@@ -141,11 +209,18 @@ private:
     TProjectObjects FProjectObjects;
     TMessage FMessage;
     TBeforeLoad FBeforeLoad;
+    TInstrumentCount FInstrumentCount;
+    TLoadReport FReport;
+    std::size_t FInstrumentsMade = 0;
+    std::string FFailure;
 
     TMode FMode = TMode::Closed;
     std::string FContent; // the whole file while reading
     std::size_t FReadPos = 0;
     std::optional<std::string> FPendingLine;
+    std::size_t FLineNumber = 0;
+    // The line ReadLine gave last ended at the end of the text, without a line break.
+    bool FEndedMidLine = false;
 
     int FFile = -1; // descriptor of the file being written
     std::string FTempName;

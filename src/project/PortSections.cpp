@@ -7,7 +7,8 @@
 
 void RegisterPortSections(TFileLoad& fileLoad, TPortList& ports) {
     TFLSet& com = fileLoad.AddSet("SGCOMPORT", [&ports] { return ports.AddComPort(); });
-    com.Add<TFLEString>("port", &TComPort::GetPortName, &TComPort::SetPortName)
+    // A device path may be as long as any file name.
+    com.Add<TFLEString>("port", &TComPort::GetPortName, &TComPort::SetPortName, kMaxPathLength)
         .Add<TFLEInteger>("baudrate", &TComPort::GetBaudRate, &TComPort::SetBaudRate)
         .Add<TFLEInteger>("databit", &TComPort::GetDataBits, &TComPort::SetDataBits)
         .Add<TFLEString>("parity", &TComPort::GetParity, &TComPort::SetParity)

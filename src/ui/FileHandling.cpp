@@ -52,19 +52,6 @@ TSaveAnswer askSaveChanges(QWidget* parent) {
     return TSaveAnswer::Cancel;
 }
 
-// The whole file, or nullopt when it cannot be read (missing, a folder, no permission).
-std::optional<std::string> readWholeFile(const QString& fileName) {
-    if (QFileInfo(fileName).isDir())
-        return std::nullopt;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return content.toStdString();
-}
-
 bool isBlank(std::string_view text) {
     for (char c : text)
         if (static_cast<unsigned char>(c) > 32)
@@ -75,6 +62,7 @@ bool isBlank(std::string_view text) {
 // Whether a header of a registered section stands in the text: a file without one is not a
 // project of this program (a blank file is the empty project, as saving one writes it).
 bool looksLikeProject(const TFileLoad& fileLoad, std::string_view text) {
+    text = SkipByteOrderMark(text);
     if (isBlank(text))
         return true;
     size_t start = 0;
@@ -88,6 +76,25 @@ bool looksLikeProject(const TFileLoad& fileLoad, std::string_view text) {
         start = end + 1;
     }
     return false;
+}
+
+bool askOverwriteDamaged(QWidget* parent, const QString& fileName) {
+    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
+                    QString::fromUtf8("Die Datei „%1“ wurde nur teilweise geladen. Was sich nicht lesen ließ, "
+                                      "geht beim Überschreiben verloren.\nDatei überschreiben?")
+                        .arg(fileName),
+                    QMessageBox::NoButton, parent);
+    QPushButton* overwrite = box.addButton(QString::fromUtf8("Überschreiben"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == overwrite;
+}
+
+// A file name as the messages show it.
+QString shownName(const std::string& fileName) {
+    return QDir::toNativeSeparators(QFile::decodeName(fileName.c_str()));
 }
 
 // The wait cursor while a project is replaced.
@@ -127,6 +134,7 @@ TFileHandling::TFileHandling(QWidget* dialogParent, TFileLoad& fileLoad, TProjec
         QMessageBox::warning(FDialogParent, QGuiApplication::applicationDisplayName(), message);
     };
     AskSaveChanges = [this] { return askSaveChanges(FDialogParent); };
+    AskOverwriteDamaged = [this](const QString& fileName) { return askOverwriteDamaged(FDialogParent, fileName); };
 
     // Many changes come at once (a drag, a project loading): the title is worked out once after.
     FCheckTimer.setSingleShot(true);
@@ -138,6 +146,7 @@ TFileHandling::TFileHandling(QWidget* dialogParent, TFileLoad& fileLoad, TProjec
 void TFileHandling::NewProject() {
     if (!confirmDiscard())
         return;
+    FDamagedFile.clear();
     {
         const TBusyCursor busy;
         clearProject();
@@ -167,9 +176,17 @@ void TFileHandling::OpenProject() {
 
 void TFileHandling::OpenFile(const QString& fileName) {
     // Read first: a file that is not a project takes nothing away.
-    std::optional<std::string> content = readWholeFile(fileName);
-    if (!content || !looksLikeProject(FFileLoad, *content)) {
-        showError(QString::fromUtf8("Fehler beim Öffnen der Datei."));
+    const std::string name = QFile::encodeName(fileName).toStdString();
+    std::string content;
+    std::string reason;
+    bool readable = ReadProjectFile(name, content, reason);
+    if (readable && !looksLikeProject(FFileLoad, content)) {
+        readable = false;
+        reason = "Kein Signalo-Projekt";
+    }
+    if (!readable) {
+        showError(QString::fromUtf8("Die Datei „%1“ kann nicht geöffnet werden: %2")
+                      .arg(shownName(name), QString::fromStdString(reason)));
         return;
     }
     if (!confirmDiscard())
@@ -178,12 +195,18 @@ void TFileHandling::OpenFile(const QString& fileName) {
         const TBusyCursor busy;
         clearProject();
         takeFileName(fileName);
-        // What is valid of a partly valid file loads; the rest is passed over.
-        FFileLoad.LoadFromText(std::move(*content));
+        // What is valid of a partly valid file loads; the rest is listed below.
+        FFileLoad.LoadFromText(std::move(content));
         callHook(FHooks.ShowWorksheet);
         callHook(FHooks.SelectEditTab);
     }
     MarkSaved();
+    FDamagedFile.clear();
+    const std::string report = LoadReportText(FFileLoad.LoadReport());
+    if (report.empty())
+        return;
+    FDamagedFile = FFileLoad.FileName();
+    showError(QString::fromStdString(report));
 }
 
 void TFileHandling::SaveProjectAs() {
@@ -290,14 +313,24 @@ void TFileHandling::takeFileName(const QString& fileName) {
 }
 
 bool TFileHandling::save() {
+    if (!mayOverwrite())
+        return false;
     bool ok = false;
     FFileLoad.SaveFile(ok);
     if (!ok) {
-        showError(QString::fromUtf8("Fehler beim Speichern: Datei kann nicht geöffnet werden."));
+        showError(QString::fromUtf8("Die Datei „%1“ kann nicht gespeichert werden: %2")
+                      .arg(shownName(FFileLoad.FileName()), QString::fromStdString(FFileLoad.FailureReason())));
         return false;
     }
+    FDamagedFile.clear();
     MarkSaved();
     return true;
+}
+
+bool TFileHandling::mayOverwrite() {
+    if (FDamagedFile.empty() || FDamagedFile != FFileLoad.FileName())
+        return true;
+    return AskOverwriteDamaged && AskOverwriteDamaged(shownName(FDamagedFile));
 }
 
 void TFileHandling::showError(const QString& message) const {

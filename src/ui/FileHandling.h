@@ -57,6 +57,7 @@ public:
     using TShowError = std::function<void(const QString&)>;
     using TAskSaveChanges = std::function<TSaveAnswer()>;
     using TShowTitle = std::function<void(const QString&)>;
+    using TAskOverwrite = std::function<bool(const QString&)>;
 
     TFileHandling(QWidget* dialogParent, TFileLoad& fileLoad, TProjectHooks hooks);
     TFileHandling(const TFileHandling&) = delete;
@@ -68,11 +69,12 @@ public:
     // be read or holds no section the program knows leaves the current project as it is.
     void OpenProject();
     // Loads the named project file in place of the current project, as OpenProject does with
-    // the file chosen in its dialog.
+    // the file chosen in its dialog. What of the file could not be read is listed in one box.
     void OpenFile(const QString& fileName);
     // Asks for a file name and saves the project there.
     void SaveProjectAs();
     // Saves to the current file, or asks for one when the project was never saved or loaded.
+    // A file that loaded only in part is overwritten only when the user agrees.
     void SaveProject();
     // Closing the window: whether it may close, after asking about unsaved changes.
     bool QueryClose();
@@ -116,6 +118,9 @@ public:
     // started anew, or let go when the window closes.
     std::function<void()> OnChanged;
     std::function<void()> OnSettled;
+    // Whether the file named, which loaded only in part, may be overwritten ("Überschreiben" /
+    // "Abbrechen").
+    TAskOverwrite AskOverwriteDamaged;
 
 private:
     // Empties the project and leaves the worksheet hidden.
@@ -124,6 +129,9 @@ private:
     bool confirmDiscard();
     void takeFileName(const QString& fileName);
     bool save();
+    // Whether saving may replace the file: not a file that loaded only in part, unless the user
+    // agrees.
+    bool mayOverwrite();
     void showError(const QString& message) const;
     // Works out whether the project is modified, then shows the title.
     void updateTitle();
@@ -136,5 +144,7 @@ private:
     // The project as last saved, opened or started, in the file's text.
     std::string FSavedText;
     bool FShownModified = false;
+    // The file that loaded only in part, until the user lets a save overwrite it.
+    std::string FDamagedFile;
     QTimer FCheckTimer;
 };

@@ -42,14 +42,15 @@ public:
     void Line() override { FForm.AddLinie(); }
     void Help(int height, const QString& text) override { FForm.AddBeschreibung(height, text); }
     void Text(const QString& caption, const TSetting<std::string>& text) override {
-        FForm.Add<TEEEZeichenfeld>(caption, text.Accessor());
+        limitLength(FForm.Add<TEEEZeichenfeld>(caption, text.Accessor())->Edit, text);
     }
     void Formula(const TSetting<std::string>& formula) override {
         FForm.Add<TEEEEingang>(formula.Accessor());
     }
     void TextWithCheck(const QString& caption, const QString& checkCaption, const TSetting<std::string>& text,
                        const TSetting<bool>& check) override {
-        FForm.Add<TEEEZeichenUAuswahl>(caption, checkCaption, text.Accessor(), check.Accessor());
+        limitLength(FForm.Add<TEEEZeichenUAuswahl>(caption, checkCaption, text.Accessor(), check.Accessor())->Edit,
+                    text);
     }
     void FormulaWithCheck(const TSetting<std::string>& formula, const TSetting<bool>& check) override {
         FForm.Add<TEEEEingangUAuswahl>(formula.Accessor(), check.Accessor());
@@ -95,10 +96,15 @@ public:
         FForm.Add<TEEEFont>(caption, value.Accessor());
     }
     void FileChoice(const QString& caption, const TSetting<std::string>& value) override {
-        FForm.Add<TEEEDateiauswahl>(caption, value.Accessor());
+        limitLength(FForm.Add<TEEEDateiauswahl>(caption, value.Accessor())->Edit, value);
     }
 
 private:
+    // The field takes no more than the setting keeps.
+    static void limitLength(QLineEdit* edit, const TSetting<std::string>& setting) {
+        edit->setMaxLength(static_cast<int>(setting.MaxLength()));
+    }
+
     TPropertyForm& FForm;
 };
 

@@ -1,6 +1,7 @@
 // The program's command line: --help, and a project file named on it opened at the start.
 #include "app/CommandLine.h"
 #include "ProgramFixture.h"
+#include "core/SystemError.h"
 #include "instruments/SGled.h"
 #include "ui/FileHandling.h"
 #include "ui/SheetSelect.h"
@@ -41,7 +42,7 @@ TEST_F(CommandLineTest, HelpNamesTheProjectFileAndWhatAnUnreadableOneGives) {
     const QString help = parser.helpText();
     EXPECT_TRUE(help.contains(QStringLiteral("[projekt.sgnl]"))) << help.toStdString();
     EXPECT_TRUE(help.contains(QString::fromUtf8("Projektdatei (*.sgnl), die beim Start geöffnet wird.")));
-    EXPECT_TRUE(help.contains(QString::fromUtf8("\"Fehler beim Öffnen der Datei.\" und ein leeres")));
+    EXPECT_TRUE(help.contains(QString::fromUtf8("eine Meldung mit dem Grund und ein leeres Projekt.")));
     EXPECT_TRUE(help.contains(QStringLiteral("--help")));
     EXPECT_TRUE(help.contains(QStringLiteral("--version")));
 }
@@ -60,24 +61,24 @@ struct OpenCase {
     std::optional<std::string> content; // nullopt: the file does not exist
     int32_t instruments;
     int32_t ports;
-    bool opened; // the file became the project's file
+    bool opened;        // the file became the project's file
+    std::string reason; // why it was not opened
 };
 
 TEST_F(CommandLineTest, OpensTheNamedFileInPlaceOfTheStartWorksheet) {
-    const QString message = QString::fromUtf8("Fehler beim Öffnen der Datei.");
     const OpenCase cases[] = {
         {"good",
          std::string("SGUDPRECV\r\nip \"127.0.0.1\"\r\nport \"15005\"\r\nSGLED\r\ndenom \"Lampe\"\r\n"), 1, 1,
-         true},
+         true, ""},
         // A blank file is the empty project, as saving one writes it.
-        {"empty", std::string(), 0, 0, true},
-        {"missing", std::nullopt, 0, 0, false},
+        {"empty", std::string(), 0, 0, true, ""},
+        {"missing", std::nullopt, 0, 0, false, SystemErrorText(ENOENT)},
         // Nothing in it is a section: not a project of this program.
         {"corrupt",
          std::string("\x7f"
                      "ELF\x02\x01\x01\0\0garbage\r\nsize x=1 y=2\r\n",
                      26),
-         0, 0, false},
+         0, 0, false, "Kein Signalo-Projekt"},
     };
     for (const OpenCase& c : cases) {
         // Each file replaces a worksheet that has instruments.
@@ -99,6 +100,8 @@ TEST_F(CommandLineTest, OpensTheNamedFileInPlaceOfTheStartWorksheet) {
 
         EXPECT_EQ(program->InstrumentList->Count(), c.instruments) << c.name;
         EXPECT_EQ(ports().Count(), c.ports) << c.name;
+        const QString message = QString::fromUtf8("Die Datei „%1“ kann nicht geöffnet werden: %2")
+                                    .arg(file, QString::fromStdString(c.reason));
         EXPECT_EQ(errors, c.opened ? QStringList() : QStringList{message}) << c.name;
         EXPECT_EQ(program->FileHandling->FileName(), c.opened ? file.toStdString() : std::string()) << c.name;
         EXPECT_EQ(program->FileHandling->ProjectPath(),

@@ -1,5 +1,7 @@
 #include "project/FileLoad.h"
 
+#include "core/SystemError.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -966,6 +968,244 @@ TEST_F(FileLoadTest, FailedSaveLeavesTheOldFileUntouched) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(readFile(Dir / "p.sgnl"), "SGLED\r\ndenom \"LED\"\r\nledColor $000000FF\r\n"
                                         "SGLED\r\ndenom \"LED\"\r\nledColor $000000FF\r\n");
+}
+
+// ---- damaged and hostile files ----
+
+struct HostileFileCase {
+    const char* name;
+    std::function<fs::path(const fs::path& dir)> prepare;
+    std::string reason;
+};
+
+TEST_F(FileLoadTest, OnlyRegularFilesUpToTheSizeLimitAreReadAndARefusalSaysWhy) {
+    const HostileFileCase cases[] = {
+        // Opening waits for no writer, and nothing is read from it.
+        {"FIFO",
+         [](const fs::path& dir) {
+             EXPECT_EQ(::mkfifo((dir / "pipe.sgnl").c_str(), 0600), 0);
+             return dir / "pipe.sgnl";
+         },
+         "Keine gewöhnliche Datei, sondern eine Pipe (FIFO)"},
+        // Endless zeros: refused before the first byte.
+        {"DevZero", [](const fs::path&) { return fs::path("/dev/zero"); },
+         "Keine gewöhnliche Datei, sondern ein Gerät"},
+        {"Folder", [](const fs::path& dir) { return dir; }, SystemErrorText(EISDIR)},
+        {"Missing", [](const fs::path& dir) { return dir / "missing.sgnl"; }, SystemErrorText(ENOENT)},
+        // Sparse: one byte more than the limit costs no disk space.
+        {"Oversized",
+         [](const fs::path& dir) {
+             writeFile(dir / "big.sgnl", "SGLED\r\n");
+             fs::resize_file(dir / "big.sgnl", kMaxProjectFileSize + 1);
+             return dir / "big.sgnl";
+         },
+         "Die Datei ist zu groß (mehr als 64 MiB)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Files.SetFileName(c.prepare(Dir).string());
+        bool ok = true;
+        Files.LoadFile(ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(Files.FailureReason(), c.reason);
+        EXPECT_TRUE(Objects.empty());
+    }
+    // Exactly at the limit is still read; one byte more is not.
+    const std::string text = "SGLED\r\n";
+    writeFile(Dir / "limit.sgnl", text);
+    std::string content;
+    std::string reason;
+    EXPECT_TRUE(ReadProjectFile((Dir / "limit.sgnl").string(), content, reason, text.size()));
+    EXPECT_EQ(content, text);
+    EXPECT_FALSE(ReadProjectFile((Dir / "limit.sgnl").string(), content, reason, text.size() - 1));
+    EXPECT_EQ(reason, "Die Datei ist zu groß (mehr als 6 Bytes)");
+    EXPECT_EQ(content, "");
+}
+
+TEST_F(FileLoadTest, AFileTheUserMayNotReadGivesTheSystemsReason) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    writeFile(Dir / "locked.sgnl", "SGLED\r\n");
+    fs::permissions(Dir / "locked.sgnl", fs::perms::none);
+    Files.SetFileName((Dir / "locked.sgnl").string());
+    bool ok = true;
+    Files.LoadFile(ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Files.FailureReason(), SystemErrorText(EACCES));
+}
+
+struct DamagedTextCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> created;
+    std::string report; // empty: the whole text was read
+};
+
+// The sections of a whole file as the program writes them, for cutting up.
+std::string twoSections() {
+    return "SGLED\r\ndenom \"Erste\"\r\nledColor 255\r\n"
+           "SGTIMECHART\r\ndenom \"Kurve\"\r\nsource1 \"#2\"\r\nsource1Active true\r\nposition x=5 y=6\r\n"
+           "decimal 3\r\nscaleTMin 0,5\r\nshowName false\r\nbckGndColor $00FF0000\r\n"
+           "font name=\"Arial\" size=9 color=$00000000\r\n";
+}
+
+TEST_F(FileLoadTest, EveryLineThatCannotBeReadIsReportedWithItsNumber) {
+    const std::string whole = twoSections();
+    const DamagedTextCase cases[] = {
+        {"Whole", whole, {"led:Erste", "chart:Kurve"}, ""},
+        // Without the mark being skipped the first header would not begin with "S".
+        {"ByteOrderMark", "\xEF\xBB\xBF" + whole, {"led:Erste", "chart:Kurve"}, ""},
+        {"MalformedLine", "SGLED\r\nx=abc\r\ndenom \"A\"\r\n", {"led:A"},
+         "Die Datei wurde nur teilweise geladen:\nZeile 2: unbekannter Eintrag „x=abc“"},
+        {"ValuesThatDoNotParse", "SGTIMECHART\r\ndecimal abc\r\nposition x=-5 y=1\r\nshowName True\r\n",
+         {"chart:Chart"},
+         "Die Datei wurde nur teilweise geladen:\nZeile 2: Wert von „decimal“ nicht lesbar\n"
+         "Zeile 3: Wert von „position“ nicht lesbar\nZeile 4: Wert von „showName“ nicht lesbar"},
+        {"UnknownSectionAndTextBeforeTheFirst",
+         "hallo\r\n\r\nSGWHATEVER\r\nport 1\r\nSGLED\r\ndenom \"B\"\r\n", {"led:B"},
+         "Die Datei wurde nur teilweise geladen:\nZeile 1: Zeile außerhalb eines Abschnitts\n"
+         "Zeile 3: unbekannter Abschnitt „SGWHATEVER“"},
+        // Cut in the middle of the chart's "decimal" line: the rest of the chart is lost.
+        {"CutInHalf", whole.substr(0, whole.find("decimal 3") + 5), {"led:Erste", "chart:Kurve"},
+         "Die Datei wurde nur teilweise geladen:\nZeile 9: unbekannter Eintrag „decim“\n"
+         "Zeile 9: Die Datei endet im Abschnitt „SGTIMECHART“, es fehlen 5 Einträge\n"
+         "Zeile 9: Die Datei endet mitten in der Zeile"},
+        {"JunkAfterAValidSection", whole + "\x01\x02junk\r\nmore junk", {"led:Erste", "chart:Kurve"},
+         "Die Datei wurde nur teilweise geladen:\nZeile 14: unbekannter Eintrag „??junk“\n"
+         "Zeile 15: unbekannter Eintrag „more“\nZeile 15: Die Datei endet mitten in der Zeile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Objects.clear();
+        Kinds.clear();
+        Files.LoadFromText(c.text);
+        EXPECT_EQ(created(), c.created);
+        EXPECT_EQ(LoadReportText(Files.LoadReport()), c.report);
+        EXPECT_EQ(Files.LoadReport().Empty(), c.report.empty());
+    }
+}
+
+TEST_F(FileLoadTest, AMegabyteOfJunkIsListedUpToTheCapAndCountedBeyond) {
+    std::string text = "SGLED\r\ndenom \"Vorne\"\r\nledColor 255\r\n";
+    constexpr std::size_t kJunkLines = 100000;
+    for (std::size_t i = 0; i < kJunkLines; ++i)
+        text += "junk line\r\n";
+    ASSERT_GT(text.size(), 1000000u);
+    Files.LoadFromText(text);
+
+    EXPECT_EQ(created(), std::vector<std::string>{"led:Vorne"});
+    const TLoadReport& report = Files.LoadReport();
+    EXPECT_EQ(report.ProblemCount, kJunkLines);
+    ASSERT_EQ(report.Problems.size(), kMaxListedProblems);
+    EXPECT_EQ(report.Problems.front(), (TLoadProblem{4, "unbekannter Eintrag „junk“"}));
+    const std::string shown = LoadReportText(report);
+    EXPECT_TRUE(shown.ends_with("\nZeile 23: unbekannter Eintrag „junk“\n… und 99980 weitere")) << shown;
+}
+
+TEST_F(FileLoadTest, InstrumentsBeyondTheLimitAreNotMadeAndAreReported) {
+    TFileLoad files;
+    std::vector<std::string> made;
+    std::vector<std::unique_ptr<TTestLed>> leds;
+    const auto makeLed = [&](const char* kind) {
+        return [&, kind]() -> TConfigurable* {
+            leds.push_back(std::make_unique<TTestLed>());
+            made.push_back(kind);
+            return leds.back().get();
+        };
+    };
+    files.AddSet("SGLED", makeLed("led")).SetCountsAsInstrument(true);
+    // A section that is no instrument, as a port's, is never held back.
+    files.AddSet("SGPORT", makeLed("port"));
+    files.SetInstrumentCount([] { return kMaxInstruments - 2; });
+    std::string text;
+    for (int i = 1; i <= 5; ++i)
+        text += "SGLED\r\n";
+    text += "SGPORT\r\n";
+    files.LoadFromText(text);
+
+    EXPECT_EQ(made, (std::vector<std::string>{"led", "led", "port"}));
+    EXPECT_EQ(LoadReportText(files.LoadReport()),
+              "Die Datei wurde nur teilweise geladen:\nAb Zeile 3: 3 Instrumente nicht geladen, ein Projekt hat "
+              "höchstens 10000 Instrumente");
+    // The next load counts afresh.
+    files.SetInstrumentCount([] { return std::size_t{0}; });
+    made.clear();
+    files.LoadFromText("SGLED\r\n");
+    EXPECT_EQ(made, std::vector<std::string>{"led"});
+    EXPECT_TRUE(files.LoadReport().Empty());
+}
+
+TEST_F(FileLoadTest, TextsLongerThanTheirLimitAreCutAndReported) {
+    TFileLoad files;
+    TTestLed led;
+    files.AddSet("SGLED", [&led] { return &led; })
+        .Add<TFLEString>("denom", &TTestLed::GetDenom, &TTestLed::SetDenom)
+        .Add<TFLEString>("file", &TTestLed::GetDenom, &TTestLed::SetDenom, kMaxPathLength);
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string kept;
+        std::string report;
+    };
+    // "ü" is two bytes and one character: the cut counts characters and splits none.
+    const std::string longText = std::string(kMaxTextLength - 1, 'a') + "üü";
+    const std::string longPath = "/" + std::string(kMaxPathLength + 10, 'p');
+    const Case cases[] = {
+        {"AtTheLimit", "denom \"" + std::string(kMaxTextLength, 'a') + "\"", std::string(kMaxTextLength, 'a'), ""},
+        {"Text", "denom \"" + longText + "\"", std::string(kMaxTextLength - 1, 'a') + "ü",
+         "Die Datei wurde nur teilweise geladen:\nZeile 2: Text von „denom“ gekürzt"},
+        {"Path", "file \"" + longPath + "\"", longPath.substr(0, kMaxPathLength),
+         "Die Datei wurde nur teilweise geladen:\nZeile 2: Text von „file“ gekürzt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.LoadFromText("SGLED\r\n" + c.line + "\r\n");
+        EXPECT_EQ(led.Denom, c.kept);
+        EXPECT_EQ(LoadReportText(files.LoadReport()), c.report);
+    }
+}
+
+TEST_F(FileLoadTest, AFailedSaveSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<fs::path(const fs::path& dir)> prepare;
+        std::optional<std::size_t> failAfterLines;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"FolderMissing", [](const fs::path& dir) { return dir / "missing" / "p.sgnl"; }, std::nullopt,
+         SystemErrorText(ENOENT)},
+        {"FolderAtTarget",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "folder.sgnl");
+             return dir / "folder.sgnl";
+         },
+         std::nullopt, SystemErrorText(EISDIR)},
+        {"WriteFails", [](const fs::path& dir) { return dir / "p.sgnl"; }, 1, SystemErrorText(EIO)},
+        {"NoName", [](const fs::path&) { return fs::path(); }, std::nullopt, SystemErrorText(ENOENT)},
+    };
+    TTestLed led;
+    Items = {{&led, &set("SGLED"), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Files.SetFileName(c.prepare(Dir).string());
+        Files.FailWritesAfter(c.failAfterLines);
+        bool ok = true;
+        Files.SaveFile(ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(Files.FailureReason(), c.reason);
+    }
+    Files.FailWritesAfter(std::nullopt);
+    if (::geteuid() == 0)
+        return; // root writes into any folder
+    fs::create_directory(Dir / "locked");
+    fs::permissions(Dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    Files.SetFileName((Dir / "locked" / "p.sgnl").string());
+    bool ok = true;
+    Files.SaveFile(ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Files.FailureReason(), SystemErrorText(EACCES));
+    fs::permissions(Dir / "locked", fs::perms::owner_all);
 }
 
 TEST_F(FileLoadTest, SaveWithoutFileNameFails) {

@@ -92,7 +92,7 @@ TEST(PortSectionsTest, TheParityTakesTheFirstLetterAndAnEmptyTextKeepsIt) {
     ASSERT_NE(parity, nullptr);
     for (const char* empty : {"\"\"", "\""}) {
         SCOPED_TRACE(empty);
-        EXPECT_TRUE(parity->ReadValue(com, empty));
+        EXPECT_EQ(parity->ReadValue(com, empty), TReadResult::Applied);
         EXPECT_EQ(com.Parity, 'E');
     }
 }

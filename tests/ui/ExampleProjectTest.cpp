@@ -142,6 +142,13 @@ TEST_F(ExampleProjectTest, IsExactlyWhatTheProgramWritesForIt) {
         << "write it again with: signalo-screenshot --save examples/demo.sgnl examples/demo.sgnl";
 }
 
+TEST_F(ExampleProjectTest, EveryInstrumentSectionCountsTowardTheInstrumentLimitAndNoPortSection) {
+    const std::set<std::string> portSections = {"SGCOMPORT", "SGUDPRECV", "SGUDPSEND"};
+    for (const auto& set : program->FileLoad->SetList())
+        EXPECT_EQ(set->CountsAsInstrument(), !portSections.contains(set->Name())) << set->Name();
+    EXPECT_TRUE(program->FileLoad->LoadReport().Empty());
+}
+
 TEST_F(ExampleProjectTest, MovesWhenTheDeviceRunsAndTheDeviceAnswersItsButtonAndSender) {
     // The device on free ports, the project's ports aimed at them.
     TDemoOptions options;

@@ -1,5 +1,6 @@
 #include "ui/FileHandling.h"
 
+#include "core/SystemError.h"
 #include "ports/ComPort.h"
 #include "ports/PortList.h"
 #include "ports/UdpPort.h"
@@ -17,12 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +61,10 @@ protected:
         Handling.AskSaveChanges = [this] {
             ++Questions;
             return Answer;
+        };
+        Handling.AskOverwriteDamaged = [this](const QString& fileName) {
+            OverwriteQuestions << fileName;
+            return OverwriteAnswer;
         };
     }
 
@@ -92,7 +101,19 @@ protected:
     int SaveDialogs = 0;
     std::vector<std::string> Calls;
     QStringList Errors;
+    QStringList OverwriteQuestions;
+    bool OverwriteAnswer = false;
 };
+
+QString openFailure(const std::string& fileName, const std::string& reason) {
+    return QString::fromUtf8("Die Datei „%1“ kann nicht geöffnet werden: %2")
+        .arg(QString::fromStdString(fileName), QString::fromStdString(reason));
+}
+
+QString saveFailure(const std::string& fileName, const std::string& reason) {
+    return QString::fromUtf8("Die Datei „%1“ kann nicht gespeichert werden: %2")
+        .arg(QString::fromStdString(fileName), QString::fromStdString(reason));
+}
 
 TEST_F(FileHandlingTest, DialogsAreSetUpForProjectFiles) {
     EXPECT_EQ(Handling.OpenDialog.Title, QString::fromUtf8("Öffnen"));
@@ -276,17 +297,16 @@ TEST_F(FileHandlingTest, OpenRestoresEveryPortKindWithItsBox) {
     EXPECT_EQ(boxes[2]->y(), 1 + 2 * 56);
 }
 
-TEST_F(FileHandlingTest, FailuresShowTheirMessage) {
+TEST_F(FileHandlingTest, FailuresShowTheirMessageWithTheReason) {
     struct TCase {
         const char* Name;
         bool Open;
         const char* File;
-        QString Message;
+        std::string Reason;
     };
     const TCase cases[] = {
-        {"open of a missing file", true, "fehlt.sgnl", QString::fromUtf8("Fehler beim Öffnen der Datei.")},
-        {"save into a missing folder", false, "nicht-da/anlage.sgnl",
-         QString::fromUtf8("Fehler beim Speichern: Datei kann nicht geöffnet werden.")},
+        {"open of a missing file", true, "fehlt.sgnl", SystemErrorText(ENOENT)},
+        {"save into a missing folder", false, "nicht-da/anlage.sgnl", SystemErrorText(ENOENT)},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -300,6 +320,7 @@ TEST_F(FileHandlingTest, FailuresShowTheirMessage) {
             Handling.OpenProject();
             // The project and its name stay as they were.
             EXPECT_EQ(Handling.FileName(), previousName);
+            EXPECT_EQ(Errors, QStringList{openFailure(fileName, c.Reason)});
         }
         if (!c.Open) {
             SaveAnswer = QString::fromStdString(fileName);
@@ -307,20 +328,35 @@ TEST_F(FileHandlingTest, FailuresShowTheirMessage) {
             EXPECT_FALSE(std::filesystem::exists(fileName));
             // The name of the file that failed is kept.
             EXPECT_EQ(Handling.FileName(), fileName);
+            EXPECT_EQ(Errors, QStringList{saveFailure(fileName, c.Reason)});
         }
         EXPECT_EQ(Ports.Count(), before);
-        EXPECT_EQ(Errors, QStringList{c.Message});
     }
 }
 
 TEST_F(FileHandlingTest, SaveToAFileThatCannotBeWrittenShowsTheMessage) {
-    SaveAnswer = QString::fromStdString(inDir("nicht-da/anlage.sgnl"));
+    const std::string fileName = inDir("nicht-da/anlage.sgnl");
+    SaveAnswer = QString::fromStdString(fileName);
     Handling.SaveProjectAs();
     Errors.clear();
     Handling.SaveProject();
     EXPECT_EQ(SaveDialogs, 1);
-    EXPECT_EQ(Errors,
-              QStringList{QString::fromUtf8("Fehler beim Speichern: Datei kann nicht geöffnet werden.")});
+    EXPECT_EQ(Errors, QStringList{saveFailure(fileName, SystemErrorText(ENOENT))});
+}
+
+TEST_F(FileHandlingTest, SaveIntoAFolderWithoutWriteAccessNamesTheReason) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into every folder";
+    const std::string folder = inDir("schreibgeschuetzt");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const std::string fileName = folder + "/anlage.sgnl";
+    SaveAnswer = QString::fromStdString(fileName);
+
+    Handling.SaveProjectAs();
+
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_EQ(Errors, QStringList{saveFailure(fileName, SystemErrorText(EACCES))});
 }
 
 void writeFile(const std::string& fileName, const std::string& text) {
@@ -339,16 +375,27 @@ TEST_F(FileHandlingTest, AFileThatIsNotAProjectLeavesTheCurrentProjectAsItIs) {
     writeFile(inDir("text.sgnl"), "Hallo Welt\r\nkeine Sektion\r\n");
     writeFile(inDir("bytes.sgnl"), std::string("\x00\xff\x13 S\x01\x02", 7));
     writeFile(inDir("unknown.sgnl"), "SGWHATEVER\r\nport \"COM1\"\r\n");
+    writeFile(inDir("bild.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff" "a", 33));
+    ASSERT_EQ(::mkfifo(inDir("pipe.sgnl").c_str(), 0600), 0);
+    writeFile(inDir("riesig.sgnl"), "SGCOMPORT\r\n");
+    std::filesystem::resize_file(inDir("riesig.sgnl"), kMaxProjectFileSize + 1);
+    const std::string notAProject = "Kein Signalo-Projekt";
     struct TCase {
         const char* Name;
         std::string File;
+        std::string Reason;
     };
     const TCase cases[] = {
-        {"missing", inDir("fehlt.sgnl")},
-        {"a folder", Dir.path().toStdString()},
-        {"text without a section", inDir("text.sgnl")},
-        {"bytes", inDir("bytes.sgnl")},
-        {"only a section the program does not know", inDir("unknown.sgnl")},
+        {"missing", inDir("fehlt.sgnl"), SystemErrorText(ENOENT)},
+        {"a folder", Dir.path().toStdString(), SystemErrorText(EISDIR)},
+        // Refused at once: opening a FIFO waits for no writer.
+        {"a FIFO", inDir("pipe.sgnl"), "Keine gewöhnliche Datei, sondern eine Pipe (FIFO)"},
+        {"endless zeros", "/dev/zero", "Keine gewöhnliche Datei, sondern ein Gerät"},
+        {"larger than 64 MiB", inDir("riesig.sgnl"), "Die Datei ist zu groß (mehr als 64 MiB)"},
+        {"a picture", inDir("bild.png"), notAProject},
+        {"text without a section", inDir("text.sgnl"), notAProject},
+        {"bytes", inDir("bytes.sgnl"), notAProject},
+        {"only a section the program does not know", inDir("unknown.sgnl"), notAProject},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -358,7 +405,7 @@ TEST_F(FileHandlingTest, AFileThatIsNotAProjectLeavesTheCurrentProjectAsItIs) {
 
         Handling.OpenProject();
 
-        EXPECT_EQ(Errors, QStringList{QString::fromUtf8("Fehler beim Öffnen der Datei.")});
+        EXPECT_EQ(Errors, QStringList{openFailure(c.File, c.Reason)});
         ASSERT_EQ(Ports.Count(), 2);
         EXPECT_EQ(Ports[0], com);
         EXPECT_EQ(Sheet.Boxes().size(), 2);
@@ -369,17 +416,43 @@ TEST_F(FileHandlingTest, AFileThatIsNotAProjectLeavesTheCurrentProjectAsItIs) {
     }
 }
 
-TEST_F(FileHandlingTest, APartlyValidFileLoadsWhatIsValidAndABlankOneIsTheEmptyProject) {
+// A whole project of two ports as the program writes it: 14 lines.
+std::string twoPorts() {
+    return "SGCOMPORT\r\nport \"/dev/ttyUSB0\"\r\nbaudrate 9600\r\ndatabit 8\r\nparity \"N\"\r\nstopbit 1\r\n"
+           "SGUDPRECV\r\nip \"127.0.0.1\"\r\nport \"16000\"\r\n"
+           "SGUDPSEND\r\nip \"127.0.0.1\"\r\nport \"16001\"\r\n";
+}
+
+TEST_F(FileHandlingTest, APartlyReadableFileListsWhatWasSkippedInOneBox) {
+    const std::string whole = twoPorts();
+    std::string junk;
+    for (int i = 0; i < 50000; ++i)
+        junk += "\x7f\x45LF junk \x01\x02 ....\r\n";
     struct TCase {
         const char* Name;
-        const char* Text;
-        int32_t Ports;
+        std::string Text;
+        std::vector<std::string> Kept; // the kinds of the ports loaded
+        QString Box;                   // empty: no box
     };
     const TCase cases[] = {
-        {"junk around a valid section",
-         "Hallo\r\nSGUDPRECV\r\nip \"127.0.0.1\"\r\nport \"16000\"\r\nSGWHATEVER\r\nx 1\r\n", 1},
-        {"empty file, as saving an empty project writes it", "", 0},
-        {"blank lines", "\r\n  \r\n", 0},
+        {"whole", whole, {"SGCOMPORT", "SGUDPRECV", "SGUDPSEND"}, QString()},
+        // Once dropped the serial port without a word.
+        {"byte-order mark", "\xEF\xBB\xBF" + whole, {"SGCOMPORT", "SGUDPRECV", "SGUDPSEND"}, QString()},
+        {"empty file, as saving an empty project writes it", "", {}, QString()},
+        {"blank lines", "\r\n  \r\n", {}, QString()},
+        {"a malformed line", "SGUDPRECV\r\nx=abc\r\nport \"16000\"\r\n", {"SGUDPRECV"},
+         QString::fromUtf8("Die Datei wurde nur teilweise geladen:\nZeile 2: unbekannter Eintrag „x=abc“")},
+        // Cut about half way, inside a line.
+        {"cut in half", whole.substr(0, whole.find("127.0.0.1") + 4), {"SGCOMPORT", "SGUDPRECV"},
+         QString::fromUtf8("Die Datei wurde nur teilweise geladen:\nZeile 8: Wert von „ip“ nicht lesbar\n"
+                           "Zeile 8: Die Datei endet im Abschnitt „SGUDPRECV“, es fehlt 1 Eintrag\n"
+                           "Zeile 8: Die Datei endet mitten in der Zeile")},
+        {"a megabyte of junk after a valid section", whole + junk, {"SGCOMPORT", "SGUDPRECV", "SGUDPSEND"},
+         QString()},
+        {"junk around a valid section", "Hallo\r\nSGUDPRECV\r\nip \"127.0.0.1\"\r\nport \"16000\"\r\nSGWHATEVER\r\nx 1\r\n",
+         {"SGUDPRECV"},
+         QString::fromUtf8("Die Datei wurde nur teilweise geladen:\nZeile 1: Zeile außerhalb eines Abschnitts\n"
+                           "Zeile 5: unbekannter Abschnitt „SGWHATEVER“")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -391,16 +464,75 @@ TEST_F(FileHandlingTest, APartlyValidFileLoadsWhatIsValidAndABlankOneIsTheEmptyP
 
         Handling.OpenProject();
 
-        EXPECT_TRUE(Errors.isEmpty());
-        ASSERT_EQ(Ports.Count(), c.Ports);
-        if (c.Ports == 1) {
-            const auto* recv = dynamic_cast<const TUDPRecv*>(Ports[0]);
-            ASSERT_NE(recv, nullptr);
-            EXPECT_EQ(recv->Port, "16000");
+        std::vector<std::string> kept;
+        for (int32_t i = 0; i < Ports.Count(); ++i)
+            kept.push_back(Ports[i]->FileSet->Name());
+        EXPECT_EQ(kept, c.Kept);
+        if (std::string_view(c.Name).starts_with("a megabyte")) {
+            // 50,000 junk lines, 20 of them listed.
+            ASSERT_EQ(Errors.size(), 1);
+            EXPECT_TRUE(Errors[0].startsWith(QString::fromUtf8(
+                "Die Datei wurde nur teilweise geladen:\nZeile 13: unbekannter Eintrag „?ELF“\n")))
+                << Errors[0].toStdString();
+            EXPECT_TRUE(Errors[0].endsWith(QString::fromUtf8("\n… und 49980 weitere"))) << Errors[0].toStdString();
+            EXPECT_EQ(Errors[0].count(QLatin1Char('\n')), 21);
+        } else {
+            EXPECT_EQ(Errors, c.Box.isEmpty() ? QStringList() : QStringList{c.Box});
         }
         EXPECT_EQ(Handling.FileName(), fileName);
         EXPECT_FALSE(Handling.IsModified());
     }
+}
+
+TEST_F(FileHandlingTest, TheFirstSaveOfAPartlyLoadedFileAsksBeforeOverwritingIt) {
+    const std::string damaged = inDir("beschaedigt.sgnl");
+    const std::string text = "SGUDPRECV\r\nip \"127.0.0.1\"\r\nport \"16000\"\r\nsiehe Handbuch\r\n";
+    writeFile(damaged, text);
+    OpenAnswer = QString::fromStdString(damaged);
+    Handling.OpenProject();
+    ASSERT_EQ(Errors.size(), 1);
+    ASSERT_EQ(Ports.Count(), 1);
+
+    // "Abbrechen": the file stays as it is, byte for byte, and the project stays unsaved.
+    Ports.AddUDPSend();
+    OverwriteAnswer = false;
+    Handling.SaveProject();
+    EXPECT_EQ(OverwriteQuestions, QStringList{QString::fromStdString(damaged)});
+    EXPECT_EQ(readFile(damaged), text);
+    EXPECT_TRUE(Handling.IsModified());
+
+    // "Speichern unter" to another name writes without a question, and leaves the damaged file.
+    const std::string copy = inDir("kopie.sgnl");
+    SaveAnswer = QString::fromStdString(copy);
+    Handling.SaveProjectAs();
+    EXPECT_EQ(OverwriteQuestions.size(), 1);
+    EXPECT_NE(readFile(copy).find("SGUDPSEND"), std::string::npos);
+    EXPECT_EQ(readFile(damaged), text);
+    EXPECT_EQ(Handling.FileName(), copy);
+    Handling.SaveProject();
+    EXPECT_EQ(OverwriteQuestions.size(), 1);
+
+    // Open again and agree: it is overwritten, and the next save asks no more.
+    Handling.OpenProject();
+    OverwriteQuestions.clear();
+    OverwriteAnswer = true;
+    Handling.SaveProject();
+    EXPECT_EQ(OverwriteQuestions.size(), 1);
+    EXPECT_EQ(readFile(damaged), "SGUDPRECV\r\nip \"127.0.0.1\"\r\nport \"16000\"\r\n");
+    Handling.SaveProject();
+    EXPECT_EQ(OverwriteQuestions.size(), 1);
+    EXPECT_EQ(Errors.size(), 2) << "one box per partial open, nothing else";
+}
+
+TEST_F(FileHandlingTest, AWholeFileIsSavedWithoutAQuestion) {
+    const std::string fileName = inDir("ganz.sgnl");
+    writeFile(fileName, twoPorts());
+    OpenAnswer = QString::fromStdString(fileName);
+    Handling.OpenProject();
+    Handling.SaveProject();
+    EXPECT_TRUE(Errors.isEmpty());
+    EXPECT_TRUE(OverwriteQuestions.isEmpty());
+    EXPECT_EQ(readFile(fileName), twoPorts());
 }
 
 TEST_F(FileHandlingTest, OpeningAndStartingNewShowTheBusyCursor) {

@@ -74,6 +74,12 @@ protected:
             ++saveQuestions;
             return saveAnswer;
         };
+        // Nor is any other box of the project commands: their texts are collected.
+        program->FileHandling->ShowError = [this](const QString& message) { fileErrors << message; };
+        program->FileHandling->AskOverwriteDamaged = [this](const QString& fileName) {
+            overwriteQuestions << fileName;
+            return false;
+        };
         form().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
     }
@@ -111,6 +117,7 @@ protected:
     std::unique_ptr<TProgram> program;
     QTemporaryDir projectFolder;
     QStringList fileErrors;
+    QStringList overwriteQuestions;
     TSaveAnswer saveAnswer = TSaveAnswer::Discard;
     int saveQuestions = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "ProgramFixture.h"
 #include "core/Conversions.h"
+#include "instruments/SGFileRec.h"
 #include "instruments/SGNumericDisp.h"
 #include "project/FileLoad.h"
 #include "ui/EditMode.h"
@@ -455,6 +456,42 @@ TEST_F(WorksheetTest, AProjectOfHugeSettingsOpensAndShowsWhatCanBeShown) {
     EXPECT_FALSE(form().grab().isNull());
     clickTab(kTabRun);
     EXPECT_FALSE(form().grab().isNull());
+}
+
+TEST_F(WorksheetTest, ATenMegabyteRecorderFileNameIsCutToThePathLimitInTheFileAndTheRow) {
+    const QString file = useProjectFile(QStringLiteral("langer-name.sgnl"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("SGFILEREC\r\nfile \"");
+    out.write(QByteArray(10 * 1024 * 1024, 'x'));
+    out.write("\"\r\n");
+    out.close();
+
+    click(form().IconButton2);
+
+    TSGFileRec* recorder = nullptr;
+    for (TSGElementBase* element : *program->InstrumentList)
+        if (auto* found = dynamic_cast<TSGFileRec*>(element))
+            recorder = found;
+    ASSERT_NE(recorder, nullptr);
+    std::string name;
+    recorder->GetFileName(name);
+    EXPECT_EQ(name, std::string(kMaxPathLength, 'x'));
+    EXPECT_EQ(fileErrors,
+              QStringList{QString::fromUtf8("Die Datei wurde nur teilweise geladen:\nZeile 2: Text von „file“ gekürzt")});
+
+    // The file row takes no more.
+    program->PropertyForm->ShowObject(recorder);
+    // The rows have no meta-object of their own: findChildren would take every row for one.
+    int fileRows = 0;
+    for (QWidget* child : program->PropertyForm->findChildren<QWidget*>()) {
+        if (const auto* row = dynamic_cast<const TEEEDateiauswahl*>(child)) {
+            ++fileRows;
+            EXPECT_EQ(row->Edit->maxLength(), static_cast<int>(kMaxPathLength));
+            EXPECT_EQ(row->Edit->text().size(), static_cast<qsizetype>(kMaxPathLength));
+        }
+    }
+    EXPECT_EQ(fileRows, 1);
 }
 
 TEST_F(WorksheetTest, AFormulaThatDoesNotCompileIsShownOnItsRowAndMarkedInRunMode) {

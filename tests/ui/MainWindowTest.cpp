@@ -372,6 +372,7 @@ TEST_F(MainWindowTest, ConnectWithoutPortsConnectsAndStartsTheTimers) {
 TEST_F(MainWindowTest, APortThatCannotOpenLeavesEverythingDisconnected) {
     clickTab(kTabRun);
     click(form().ButtonConnect);
+    ASSERT_TRUE(connectDone());
     EXPECT_EQ(status(), QStringLiteral("Getrennt"));
     EXPECT_EQ(form().ConnectStatus3->BrushColor(), kSilver);
     EXPECT_FALSE(terminal().IsConnected());
@@ -554,6 +555,7 @@ TEST_F(MainWindowTest, ALongTextToASerialLineNobodyReadsLeavesTheWindowWorking) 
     serial->SettleTimeMs = 0;
     clickTab(kTabRun);
     click(form().ButtonConnect);
+    ASSERT_TRUE(connectDone());
     ASSERT_EQ(status(), QStringLiteral("Verbunden")) << serial->ConnectError;
 
     // What a string sender does with a long text.
@@ -932,6 +934,7 @@ TEST_F(MainWindowTest, AFailedConnectTellsWhichPortFailedAndWhyWithoutABox) {
         SCOPED_TRACE(c.Name);
         c.Arrange();
         click(form().ButtonConnect);
+        ASSERT_TRUE(connectDone());
 
         EXPECT_EQ(status(), QStringLiteral("Getrennt"));
         EXPECT_FALSE(terminal().IsConnected());

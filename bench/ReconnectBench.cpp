@@ -144,6 +144,8 @@ void BM_ConnectWindowStall(benchmark::State& state) {
         sender->IP = "127.0.0.1";
         sender->Port = std::to_string(listener.LocalPort());
         program->TabBar->SelectTab(0);
+        // The freshly shown window paints itself for the first time before the measuring starts.
+        runUntil([] { return false; }, 300);
 
         double longestStallMs = 0;
         program->MainForm->PassTimed = [&](Clock::duration took) {

@@ -1,10 +1,13 @@
 // What waiting for a vanished serial device costs: the whole program with the automatic
-// reconnect on, its device gone, for ten seconds of retries.
+// reconnect on, its device gone, for ten seconds of retries. And how long connecting and
+// disconnecting a serial line and two UDP ports hold the window up.
 #include "app/Startup.h"
 #include "core/Terminal.h"
 #include "ports/ComPort.h"
 #include "ports/PortList.h"
 #include "ports/Pty.h"
+#include "ports/UdpPort.h"
+#include "ports/UdpSocket.h"
 #include "ui/MainForm.h"
 #include "ui/TabBar.h"
 
@@ -17,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <chrono>
 #include <filesystem>
@@ -70,7 +74,8 @@ void BM_ReconnectWaitIdle(benchmark::State& state) {
         std::filesystem::remove(link, ignored);
         std::filesystem::create_symlink(device.path, link);
         program->MainForm->ButtonConnectClick();
-        if (!program->Terminal->IsConnected()) {
+        if (!runUntil([&] { return !program->Terminal->IsConnecting(); }, 5000) ||
+            !program->Terminal->IsConnected()) {
             state.SkipWithError("the pseudo-terminal did not connect");
             return;
         }
@@ -100,5 +105,98 @@ void BM_ReconnectWaitIdle(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReconnectWaitIdle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kConnectCycles = 100;
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// 100 connects and disconnects of the whole program with a serial line (a pseudo-terminal, at
+// its default settle time), a UDP receive port and a UDP send port on 127.0.0.1. The longest
+// stall is the longest single piece of work the window thread did for it: the "Verbinden"
+// click, a connection pass, the "Trennen" click. A 1 ms watchdog timer on the window thread
+// gives the longest gap between its ticks beside it (that gap also holds the time the system
+// gave other processes).
+void BM_ConnectWindowStall(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto program = std::make_unique<TProgram>();
+        program->Init();
+        program->MainForm->show();
+        TPortList& ports = *program->PortList;
+        ports.Remove(ports[0]);
+        PtyPair device;
+        TComPort* serial = ports.AddComPort();
+        serial->PortName = device.path;
+        TUDPRecv* receiver = ports.AddUDPRecv();
+        receiver->IP = "127.0.0.1";
+        {
+            TUdpSocket probe;
+            probe.Bind("127.0.0.1", "0");
+            receiver->Port = std::to_string(probe.LocalPort());
+        }
+        TUdpSocket listener;
+        listener.Bind("127.0.0.1", "0");
+        TUDPSend* sender = ports.AddUDPSend();
+        sender->IP = "127.0.0.1";
+        sender->Port = std::to_string(listener.LocalPort());
+        program->TabBar->SelectTab(0);
+        // The freshly shown window paints itself for the first time before the measuring starts.
+        runUntil([] { return false; }, 300);
+
+        double longestStallMs = 0;
+        program->MainForm->PassTimed = [&](Clock::duration took) {
+            longestStallMs = std::max(longestStallMs, std::chrono::duration<double, std::milli>(took).count());
+        };
+        double longestGapMs = 0;
+        Clock::time_point lastTick = Clock::now();
+        QTimer watchdog;
+        watchdog.setTimerType(Qt::PreciseTimer);
+        watchdog.setInterval(1);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            longestGapMs = std::max(longestGapMs, millisecondsSince(lastTick));
+            lastTick = Clock::now();
+        });
+        state.ResumeTiming();
+
+        double connectMs = 0;
+        double longestClickMs = 0;
+        double longestDisconnectMs = 0;
+        watchdog.start();
+        for (int cycle = 0; cycle < kConnectCycles; ++cycle) {
+            const Clock::time_point start = Clock::now();
+            program->MainForm->ButtonConnectClick();
+            longestStallMs = std::max(longestStallMs, millisecondsSince(start));
+            longestClickMs = std::max(longestClickMs, millisecondsSince(start));
+            if (!runUntil([&] { return !program->Terminal->IsConnecting(); }, 5000) ||
+                !program->Terminal->IsConnected()) {
+                state.SkipWithError(("no connection: " + serial->ConnectError).c_str());
+                return;
+            }
+            connectMs += millisecondsSince(start);
+            const Clock::time_point disconnect = Clock::now();
+            program->MainForm->ButtonDisconnectClick();
+            longestStallMs = std::max(longestStallMs, millisecondsSince(disconnect));
+            longestDisconnectMs = std::max(longestDisconnectMs, millisecondsSince(disconnect));
+            // The queued work of the disconnect (the last views) runs before the next click.
+            QCoreApplication::processEvents();
+        }
+        watchdog.stop();
+
+        state.PauseTiming();
+        state.counters["longest_stall_ms"] = longestStallMs;
+        state.counters["mean_connect_ms"] = connectMs / kConnectCycles;
+        state.counters["longest_watchdog_gap_ms"] = longestGapMs;
+        state.counters["longest_connect_click_ms"] = longestClickMs;
+        state.counters["longest_disconnect_click_ms"] = longestDisconnectMs;
+        program->MainForm->PassTimed = nullptr;
+        program.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ConnectWindowStall)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

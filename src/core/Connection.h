@@ -18,9 +18,11 @@ inline constexpr TColor kAliveBlack = 0x000000;
 class TPortControl {
 public:
     virtual ~TPortControl() = default;
-    // Starts what ConnectAll needs done first and may take long (looking up host names, on
-    // worker threads); returns at once.
+    // Starts what ConnectAll needs done first and may take long (looking up host names,
+    // opening serial lines, on worker threads); returns at once.
     virtual void PrepareConnect() {}
+    // PrepareConnect for ReconnectAll.
+    virtual void PrepareReconnect() { PrepareConnect(); }
     // True once ConnectAll would not wait: everything prepared, failed or out of time.
     virtual bool ConnectPrepared() { return true; }
     // Drops a preparation whose connect was given up.

@@ -163,8 +163,9 @@ void TTerminal::Connect() {
     if (FPorts) {
         FPorts->PrepareConnect();
         if (!FPorts->ConnectPrepared()) {
-            // Host names are being looked up: the connection pass finishes the connect once
-            // they are there, and the window goes on working meanwhile.
+            // Host names are being looked up or serial lines open and settle on their ports'
+            // threads: the connection pass finishes the connect once they are ready, and the
+            // window goes on working meanwhile.
             FPassForConnect = true;
             if (FView)
                 FView->SetConnectionPass(true);
@@ -216,17 +217,28 @@ void TTerminal::startConnected(bool passRunning) {
 void TTerminal::RetryConnect() {
     if (!FWaiting)
         return;
+    if (FPorts && !FRetryPrepared) {
+        FPorts->PrepareReconnect();
+        FRetryPrepared = true;
+    }
+    finishRetry();
+}
+
+void TTerminal::finishRetry() {
     if (FPorts) {
-        if (!FRetryPrepared) {
-            FPorts->PrepareConnect();
-            FRetryPrepared = true;
+        if (!FPorts->ConnectPrepared()) {
+            // Names are looked up or a line settles: the connection pass looks again.
+            if (!FPassForConnect && FView)
+                FView->SetConnectionPass(true);
+            FPassForConnect = true;
+            return;
         }
-        if (!FPorts->ConnectPrepared())
-            return; // the names are still being looked up: the next retry looks again
         FRetryPrepared = false;
         // A failed try has closed what it opened; the status keeps saying what was lost.
-        if (!FPorts->ReconnectAll())
+        if (!FPorts->ReconnectAll()) {
+            stopPassForConnect();
             return;
+        }
     }
     FWaiting = false;
     Connected.store(true, std::memory_order_release);
@@ -236,7 +248,15 @@ void TTerminal::RetryConnect() {
         FView->ShowConnectError({});
         FView->UpdateFrames();
     }
-    startConnected(false);
+    const bool passRunning = FPassForConnect;
+    FPassForConnect = false;
+    startConnected(passRunning);
+}
+
+void TTerminal::stopPassForConnect() {
+    if (FPassForConnect && FView)
+        FView->SetConnectionPass(false);
+    FPassForConnect = false;
 }
 
 void TTerminal::SetAutoReconnect(bool on) {
@@ -252,6 +272,7 @@ void TTerminal::StopWaiting() {
     if (FRetryPrepared && FPorts)
         FPorts->CancelConnect();
     FRetryPrepared = false;
+    stopPassForConnect();
     if (!FView)
         return;
     FView->SetRetryTimer(false);
@@ -274,9 +295,7 @@ void TTerminal::beginWaiting() {
 }
 
 void TTerminal::failConnect(const std::string& reason) {
-    if (FPassForConnect && FView)
-        FView->SetConnectionPass(false);
-    FPassForConnect = false;
+    stopPassForConnect();
     // Recording instruments hear a stop although nothing started: they close cleanly.
     StopStream();
     if (!reason.empty())
@@ -294,13 +313,7 @@ void TTerminal::Disconnect() {
         return;
     }
     if (FConnecting) {
-        // Gives up a connect that waits for its host names, as a failed connect.
-        FConnecting = false;
-        if (FPorts)
-            FPorts->CancelConnect();
-        if (FView)
-            FView->UpdateFrames();
-        failConnect({});
+        StopConnecting();
         return;
     }
     if (!IsConnected())
@@ -319,10 +332,27 @@ void TTerminal::Disconnect() {
     FView->UpdateFrames();
 }
 
+void TTerminal::StopConnecting() {
+    if (!FConnecting)
+        return;
+    // Given up as a failed connect: what was opened so far is closed again.
+    FConnecting = false;
+    if (FPorts)
+        FPorts->CancelConnect();
+    if (FView)
+        FView->UpdateFrames();
+    failConnect({});
+}
+
 void TTerminal::ConnectionPass() {
     if (FConnecting) {
         if (!FPorts || FPorts->ConnectPrepared())
             finishConnect();
+        return;
+    }
+    if (FWaiting) {
+        if (FRetryPrepared)
+            finishRetry();
         return;
     }
     if (!IsConnected())

@@ -61,16 +61,21 @@ public:
 
     // Connects all ports, all or none; on success starts receiving, the tick and the
     // connection pass. Does nothing while connected or connecting. When host names must be
-    // looked up first it returns at once and the connection pass finishes the connect.
+    // looked up or serial lines open and settle first, it returns at once with the status
+    // "Verbinden..." and the connection pass finishes the connect.
     void Connect();
     // Disconnects all ports, stops the tick and streams, and shows the last values once.
-    // While a connect waits for host names, gives it up as a failed connect.
+    // While a connect is under way, gives it up as a failed connect.
     void Disconnect();
+    // Gives up a connect under way as a failed connect, closing what it opened; otherwise does
+    // nothing (the user leaves the run page).
+    void StopConnecting();
     // Every 10 ms while connected: shows the terminal page, ends the connection when a
-    // port was lost. While connecting: finishes the connect once the names are there.
+    // port was lost. While connecting or retrying: finishes once the ports are ready.
     void ConnectionPass();
-    // Every kRetryIntervalMs while waiting for a lost device: connects again, silently, and
-    // on success goes on as after any connect.
+    // Every kRetryIntervalMs while waiting for a lost device: starts connecting again,
+    // silently, and on success goes on as after any connect. The opening runs on the ports'
+    // threads; the connection pass takes its result.
     void RetryConnect();
     // Whether a lost line makes the program wait for its device instead of showing the error
     // and staying disconnected. Turning it off while waiting stops the waiting.
@@ -99,6 +104,10 @@ public:
 
 private:
     void finishConnect();
+    // Takes the result of a retry once its ports are ready.
+    void finishRetry();
+    // Stops the connection pass that was started only to finish a connect or a retry.
+    void stopPassForConnect();
     void failConnect(const std::string& reason);
     // The ports are connected: receiving, the streams, the indicators and the pass start.
     void startConnected(bool passRunning);
@@ -109,7 +118,7 @@ private:
 
     // Between the press of "Verbinden" and the connect's result (user-interface thread only).
     bool FConnecting = false;
-    // The connection pass was started to wait for host names.
+    // The connection pass was started to finish a connect or a retry.
     bool FPassForConnect = false;
     std::atomic<bool> FAutoReconnect{false};
     // Waiting for a lost device (user-interface thread only).

@@ -185,9 +185,101 @@ void TComThread::reportError(int code) {
 void TComThread::WakeUp() {
     if (Serial)
         Serial->Abort();
+    // Ends the settle time and the wait for the go to read; the lock makes sure a waiter that
+    // has just looked at the stop request is already waiting.
+    { std::lock_guard lock(FOpenLock); }
+    FOpenChanged.notify_all();
+}
+
+void TComThread::BeginOpen(TSerialOpenRequest request) {
+    {
+        std::lock_guard lock(FOpenLock);
+        FRequest = std::move(request);
+        FResult = {};
+        FMayReceive = false;
+        FOpenDone.store(false, std::memory_order_release);
+    }
+    if (Start())
+        return;
+    TSerialOpenResult refused;
+    refused.Error = EAGAIN;
+    refused.DeviceName = FRequest.PortName;
+    refused.ThreadRefused = StartError();
+    finishOpen(std::move(refused));
+}
+
+TSerialOpenResult TComThread::WaitOpened() {
+    std::unique_lock lock(FOpenLock);
+    FOpenChanged.wait(lock, [this] { return FOpenDone.load(std::memory_order_acquire); });
+    return FResult;
+}
+
+void TComThread::BeginReceiving() {
+    {
+        std::lock_guard lock(FOpenLock);
+        FMayReceive = true;
+    }
+    FOpenChanged.notify_all();
+}
+
+void TComThread::finishOpen(TSerialOpenResult result) {
+    {
+        std::lock_guard lock(FOpenLock);
+        FResult = std::move(result);
+        FOpenDone.store(true, std::memory_order_release);
+    }
+    FOpenChanged.notify_all();
+}
+
+bool TComThread::openLine() {
+    TSerialOpenRequest request;
+    {
+        std::lock_guard lock(FOpenLock);
+        request = FRequest;
+    }
+    TSerialOpenResult result;
+    result.DeviceName = request.PortName;
+    // A device that came back under another name is found by the lost line's USB identity; the
+    // configured name wins while it is there.
+    std::error_code ignored;
+    if (request.Again && request.LostIdentity && request.Devices &&
+        !std::filesystem::exists(request.PortName, ignored)) {
+        const std::optional<std::string> other =
+            ChooseReconnectDevice(request.LostIdentity, request.Devices->List());
+        if (other)
+            result.DeviceName = *other;
+    }
+    Name = result.DeviceName;
+    TSerialLine& line = *Serial;
+    const bool ok = line.Open(result.DeviceName) &&
+                    line.Configure(request.BaudRate, request.DataBits, request.Parity, request.StopBits);
+    if (ok && request.SettleTimeMs > 0) {
+        std::unique_lock lock(FOpenLock);
+        FOpenChanged.wait_for(lock, std::chrono::milliseconds(request.SettleTimeMs),
+                              [this] { return StopRequested(); });
+    }
+    result.Error = StopRequested() ? ECANCELED : line.LastError();
+    if (ok && result.Error == 0 && request.Devices)
+        result.Identity = request.Devices->IdentityOf(result.DeviceName);
+    const bool opened = ok && result.Error == 0;
+    finishOpen(std::move(result));
+    return opened;
+}
+
+bool TComThread::waitForReceiving() {
+    std::unique_lock lock(FOpenLock);
+    FOpenChanged.wait(lock, [this] { return FMayReceive || StopRequested(); });
+    return !StopRequested();
 }
 
 void TComThread::Execute() {
+    if (!openLine() || !waitForReceiving())
+        return;
+    FReceiving.store(true, std::memory_order_release);
+    receive();
+}
+
+void TComThread::receive() {
     char frame[kFrameSize];
     char ch = 0;
     while (readChar(ch)) {
@@ -216,53 +308,72 @@ void TComThread::Execute() {
 
 TComPort::~TComPort() { Disconnect(); }
 
+void TComPort::BeginConnect(bool again) {
+    if (IsConnected() || FPending)
+        return;
+    // What a failed connect left behind goes before the new try.
+    Thread.reset();
+    Thread = std::make_unique<TComThread>(*this);
+    Thread->Serial = std::make_unique<TSerialLine>();
+    TSerialOpenRequest request;
+    request.PortName = PortName;
+    request.Again = again;
+    if (again)
+        request.LostIdentity = FIdentity;
+    request.BaudRate = BaudRate;
+    request.DataBits = DataBits;
+    request.Parity = Parity;
+    request.StopBits = StopBits;
+    request.SettleTimeMs = SettleTimeMs;
+    request.Devices = Devices;
+    Thread->BeginOpen(std::move(request));
+    FPending = true;
+}
+
+bool TComPort::ConnectReady() const {
+    return !FPending || !Thread || Thread->OpenDone();
+}
+
 void TComPort::Connect() {
     if (IsConnected())
         return;
-    open(PortName);
+    BeginConnect(false);
+    finishConnect();
 }
 
 void TComPort::Reconnect() {
     if (IsConnected())
         return;
-    std::error_code ignored;
-    if (!FIdentity || std::filesystem::exists(PortName, ignored)) {
-        open(PortName);
-        return;
-    }
-    const std::optional<std::string> other = ChooseReconnectDevice(FIdentity, Devices->List());
-    open(other ? *other : PortName);
+    BeginConnect(true);
+    finishConnect();
 }
 
-void TComPort::open(const std::string& deviceName) {
-    if (!Thread) {
-        Thread = std::make_unique<TComThread>(*this);
-        Thread->Serial = std::make_unique<TSerialLine>();
-    }
-    Thread->Name = deviceName;
-    TSerialLine& line = *Thread->Serial;
-    const bool ok = line.Open(deviceName) && line.Configure(BaudRate, DataBits, Parity, StopBits);
-    if (ok && SettleTimeMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(SettleTimeMs));
-    const int error = line.LastError();
-    const bool connected = ok && error == 0;
-    ConnectError = connected ? std::string() : serialFailure(deviceName, error);
+void TComPort::finishConnect() {
+    FPending = false;
+    const TSerialOpenResult result = Thread->WaitOpened();
+    const bool connected = result.Error == 0;
+    if (!result.ThreadRefused.empty())
+        ConnectError = "Empfangsthread konnte nicht gestartet werden: Serielle Schnittstelle " + result.DeviceName +
+                       ": " + result.ThreadRefused;
+    else
+        ConnectError = connected ? std::string() : serialFailure(result.DeviceName, result.Error);
     if (connected) {
-        FDeviceName = deviceName;
-        FIdentity = Devices ? Devices->IdentityOf(deviceName) : std::nullopt;
-        if (FIdentity && deviceName != PortName)
-            Trace("Serial port " + PortName + " found again as " + deviceName);
+        FDeviceName = result.DeviceName;
+        FIdentity = result.Identity;
+        if (FIdentity && FDeviceName != PortName)
+            Trace("Serial port " + PortName + " found again as " + FDeviceName);
     }
     Connected.store(connected, std::memory_order_release);
 }
 
 bool TComPort::StartReceiving() {
-    if (!Thread || !IsConnected())
-        return true;
-    return startReceiveThread(*Thread, "Serielle Schnittstelle " + Thread->Name);
+    if (Thread && IsConnected())
+        Thread->BeginReceiving();
+    return true;
 }
 
 void TComPort::Disconnect() {
+    FPending = false;
     if (!Thread)
         return;
     Thread->StopAndJoin();

@@ -6,16 +6,43 @@
 #include "ports/SerialLine.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class TComPort;
 
-// Reads the serial line byte by byte, frames commands from "#" to ";" and decodes them, and
-// writes the texts queued for sending between two reads, so reading and writing never overlap.
+// What the port's thread opens before it reads: the line's settings as they were when the
+// connect began, and for a reconnect the USB identity of the lost line.
+struct TSerialOpenRequest {
+    std::string PortName;
+    bool Again = false;
+    std::optional<TUsbIdentity> LostIdentity;
+    int32_t BaudRate = 0;
+    int32_t DataBits = 0;
+    char Parity = 'N';
+    int32_t StopBits = 0;
+    int SettleTimeMs = 0;
+    std::shared_ptr<TSerialDevices> Devices;
+};
+
+// How the opening went: the device name taken, its USB identity, the system's error (0: open).
+struct TSerialOpenResult {
+    int Error = 0;
+    std::string DeviceName;
+    // Why the system gave no thread to open the line on; empty when it did.
+    std::string ThreadRefused;
+    std::optional<TUsbIdentity> Identity;
+};
+
+// Opens and configures the serial line and lets it settle, so that the window never waits for
+// a device; then, once every port of the connect is open, reads the line byte by byte, frames
+// commands from "#" to ";" and decodes them, and writes the texts queued for sending between
+// two reads, so reading and writing never overlap.
 class TComThread final : public TStoppableThread {
 public:
     // A stop request or a queued text wakes a read at once, so an idle line need not wake
@@ -29,6 +56,17 @@ public:
 
     explicit TComThread(TComPort& port) : Port(port) {}
     ~TComThread() override { StopAndJoin(); }
+
+    // Starts the thread, which opens the line as asked and then waits for BeginReceiving.
+    void BeginOpen(TSerialOpenRequest request);
+    // The opening has its result (or the thread was never asked to open).
+    bool OpenDone() const { return FOpenDone.load(std::memory_order_acquire); }
+    // Blocks until the opening has its result; for callers that may wait.
+    TSerialOpenResult WaitOpened();
+    // Lets an opened line be read; the thread ends instead if it is asked to stop first.
+    void BeginReceiving();
+    // The thread reads the line.
+    bool Receiving() const { return FReceiving.load(std::memory_order_acquire); }
 
     // Queues a whole text for the thread and returns at once; the texts go out in order. False
     // when it was dropped: the queue is full or the thread was asked to stop.
@@ -50,6 +88,12 @@ protected:
     void WakeUp() override;
 
 private:
+    // Opens, configures and settles the line; publishes the result either way.
+    bool openLine();
+    // Waits for BeginReceiving or a stop request; true for the first.
+    bool waitForReceiving();
+    void finishOpen(TSerialOpenResult result);
+    void receive();
     // The next character, control characters as blanks; false once asked to stop.
     bool readChar(char& ch);
     void reportError(int code);
@@ -64,6 +108,15 @@ private:
     bool FWriting = false;
     std::atomic<bool> FSendPending{false};
     std::atomic<uint64_t> FDropped{0};
+
+    // The opening and the go to read, handed between the window thread and this one.
+    mutable std::mutex FOpenLock;
+    std::condition_variable FOpenChanged;
+    TSerialOpenRequest FRequest;
+    TSerialOpenResult FResult;
+    bool FMayReceive = false;
+    std::atomic<bool> FOpenDone{true};
+    std::atomic<bool> FReceiving{false};
 };
 
 // A serial line as a port.
@@ -73,6 +126,10 @@ public:
     ~TComPort() override;
 
     int32_t Kind() const override { return kPortCom; }
+    // Starts opening the line on the port's thread and returns at once.
+    void BeginConnect(bool again) override;
+    bool ConnectReady() const override;
+    // Opens the line (adopting an opening BeginConnect started), waiting for it if need be.
     void Connect() override;
     void Disconnect() override;
     bool StartReceiving() override;
@@ -107,7 +164,8 @@ public:
     int32_t BaudRate = 115200;
     int32_t DataBits = 8;
     int32_t StopBits = 0;
-    // How long Connect lets a freshly opened device settle.
+    // How long a freshly opened device settles before the connect counts as made; the port's
+    // thread waits, not the window.
     int SettleTimeMs = 100;
     // Where the USB identities of devices come from (tests give it a fake).
     std::shared_ptr<TSerialDevices> Devices = std::make_shared<TSystemSerialDevices>();
@@ -118,7 +176,11 @@ public:
     const std::optional<TUsbIdentity>& DeviceIdentity() const { return FIdentity; }
 
 private:
-    void open(const std::string& deviceName);
+    // Takes the result of the opening under way, waiting for it if need be.
+    void finishConnect();
+
+    // An opening was begun and its result not taken yet (window thread only).
+    bool FPending = false;
 
     std::string FDeviceName;
     std::optional<TUsbIdentity> FIdentity;

@@ -50,6 +50,11 @@ public:
     ~TSGPort() override = default;
 
     virtual int32_t Kind() const = 0;
+    // Starts what Connect (or Reconnect, when `again`) needs that may take a while, on the
+    // port's own thread, and returns at once; Connect then finishes it.
+    virtual void BeginConnect(bool /*again*/) {}
+    // True once Connect would not wait for what BeginConnect started.
+    virtual bool ConnectReady() const { return true; }
     virtual void Connect() {}
     virtual void Disconnect() {}
     // Starts the receive thread of a connected port; false, with ConnectError saying why, when

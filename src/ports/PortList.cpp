@@ -32,6 +32,9 @@ void TPortList::Remove(TSGPort* port) {
     port->Disconnect();
     port->Box.reset();
     FPorts.erase(FPorts.begin() + index);
+    // A connect under way goes on with the port that followed the removed one.
+    if (FPrepared && static_cast<size_t>(index) < FNext)
+        --FNext;
     applyTerminalSource();
 }
 
@@ -40,20 +43,63 @@ void TPortList::RemoveAll() {
         Remove(FPorts.back().get());
 }
 
-void TPortList::PrepareConnect() {
+void TPortList::PrepareConnect() { prepare(false); }
+
+void TPortList::PrepareReconnect() { prepare(true); }
+
+void TPortList::prepare(bool again) {
     std::vector<std::string> hosts;
     for (const auto& port : FPorts)
         port->HostNames(hosts);
     FNames.Begin(hosts);
     FPrepared = true;
+    FAgain = again;
+    FFailed = false;
+    FNext = 0;
+    FConnectError.clear();
+    advance(false);
 }
 
 bool TPortList::ConnectPrepared() {
-    return !FPrepared || FNames.Ready();
+    if (!FPrepared)
+        return true;
+    advance(false);
+    return FFailed || FNext >= FPorts.size();
 }
 
 void TPortList::CancelConnect() {
+    if (!FPrepared)
+        return;
     FPrepared = false;
+    DisconnectAll();
+}
+
+void TPortList::advance(bool mayWait) {
+    // No port opens before every name has its answer.
+    if (!FNames.Ready()) {
+        if (!mayWait)
+            return;
+        FNames.Wait();
+    }
+    while (!FFailed && FNext < FPorts.size()) {
+        TSGPort& port = *FPorts[FNext];
+        if (!mayWait) {
+            port.BeginConnect(FAgain);
+            if (!port.ConnectReady())
+                return;
+        }
+        if (FAgain)
+            port.Reconnect();
+        else
+            port.Connect();
+        if (!port.IsConnected()) {
+            // The ports after a failed one are not tried.
+            FFailed = true;
+            FConnectError = port.ConnectError;
+            return;
+        }
+        ++FNext;
+    }
 }
 
 bool TPortList::ConnectAll() { return connectAll(false); }
@@ -62,25 +108,14 @@ bool TPortList::ReconnectAll() { return connectAll(true); }
 
 bool TPortList::connectAll(bool again) {
     if (!FPrepared)
-        PrepareConnect();
-    FNames.Wait();
+        prepare(again);
+    advance(true);
     FPrepared = false;
-    FConnectError.clear();
-    bool result = true;
-    for (auto& port : FPorts) {
-        if (again)
-            port->Reconnect();
-        else
-            port->Connect();
-        result = result && port->IsConnected();
-        if (!result) {
-            FConnectError = port->ConnectError;
-            break; // the ports after a failed one are not tried
-        }
-    }
-    if (!result)
+    if (FFailed) {
         DisconnectAll();
-    return result;
+        return false;
+    }
+    return true;
 }
 
 void TPortList::DisconnectAll() {

@@ -36,11 +36,17 @@ public:
     // Frees every port, the last first.
     void RemoveAll();
 
-    // Looks up the host names of the UDP ports on worker threads.
+    // Looks up the host names of the UDP ports on worker threads and connects the ports in
+    // order as far as that goes without waiting: a serial line opens on its port's thread.
     void PrepareConnect() override;
+    void PrepareReconnect() override;
+    // Connects further ports whose names or lines are ready; true once none is left to wait for
+    // (all connected, or one failed and the ports after it are not tried).
     bool ConnectPrepared() override;
+    // Closes what the prepared connect opened so far.
     void CancelConnect() override;
-    // Waits for the names first if they were not prepared (at most the lookup's time limit).
+    // Finishes the prepared connect, or does a whole one, waiting for names (at most the
+    // lookup's time limit) and lines as it goes.
     bool ConnectAll() override;
     // ConnectAll after a port was lost: a serial device may come back under another name.
     bool ReconnectAll() override;
@@ -74,12 +80,20 @@ public:
 private:
     template <class Port>
     Port* add();
+    void prepare(bool again);
+    // Connects the ports from FNext on, in order, until one fails; without `mayWait` it stops
+    // at the first port whose names or line are not ready yet.
+    void advance(bool mayWait);
     bool connectAll(bool again);
     void applyTerminalSource();
 
     TNameLookup FNames;
     TPortContext FContext;
+    // A connect is under way: the ports before FNext are connected, FFailed when one failed.
     bool FPrepared = false;
+    bool FAgain = false;
+    bool FFailed = false;
+    size_t FNext = 0;
     std::string FConnectError;
     std::vector<std::unique_ptr<TSGPort>> FPorts;
     int32_t FTerminalSource = 0;

@@ -25,11 +25,16 @@ QWidget* widgetOf(TSGElementBase* element) {
 
 void TSheetSelect::TabClick(TTabBar* sender) {
     const int32_t current = sender->Current;
+    const int32_t previous = Links.MainForm ? Links.MainForm->Notebook1->currentIndex() : -1;
     if (Links.MainForm && current >= 0 && current < Links.MainForm->Notebook1->count())
         Links.MainForm->Notebook1->setCurrentIndex(current);
-    // Waiting for a lost device lasts only while the run page is shown.
-    if (current != kTabRun && Links.Terminal)
+    // Waiting for a lost device lasts only while the run page is shown, and so does a connect
+    // begun there that is still opening its ports.
+    if (current != kTabRun && Links.Terminal) {
         Links.Terminal->StopWaiting();
+        if (previous == kTabRun)
+            Links.Terminal->StopConnecting();
+    }
     switch (current) {
     case kTabRun:
         hidePanel();

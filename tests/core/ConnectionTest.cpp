@@ -24,6 +24,7 @@ public:
     void ProcessEvents() override { Log.push_back("events"); }
     void SetTickTimer(bool running) override { Log.push_back(running ? "timer on" : "timer off"); }
     void SetConnectionPass(bool running) override { Log.push_back(running ? "pass on" : "pass off"); }
+    void SetRetryTimer(bool running) override { Log.push_back(running ? "retry on" : "retry off"); }
     void UpdateFrames() override { Log.push_back("frames"); }
     void RefreshTerminal() override { Log.push_back("terminal"); }
     void ShowMessage(const std::string& text, TMessageClosed) override { Log.push_back("message " + text); }
@@ -336,6 +337,71 @@ TEST_F(ConnectionTest, TrennenFromTheEventsOfVerbindenGivesTheConnectUpBeforeItS
     EXPECT_EQ(ports.Prepares, 0);
     EXPECT_EQ(std::count(view.Log.begin(), view.Log.end(), "connect all"), 0);
     EXPECT_EQ(view.Log.back(), "alive hidden");
+}
+
+// ---- Retrying after a lost port while the ports open on their own threads
+
+class RetryTest : public ConnectionTest {
+protected:
+    // Connected, then the port is lost with the automatic reconnect on: the program waits.
+    void SetUp() override {
+        ConnectionTest::SetUp();
+        terminal.SetAutoReconnect(true);
+        terminal.Connect();
+        ports.Lost = true;
+        terminal.ConnectionPass();
+        ports.Lost = false;
+        ASSERT_TRUE(terminal.IsWaiting());
+        view.Log.clear();
+    }
+};
+
+TEST_F(RetryTest, ARetryWhosePortsAreStillOpeningIsFinishedByTheConnectionPass) {
+    ports.Prepared = false;
+    terminal.RetryConnect();
+    EXPECT_TRUE(terminal.IsWaiting());
+    EXPECT_FALSE(terminal.IsConnected());
+    EXPECT_EQ(view.Log, std::vector<std::string>{"pass on"});
+
+    terminal.RetryConnect();
+    terminal.ConnectionPass();
+    EXPECT_EQ(view.Log, std::vector<std::string>{"pass on"}) << "nothing happens until the ports are ready";
+
+    ports.Prepared = true;
+    terminal.ConnectionPass();
+    EXPECT_FALSE(terminal.IsWaiting());
+    EXPECT_TRUE(terminal.IsConnected());
+    const std::vector<std::string> expected = {"pass on",   "connect all", "retry off", "frames",
+                                               "start all", "timer on",    "status $0000FF00 Verbunden",
+                                               "alive shown"};
+    EXPECT_EQ(view.Log, expected) << "the pass already runs: it is not started twice";
+}
+
+TEST_F(RetryTest, AFailedRetryStopsThePassAndKeepsWaiting) {
+    ports.Prepared = false;
+    terminal.RetryConnect();
+    ports.Prepared = true;
+    ports.Succeeds = false;
+    terminal.ConnectionPass();
+    EXPECT_TRUE(terminal.IsWaiting());
+    EXPECT_EQ(view.Log, (std::vector<std::string>{"pass on", "connect all", "pass off"}));
+}
+
+TEST_F(RetryTest, GivingUpTheWaitingCancelsARetryUnderWay) {
+    ports.Prepared = false;
+    terminal.RetryConnect();
+    view.Log.clear();
+    terminal.StopWaiting();
+    EXPECT_FALSE(terminal.IsWaiting());
+    const std::vector<std::string> expected = {"cancel", "pass off", "retry off", "status $00C0C0C0 Getrennt",
+                                               "frames"};
+    EXPECT_EQ(view.Log, expected);
+
+    ports.Prepared = true;
+    view.Log.clear();
+    terminal.ConnectionPass();
+    EXPECT_TRUE(view.Log.empty()) << "a line that opens late connects nothing";
+    EXPECT_FALSE(terminal.IsConnected());
 }
 
 } // namespace

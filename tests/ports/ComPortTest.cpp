@@ -280,7 +280,7 @@ TEST_F(ComPortTest, AFailedConnectKeepsTheThreadUntilDisconnectAndReleasesTheLin
         EXPECT_FALSE(port.IsConnected());
         EXPECT_NE(port.Thread, nullptr);
         port.StartReceiving();
-        EXPECT_FALSE(port.Thread->Started()) << "a port that did not connect never receives";
+        EXPECT_FALSE(port.Thread->Receiving()) << "a port that did not connect never receives";
         port.Send("#1F1;");
         EXPECT_EQ(pty.readMaster(1, 20), "") << "a port that did not connect sends nothing";
         port.Disconnect();

@@ -260,6 +260,11 @@ TEST_F(PortListTest, SendReachesEverySendingPortOnlyWhileConnected) {
 
     terminal.Send("#1F1;");
     terminal.Connect();
+    // The serial line opens on its port's thread; the connection pass takes the result.
+    ASSERT_TRUE(WaitUntil([&] {
+        terminal.ConnectionPass();
+        return !terminal.IsConnecting();
+    }));
     ASSERT_TRUE(terminal.IsConnected());
     terminal.Send("#25STest;");
 

@@ -374,6 +374,7 @@ TEST_F(MainWindowTest, ConnectWithoutPortsConnectsAndStartsTheTimers) {
 TEST_F(MainWindowTest, APortThatCannotOpenLeavesEverythingDisconnected) {
     clickTab(kTabRun);
     click(form().ButtonConnect);
+    ASSERT_TRUE(connectDone());
     EXPECT_EQ(status(), QStringLiteral("Getrennt"));
     EXPECT_EQ(form().ConnectStatus3->BrushColor(), kSilver);
     EXPECT_FALSE(terminal().IsConnected());
@@ -556,6 +557,7 @@ TEST_F(MainWindowTest, ALongTextToASerialLineNobodyReadsLeavesTheWindowWorking) 
     serial->SettleTimeMs = 0;
     clickTab(kTabRun);
     click(form().ButtonConnect);
+    ASSERT_TRUE(connectDone());
     ASSERT_EQ(status(), QStringLiteral("Verbunden")) << serial->ConnectError;
 
     // What a string sender does with a long text.
@@ -1020,6 +1022,7 @@ TEST_F(MainWindowTest, AFailedConnectTellsWhichPortFailedAndWhyWithoutABox) {
         SCOPED_TRACE(c.Name);
         c.Arrange();
         click(form().ButtonConnect);
+        ASSERT_TRUE(connectDone());
 
         EXPECT_EQ(status(), QStringLiteral("Getrennt"));
         EXPECT_FALSE(terminal().IsConnected());

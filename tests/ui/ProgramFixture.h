@@ -94,6 +94,11 @@ protected:
     void clickTab(int32_t index) { click(program->TabBar->Tabs[static_cast<size_t>(index)]); }
     void removeDefaultPort() { ports().Remove(ports()[0]); }
     QString status() { return form().StatusLabel->text(); }
+    // A serial line opens and settles on its port's thread: the window shows "Verbinden..."
+    // until the connection pass has the result. True once it has.
+    bool connectDone() {
+        return QTest::qWaitFor([&] { return !terminal().IsConnecting(); }, kWaitMs);
+    }
 
     // A UDP receive port on the loopback address, set up before any connect.
     TUDPRecv* addLoopbackReceiver() {

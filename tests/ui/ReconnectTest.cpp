@@ -1,10 +1,14 @@
 // The automatic reconnect of the run page, as a user meets it: a serial device that vanishes
-// and comes back behind the same device name (a link to a pseudo-terminal).
+// and comes back behind the same device name (a link to a pseudo-terminal). And connecting,
+// disconnecting and retrying never hold the window up while a line opens and settles.
 #include "ProgramFixture.h"
 #include "instruments/SGNumericDisp.h"
 #include "instruments/Shape.h"
 #include "ports/ComPort.h"
 #include "ports/Pty.h"
+#include "ports/SerialLine.h"
+#include "ports/UdpPort.h"
+#include "ports/UdpSocket.h"
 #include "ui/SheetSelect.h"
 
 #include <QCheckBox>
@@ -12,17 +16,52 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace {
 
 constexpr const char* kWaitingText = "Warte auf Gerät…";
+// Longer than the default, so that a settle time spent on the window thread could not hide
+// under the bound below.
+constexpr int kSlowSettleMs = 400;
+// The longest gap the watchdog may see: half the settle time. The window's own work for a
+// connect stays far below it (the benchmark gives the figure); a line that opened or settled
+// on the window thread would exceed it. It is loose so that a busy machine, which may leave
+// the test's thread waiting for a processor now and then, does not trip it.
+constexpr double kStallBoundMs = kSlowSettleMs / 2.0;
+
+// Ticks every millisecond on the window thread and keeps the longest gap between two ticks: how
+// long the window could not handle an event.
+class TWatchdog {
+public:
+    TWatchdog() {
+        FTimer.setTimerType(Qt::PreciseTimer);
+        FTimer.setInterval(1);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            FLongestMs = std::max(FLongestMs, std::chrono::duration<double, std::milli>(now - FLast).count());
+            FLast = now;
+        });
+        FLast = std::chrono::steady_clock::now();
+        FTimer.start();
+    }
+    double LongestGapMs() const { return FLongestMs; }
+
+private:
+    QTimer FTimer;
+    std::chrono::steady_clock::time_point FLast;
+    double FLongestMs = 0;
+};
 
 // True when the program opened the line of this pseudo-terminal (it made it raw).
 bool openedByProgram(const PtyPair& pty) {
@@ -78,7 +117,7 @@ protected:
         if (!device)
             return false;
         click(form().ButtonConnect);
-        if (status() != QStringLiteral("Verbunden"))
+        if (!connectDone() || status() != QStringLiteral("Verbunden"))
             return false;
         device->closeMaster();
         return true;
@@ -197,6 +236,123 @@ TEST_F(ReconnectTest, TheOptionIsRememberedAcrossARestart) {
     EXPECT_FALSE(terminal().AutoReconnect());
     const QSettings settings(TMainForm::SettingsOrganization(), TMainForm::SettingsApplication());
     EXPECT_TRUE(settings.fileName().startsWith(settingsFolder.path())) << settings.fileName().toStdString();
+}
+
+// ---- Connecting never stalls the window
+
+// A serial line that settles for a while, a UDP receive port and a UDP send port on the
+// loopback address, all connected together.
+class ConnectStallTest : public ReconnectTest {
+protected:
+    void SetUp() override {
+        ReconnectTest::SetUp();
+        serial->SettleTimeMs = kSlowSettleMs;
+        receiver = addLoopbackReceiver();
+        ASSERT_TRUE(listener.Bind(kLoopback, "0")) << listener.LastErrorText();
+        sender = ports().AddUDPSend();
+        sender->IP = kLoopback;
+        sender->Port = std::to_string(listener.LocalPort());
+        clickTab(kTabRun);
+    }
+
+    TUDPRecv* receiver = nullptr;
+    TUDPSend* sender = nullptr;
+    TUdpSocket listener;
+};
+
+TEST_F(ConnectStallTest, ConnectAndDisconnectLeaveTheWindowWorkingAndValuesArriveAfterwards) {
+    std::unique_ptr<PtyPair> device = plugIn();
+    ASSERT_NE(device, nullptr);
+    TUdpSocket remote;
+    ASSERT_TRUE(remote.SetRemote(kLoopback, receiver->Port)) << remote.LastErrorText();
+    TWatchdog watchdog;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        click(form().ButtonConnect);
+        // The line settles on its port's thread while the window says so.
+        EXPECT_EQ(status(), QStringLiteral("Verbinden..."));
+        EXPECT_EQ(form().ConnectStatus3->BrushColor(), QColor(255, 255, 0));
+        EXPECT_FALSE(form().TickTimerActive()) << "the tick starts only with the connection";
+        ASSERT_TRUE(connectDone());
+        ASSERT_EQ(status(), QStringLiteral("Verbunden")) << serial->ConnectError;
+        EXPECT_TRUE(serial->IsConnected() && receiver->IsConnected() && sender->IsConnected());
+        EXPECT_TRUE(form().TickTimerActive());
+
+        // The demonstration display watches channel 5: a value over the line, then one over UDP.
+        const std::string overLine = std::to_string(round * 10);
+        ASSERT_TRUE(device->writeMaster("#5F" + overLine + ";"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownValue() == overLine; }, kWaitMs)) << shownValue();
+        const std::string overUdp = std::to_string(round * 10 + 1);
+        ASSERT_TRUE(remote.Send("#5F" + overUdp + ";"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownValue() == overUdp; }, kWaitMs)) << shownValue();
+        terminal().Send("#25STest;");
+        EXPECT_EQ(std::string(listener.Receive(2000)), "#25STest;");
+
+        click(form().ButtonDisconnect);
+        EXPECT_EQ(status(), QStringLiteral("Getrennt"));
+        EXPECT_FALSE(serial->IsConnected() || receiver->IsConnected() || sender->IsConnected());
+    }
+    EXPECT_LT(watchdog.LongestGapMs(), kStallBoundMs);
+}
+
+TEST_F(ConnectStallTest, TrennenOrLeavingTheRunPageGivesAConnectUnderWayUp) {
+    std::unique_ptr<PtyPair> device = plugIn();
+    ASSERT_NE(device, nullptr);
+    struct TCase {
+        const char* Name;
+        std::function<void()> GiveUp;
+    };
+    const TCase cases[] = {
+        {"Trennen", [&] { click(form().ButtonDisconnect); }},
+        {"the interface page", [&] { clickTab(kTabInterface); }},
+        {"the console page", [&] { clickTab(kTabConsole); }},
+    };
+    TWatchdog watchdog;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        clickTab(kTabRun);
+        click(form().ButtonConnect);
+        ASSERT_TRUE(terminal().IsConnecting());
+        c.GiveUp();
+        EXPECT_FALSE(terminal().IsConnecting());
+        EXPECT_EQ(status(), QStringLiteral("Getrennt"));
+        EXPECT_EQ(form().ConnectStatus3->BrushColor(), QColor(192, 192, 192));
+        EXPECT_FALSE(form().ConnectionPassActive());
+        EXPECT_FALSE(form().TickTimerActive());
+        EXPECT_EQ(serial->Thread, nullptr);
+        EXPECT_FALSE(receiver->IsConnected());
+        // Nothing the given-up connect began comes back later: the line is free, nobody binds.
+        QTest::qWait(kSlowSettleMs + 50);
+        EXPECT_EQ(status(), QStringLiteral("Getrennt"));
+        EXPECT_FALSE(terminal().IsConnected());
+        TSerialLine again;
+        EXPECT_TRUE(again.Open(link)) << "the line was left locked";
+        TUdpSocket rebind;
+        EXPECT_TRUE(rebind.Bind(kLoopback, receiver->Port)) << rebind.LastErrorText();
+    }
+    EXPECT_LT(watchdog.LongestGapMs(), kStallBoundMs);
+}
+
+TEST_F(ConnectStallTest, ARetryOfTheAutomaticReconnectLeavesTheWindowWorking) {
+    setOption(true);
+    std::unique_ptr<PtyPair> first;
+    ASSERT_TRUE(connectAndLose(first));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminal().IsWaiting(); }, kWaitMs));
+
+    TWatchdog watchdog;
+    std::unique_ptr<PtyPair> second = plugIn();
+    ASSERT_NE(second, nullptr);
+    // A retry opens the line and lets it settle on the port's thread; the status keeps
+    // saying what the program waits for until the line is really there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openedByProgram(*second); }, kWaitMs));
+    EXPECT_EQ(status(), QString::fromUtf8(kWaitingText));
+    EXPECT_FALSE(serial->IsConnected());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status() == QStringLiteral("Verbunden"); }, kWaitMs))
+        << status().toStdString();
+    EXPECT_TRUE(form().TickTimerActive());
+    ASSERT_TRUE(second->writeMaster("#5F7;"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownValue() == "7"; }, kWaitMs)) << shownValue();
+    EXPECT_LT(watchdog.LongestGapMs(), kStallBoundMs);
 }
 
 } // namespace

@@ -547,8 +547,7 @@ void buildSheet(TSheetBuilder& sheet) {
                QStringLiteral("Schreibt eingehende numerische Werte in Datei. Optional können die Werte "
                               "durchnummeriert werden und/oder mit einem Zeitstempel (in Sekunden) versehen "
                               "werden. Nach dem Öffnen des Projekts und nach \"Werte zurücksetzen\" beginnt eine "
-                              "neue Datei; eine vorhandene Aufzeichnung wird unter einem nummerierten Namen "
-                              "aufbewahrt. Ansonsten werden bei mehrmaligem Verbinden die Werte "
+                              "neue Datei. Ansonsten werden bei mehrmaligem Verbinden die Werte "
                               "jeweils angehängt.\nDie Option \"csv-kompatibel\" ermöglicht eine "
                               "Spaltentrennung beim Öffnen der Datei mit Tabellenkalkulationen."));
     sheet.Line();

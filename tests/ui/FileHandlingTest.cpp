@@ -121,7 +121,7 @@ TEST_F(FileHandlingTest, SaveAsWritesTheFileAndTakesItsNameAndFolder) {
     EXPECT_EQ(FileLoad.FileName(), fileName);
     EXPECT_EQ(Handling.ProjectPath(), expectedPath());
     EXPECT_EQ(Handling.RecordingFolder(), expectedPath());
-    EXPECT_EQ(Calls, std::vector<std::string>{"ProjectFolderChanged"});
+    EXPECT_EQ(Calls, (std::vector<std::string>{"ApplyPendingEdits", "ProjectFolderChanged"}));
     const std::string content = readFile(fileName);
     EXPECT_NE(content.find("SGCOMPORT"), std::string::npos);
     EXPECT_NE(content.find("9600"), std::string::npos);

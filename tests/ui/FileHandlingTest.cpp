@@ -563,8 +563,9 @@ TEST(DocumentsFolderTest, IsTheDocumentsFolderElseTheHomeFolder) {
     for (const TCase& c : cases) {
         QTemporaryDir fakeHome;
         ASSERT_TRUE(fakeHome.isValid());
-        if (c.HasDocuments)
+        if (c.HasDocuments) {
             ASSERT_TRUE(QDir(fakeHome.path()).mkdir(QStringLiteral("Documents")));
+        }
         qputenv("HOME", QFile::encodeName(fakeHome.path()));
         EXPECT_EQ(DocumentsFolder(), fakeHome.path().toStdString() + c.Expected) << c.Name;
     }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdio>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -150,6 +151,8 @@ void BM_RecorderThroughput(benchmark::State& state) {
         state.PauseTiming();
         // The separator line and the header line come before the values.
         lost += kThroughputValues - (lineCount(fileName) - 2);
+        // The next round starts on no file, rather than keeping this one under a new name.
+        std::remove(fileName.c_str());
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kThroughputValues);

@@ -3,6 +3,7 @@
 #include "core/Console.h"
 #include "core/ElementBase.h"
 #include "core/Lexer.h"
+#include "core/SystemError.h"
 #include "core/Term.h"
 #include "core/Terminal.h"
 #include "instruments/Pictures.h"
@@ -90,6 +91,9 @@ TProgram::~TProgram() {
 }
 
 void TProgram::Init() {
+    // A recorder file reaching the file size limit must fail its write, not end the program.
+    IgnoreFileSizeSignal();
+
     // Numbers are shown with the system's separator; reading takes either.
     const QString point = QLocale::system().decimalPoint();
     SetDecimalSeparator(point == QStringLiteral(",") ? ',' : '.');
@@ -171,7 +175,7 @@ void TProgram::Init() {
     // 11. The instrument lists (made with copy and paste) and the instruments' view of the program.
     Host = std::make_unique<TWorksheetHost>(*RunSheet, *InstrumentList, *TickList, *Terminal);
     Host->PropertyForm = PropertyForm;
-    Host->ProjectPath = [this] { return FileHandling ? FileHandling->ProjectPath() : std::string(); };
+    Host->ProjectPath = [this] { return FileHandling ? FileHandling->RecordingFolder() : DocumentsFolder(); };
 
     // 12. The formula vocabulary; the interpreter's stack belongs to the channel table.
     InitOperatorTable();
@@ -285,6 +289,7 @@ void TProgram::Init() {
     hooks.DestroyInstruments = [host = Host.get()] { host->DestroyInstruments(); };
     hooks.ClearHistory = [history = History.get()] { history->Clear(); };
     hooks.SelectEditTab = [this] { TabBar->SelectTab(kTabEdit); };
+    hooks.ProjectFolderChanged = [this] { NotifyProjectFolderChanged(*InstrumentList); };
     FileHandling = std::make_unique<TFileHandling>(MainForm.get(), *FileLoad, std::move(hooks));
     FileHandling->ShowTitle = [form = MainForm.get()](const QString& title) { form->setWindowTitle(title); };
     MainForm->Links.FileHandling = FileHandling.get();

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstring>
 #include <locale.h>
+#include <signal.h>
 #include <string_view>
 
 namespace {
@@ -85,4 +86,11 @@ std::string SystemErrorText(int error) {
 
 std::string DescribeFailure(const std::string& what, int error) {
     return what + ": " + SystemErrorText(error);
+}
+
+void IgnoreFileSizeSignal() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }

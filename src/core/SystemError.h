@@ -9,3 +9,7 @@ std::string SystemErrorText(int error);
 
 // "what: reason", the form every file, port and connect failure is reported in.
 std::string DescribeFailure(const std::string& what, int error);
+
+// Lets a write past the process's file size limit fail with EFBIG, which the writer reports,
+// instead of SIGXFSZ ending the whole program. Process-wide; called once at start-up.
+void IgnoreFileSizeSignal();

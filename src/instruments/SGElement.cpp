@@ -297,6 +297,13 @@ void SetRunVisibility(const TInstrumentList& instruments, bool visible) {
     }
 }
 
+void NotifyProjectFolderChanged(const TInstrumentList& instruments) {
+    for (TSGElementBase* element : instruments) {
+        if (TSGElement* widget = AsWidget(element))
+            widget->ProjectFolderChanged();
+    }
+}
+
 void ShowFormulaFaults(const TInstrumentList& instruments, bool show) {
     for (TSGElementBase* element : instruments) {
         TSGElement* widget = AsWidget(element);

@@ -74,8 +74,9 @@ public:
     // Hands a command to every port while connected; does nothing otherwise.
     virtual void Send(const std::string& command) = 0;
     virtual bool IsConnected() const = 0;
-    // The folder of the current project with its trailing separator, or empty while the
-    // project has never been saved.
+    // The folder relative file names of the project lie in, with its trailing separator: the
+    // project file's folder, or a folder the program chose while the project was never saved.
+    // Empty only where there is no project at all: names then stay relative to the working folder.
     virtual std::string ProjectFolder() const = 0;
 };
 
@@ -116,6 +117,9 @@ public:
 
     // A new instrument of the same kind with every setting of this one, at 0,0.
     virtual TSGElement* Duplicate();
+    // The host's project folder changed (a project opened, saved elsewhere or begun anew):
+    // whatever shows or uses a path inside it follows.
+    virtual void ProjectFolderChanged() {}
 
     // While editing, the instrument's own controls take no keyboard focus, so that Tab never
     // reaches a field or button under the edit layer; afterwards each takes it as before.
@@ -184,6 +188,9 @@ TSGElement* AsWidget(TSGElementBase* element);
 
 // Shows or hides the instruments that are shown only in edit mode.
 void SetRunVisibility(const TInstrumentList& instruments, bool visible);
+
+// Tells every instrument that the project folder changed.
+void NotifyProjectFolderChanged(const TInstrumentList& instruments);
 
 // With `show`, marks every instrument whose formula did not compile at the last CompileAll
 // (an empty formula is not a fault: it names nothing yet); without, takes every mark away.

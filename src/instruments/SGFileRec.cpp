@@ -1,14 +1,16 @@
 #include "instruments/SGFileRec.h"
 
 #include "core/Conversions.h"
+#include "core/SystemError.h"
 #include "instruments/Shape.h"
 #include "instruments/SheetBuilder.h"
-#include "project/FileLoad.h"
 
 #include <QLabel>
 #include <QLocale>
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace {
@@ -25,10 +26,8 @@ namespace {
 const QColor kBoxColor(0xC0, 0xC0, 0xC0);
 const QColor kFailureColor(255, 0, 0);
 constexpr const char* kLineEnd = "\r\n";
-
-std::string systemReason(int error) {
-    return std::generic_category().message(error);
-}
+// Numbered names tried for keeping an earlier recording before giving up.
+constexpr int kMaxKeptNumber = 100000;
 
 int64_t steadyMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -36,8 +35,8 @@ int64_t steadyMilliseconds() {
         .count();
 }
 
-// A line is made in a small array and appended whole: the longest line (a ten-digit number, a
-// time of twenty digits, a real in exponent form, separators and CR LF) takes less than 80.
+// A line is made in a small array and appended whole: the longest line (a line number and a time
+// of twenty digits each, a real in exponent form, separators and CR LF) takes less than 80.
 constexpr size_t kLineCapacity = 96;
 // Lines handed to the system in one write.
 constexpr size_t kLinesPerWrite = 4096;
@@ -126,21 +125,42 @@ TRecordFile::~TRecordFile() {
     Close();
 }
 
-bool TRecordFile::Open(const std::string& name, bool append) {
+bool TRecordFile::Open(const std::string& name) {
     Close();
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    do {
-        FHandle = ::open(name.c_str(), flags, 0666);
-    } while (FHandle < 0 && errno == EINTR);
-    if (FHandle >= 0)
+    FWasEmpty = true;
+    FLineBreak = {};
+    // Opened for reading too, so that the last byte can be looked at; a file the user may only
+    // write to is written all the same.
+    for (const int access : {O_RDWR, O_WRONLY}) {
+        do {
+            FHandle = ::open(name.c_str(), access | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        } while (FHandle < 0 && errno == EINTR);
+        if (FHandle >= 0 || errno != EACCES)
+            break;
+    }
+    if (FHandle < 0) {
+        FError = errno;
+        return false;
+    }
+    // A write that failed half-way (a full disk, the size limit) left a line without its end:
+    // what comes next must not be glued onto it.
+    struct stat status {};
+    if (::fstat(FHandle, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0)
         return true;
-    FError = systemReason(errno);
-    return false;
+    FWasEmpty = false;
+    char last = '\n';
+    if (::pread(FHandle, &last, 1, status.st_size - 1) != 1)
+        return true;
+    if (last == '\r')
+        FLineBreak = "\n";
+    else if (last != '\n')
+        FLineBreak = kLineEnd;
+    return true;
 }
 
 bool TRecordFile::Write(std::string_view text) {
     if (FHandle < 0) {
-        FError = systemReason(EBADF);
+        FError = EBADF;
         return false;
     }
     while (!text.empty()) {
@@ -148,7 +168,7 @@ bool TRecordFile::Write(std::string_view text) {
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            FError = systemReason(errno);
+            FError = errno;
             return false;
         }
         text.remove_prefix(static_cast<size_t>(written));
@@ -168,6 +188,52 @@ void AppendRealText(std::string& out, double value, char separator) {
     out.append(buffer, static_cast<size_t>(writeReal(buffer, value, separator) - buffer));
 }
 
+std::string NumberedName(const std::string& name, int number) {
+    const size_t folderEnd = name.rfind('/');
+    const size_t fileStart = folderEnd == std::string::npos ? 0 : folderEnd + 1;
+    const size_t dot = name.rfind('.');
+    // A dot that begins the file's name (".messung") marks a hidden file, not an extension.
+    const bool hasExtension = dot != std::string::npos && dot > fileStart;
+    const size_t at = hasExtension ? dot : name.size();
+    return name.substr(0, at) + "-" + std::to_string(number) + name.substr(at);
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to, int& error) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    error = errno;
+    if (error != EINVAL && error != ENOSYS)
+        return false;
+    // A file system without the no-replace rename: a second link fails where the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        error = errno;
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
+}
+
+bool KeepEarlierRecording(const std::string& name, std::string& keptName, int& error) {
+    keptName.clear();
+    struct stat status {};
+    // Nothing there, or nothing that can be read: opening the file says what is wrong.
+    if (::stat(name.c_str(), &status) != 0)
+        return true;
+    // An empty file holds nothing to keep; a device or a pipe is written to as it is.
+    if (!S_ISREG(status.st_mode) || status.st_size == 0)
+        return true;
+    for (int number = 1; number <= kMaxKeptNumber; ++number) {
+        const std::string candidate = NumberedName(name, number);
+        if (RenameNoReplace(name, candidate, error)) {
+            keptName = candidate;
+            return true;
+        }
+        if (error != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 // ---- TSGFileRec
 
 TSGFileRec::TSGFileRec(TInstrumentHost& host)
@@ -180,11 +246,12 @@ TSGFileRec::TSGFileRec(TInstrumentHost& host)
     FFrame->SetPenColor(kBoxColor);
     FFrame->SetPenWidth(1);
     FCaption = makeLabel(this);
+    FStatusLabel = makeLabel(this);
+    FStatusLabel->hide();
     FFileLabel = makeLabel(this);
-    FFileLabel->setText(QString::fromStdString(FFileName));
     // Values delivered before the first start are timed from the recorder's creation.
     FStartTick.store(FMilliseconds(), std::memory_order_release);
-    layoutLabels();
+    refreshFileLabel();
 }
 
 TSGFileRec::~TSGFileRec() {
@@ -265,28 +332,45 @@ void TSGFileRec::StreamStart() {
         writeBuffered(true);
         FFile.Close();
     }
+    clearStatus();
     const std::string name = ResolveFileName();
     const int64_t now = FMilliseconds();
     FRecording = true;
-    std::string head;
-    const bool fresh = !FFileStarted;
+    // Another file than the last one (a new name, the project saved elsewhere) starts afresh too.
+    const bool fresh = !FFileStarted || name != FRecordedName;
+    std::string notice;
     if (fresh) {
         FLineNo = 0;
         FPausedElapsed = 0;
         FStartTick.store(now, std::memory_order_release);
-        if (FCsv)
-            head = std::string("sep=;") + kLineEnd;
+        // What an earlier recording wrote is kept beside the new one; where it cannot be moved,
+        // the new recording goes on at its end rather than over it.
+        std::string keptName;
+        int error = 0;
+        if (!KeepEarlierRecording(name, keptName, error))
+            notice = "Vorherige Aufzeichnung nicht gesichert (" + SystemErrorText(error) + "), neue Werte angehängt";
+        else if (!keptName.empty())
+            notice = "Vorherige Aufzeichnung gesichert als " + std::filesystem::path(keptName).filename().string();
     } else {
         // Recording time continues where it stopped: the pause adds nothing.
         FStartTick.store(now - FPausedElapsed, std::memory_order_release);
     }
+    if (!FFile.Open(name)) {
+        fail(FFile.Error(), true);
+        return;
+    }
+    std::string head(FFile.LineBreakNeeded());
+    if (fresh && FCsv && FFile.WasEmpty())
+        head += std::string("sep=;") + kLineEnd;
     head += headerLine();
-    if (!FFile.Open(name, !fresh) || !FFile.Write(head)) {
+    if (!FFile.Write(head)) {
         fail(FFile.Error(), true);
         return;
     }
     FFileStarted = true;
-    clearFailure();
+    FRecordedName = name;
+    if (!notice.empty())
+        showStatus(notice, notice, false);
 }
 
 void TSGFileRec::StreamStop() {
@@ -307,46 +391,63 @@ std::string TSGFileRec::headerLine() const {
     return "--- " + date.toStdString() + " " + time.toStdString() + " ---" + kLineEnd;
 }
 
-void TSGFileRec::fail(const std::string& reason, bool show) {
+void TSGFileRec::fail(int error, bool show) {
     FFile.Close();
     FFailed = true;
-    FFailureReason = reason;
-    if (!show)
-        return;
-    FFileLabel->setText(QString::fromStdString(reason));
-    FFileLabel->setToolTip(QString::fromStdString(ResolveFileName() + ": " + reason));
-    QPalette colours = FFileLabel->palette();
-    colours.setColor(QPalette::WindowText, kFailureColor);
-    FFileLabel->setPalette(colours);
-    // The failure is seen at once, also on the run sheet.
+    FFailureReason = SystemErrorText(error);
+    if (show)
+        showStatus(FFailureReason, DescribeFailure(ResolveFileName(), error), true);
+}
+
+void TSGFileRec::showStatus(const std::string& text, const std::string& toolTip, bool failure) {
+    FNotice = failure ? std::string() : text;
+    FStatusLabel->setText(QString::fromStdString(text));
+    FStatusLabel->setToolTip(QString::fromStdString(toolTip));
+    QPalette colours;
+    if (failure)
+        colours.setColor(QPalette::WindowText, kFailureColor);
+    FStatusLabel->setPalette(colours);
+    FCaption->hide();
+    FStatusLabel->show();
+    // What the box says is seen at once, also on the run sheet.
     TSGElement::setVisible(true);
     layoutLabels();
 }
 
-void TSGFileRec::clearFailure() {
-    if (!FFailed)
+void TSGFileRec::clearStatus() {
+    if (!FFailed && FNotice.empty())
         return;
     FFailed = false;
     FFailureReason.clear();
-    FFileLabel->setText(QString::fromStdString(FFileName));
-    FFileLabel->setToolTip(QString());
-    FFileLabel->setPalette(QPalette());
+    FNotice.clear();
+    FStatusLabel->hide();
+    FStatusLabel->clear();
+    FStatusLabel->setToolTip(QString());
+    FCaption->show();
     TSGElement::setVisible(FVisibleWanted);
-    layoutLabels();
 }
 
 void TSGFileRec::setVisible(bool visible) {
     FVisibleWanted = visible;
-    TSGElement::setVisible(visible || FFailed);
+    TSGElement::setVisible(visible || FFailed || !FNotice.empty());
 }
 
 std::string TSGFileRec::ResolveFileName() const {
-    const std::string folder = Host().ProjectFolder();
-    if (FFileName.empty())
-        return folder + kDefaultFileName;
-    if (std::filesystem::path(FFileName).is_absolute() || !ExtractProjectPath(FFileName).empty())
-        return FFileName;
-    return folder + FFileName;
+    const std::string name = FFileName.empty() ? std::string(kDefaultFileName) : FFileName;
+    if (std::filesystem::path(name).is_absolute())
+        return name;
+    return Host().ProjectFolder() + name;
+}
+
+void TSGFileRec::ProjectFolderChanged() {
+    refreshFileLabel();
+}
+
+void TSGFileRec::refreshFileLabel() {
+    const QString fullName = QString::fromStdString(ResolveFileName());
+    FFileLabel->setText(fullName);
+    FFileLabel->setToolTip(fullName);
+    layoutLabels();
 }
 
 void TSGFileRec::SetClock(TMilliseconds milliseconds, TWallClock wallClock) {
@@ -372,10 +473,7 @@ void TSGFileRec::SourceChanged() {
 
 void TSGFileRec::SetFileName(const std::string& value) {
     FFileName = value;
-    // A failure stays in sight until the next start succeeds.
-    if (!FFailed)
-        FFileLabel->setText(QString::fromStdString(FFileName));
-    layoutLabels();
+    refreshFileLabel();
     SettingsChanged();
 }
 
@@ -399,14 +497,24 @@ void TSGFileRec::resizeEvent(QResizeEvent* event) {
     layoutLabels();
 }
 
+namespace {
+
+// A text too long for its label shows its end: the file's own name, the reason.
+void alignByFit(QLabel* label) {
+    const bool tooLong = TextWidthOf(label->text(), label->font()) > label->width();
+    label->setAlignment((tooLong ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+}
+
+} // namespace
+
 void TSGFileRec::layoutLabels() {
     FFrame->setGeometry(rect());
     const int labelWidth = width() - kLabelLeft;
     FCaption->setGeometry(kLabelLeft, 0, labelWidth, kLabelHeight);
+    FStatusLabel->setGeometry(kLabelLeft, 0, labelWidth, kLabelHeight);
     FFileLabel->setGeometry(kLabelLeft, kLabelHeight, labelWidth, kLabelHeight);
-    // A name too long for the box shows its end, where the file's own name is.
-    const bool tooLong = TextWidthOf(FFileLabel->text(), FFileLabel->font()) > labelWidth;
-    FFileLabel->setAlignment((tooLong ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    alignByFit(FStatusLabel);
+    alignByFit(FFileLabel);
 }
 
 namespace {
@@ -438,8 +546,8 @@ void buildSheet(TSheetBuilder& sheet) {
     sheet.Help(kHelpHeight,
                QStringLiteral("Schreibt eingehende numerische Werte in Datei. Optional können die Werte "
                               "durchnummeriert werden und/oder mit einem Zeitstempel (in Sekunden) versehen "
-                              "werden. Nach dem Öffnen des Projekts und nach \"Werte zurücksetzen\" wird die "
-                              "Datei überschrieben. Ansonsten werden bei mehrmaligem Verbinden die Werte "
+                              "werden. Nach dem Öffnen des Projekts und nach \"Werte zurücksetzen\" beginnt eine "
+                              "neue Datei. Ansonsten werden bei mehrmaligem Verbinden die Werte "
                               "jeweils angehängt.\nDie Option \"csv-kompatibel\" ermöglicht eine "
                               "Spaltentrennung beim Öffnen der Datei mit Tabellenkalkulationen."));
     sheet.Line();

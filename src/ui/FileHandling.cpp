@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <string_view>
 
@@ -97,6 +98,12 @@ QString shownName(const std::string& fileName) {
     return QDir::toNativeSeparators(QFile::decodeName(fileName.c_str()));
 }
 
+// A folder as the recorder joins names to it: in the file system's encoding, with its separator.
+std::string folderName(const QString& folder) {
+    const QString withSeparator = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return QFile::encodeName(withSeparator).toStdString();
+}
+
 // The wait cursor while a project is replaced.
 class TBusyCursor {
 public:
@@ -109,7 +116,19 @@ public:
 } // namespace
 
 std::optional<std::string> ReadProjectText(const QString& fileName) {
-    return readWholeFile(fileName);
+    std::string content;
+    std::string reason;
+    if (!ReadProjectFile(QFile::encodeName(fileName).toStdString(), content, reason))
+        return std::nullopt;
+    return content;
+}
+
+std::string DocumentsFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // Nothing is made on the user's behalf: without a documents folder the home folder takes it.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return folderName(folder);
 }
 
 QString ProjectTitle(const std::string& fileName, bool modified) {
@@ -165,6 +184,8 @@ void TFileHandling::clearProject() {
     callHook(FHooks.DestroyInstruments);
     callHook(FHooks.ClearHistory);
     FFileLoad.SetFileName(std::string());
+    // A project without a file has no folder of its own; its recordings go to the documents.
+    FProjectPath.clear();
 }
 
 void TFileHandling::OpenProject() {
@@ -307,9 +328,15 @@ const std::string& TFileHandling::FileName() const {
     return FFileLoad.FileName();
 }
 
+std::string TFileHandling::RecordingFolder() const {
+    return FProjectPath.empty() ? DocumentsFolder() : FProjectPath;
+}
+
 void TFileHandling::takeFileName(const QString& fileName) {
     FFileLoad.SetFileName(QFile::encodeName(fileName).toStdString());
-    FProjectPath = ExtractProjectPath(FFileLoad.FileName());
+    // The file's own folder, whatever its name or the folder's looks like.
+    FProjectPath = folderName(QFileInfo(fileName).absolutePath());
+    callHook(FHooks.ProjectFolderChanged);
 }
 
 bool TFileHandling::save() {

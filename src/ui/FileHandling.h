@@ -36,7 +36,13 @@ struct TProjectHooks {
     // Forgets the undo steps of the project that goes.
     std::function<void()> ClearHistory;
     std::function<void()> SelectEditTab;
+    // The project's folder changed: what shows a path inside it follows.
+    std::function<void()> ProjectFolderChanged;
 };
+
+// The user's documents folder with its trailing separator, where a never-saved project records;
+// the home folder where there is no documents folder.
+std::string DocumentsFolder();
 
 // How one of the two file dialogs is set up.
 struct TDialogSettings {
@@ -63,7 +69,7 @@ public:
     TFileHandling(const TFileHandling&) = delete;
     TFileHandling& operator=(const TFileHandling&) = delete;
 
-    // Empties the project, after asking about unsaved changes; the project folder stays.
+    // Empties the project, after asking about unsaved changes; the new project has no folder.
     void NewProject();
     // Asks for a project file and loads it in place of the current project. A file that cannot
     // be read or holds no section the program knows leaves the current project as it is.
@@ -99,8 +105,12 @@ public:
 
     // The current project file; empty when there is none.
     const std::string& FileName() const;
-    // The folder the file recorder writes into.
+    // The folder of the current project file with its trailing separator; empty while the
+    // project was never saved or opened.
     const std::string& ProjectPath() const { return FProjectPath; }
+    // The folder relative recorder files lie in: the project's, or the user's documents folder
+    // while the project was never saved.
+    std::string RecordingFolder() const;
 
     TDialogSettings OpenDialog;
     TDialogSettings SaveDialog;

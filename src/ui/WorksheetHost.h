@@ -38,7 +38,7 @@ public:
     // Filled in once they exist; until then instruments get no overlay.
     QPointer<TEditPanel> EditPanel;
     QPointer<TPropertyForm> PropertyForm;
-    // The folder of the current project (from the project file handling, made later).
+    // The folder relative recorder files lie in (from the project file handling, made later).
     std::function<std::string()> ProjectPath;
     // Told whenever an instrument was made, changed or destroyed.
     std::function<void()> ProjectChanged;

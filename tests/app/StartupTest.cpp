@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <iterator>
 #include <memory>
 #include <string>
@@ -49,6 +51,16 @@ protected:
 
     TProgram program;
 };
+
+// A recorder file at the file size limit fails its write instead of ending the program.
+TEST(StartupSignalTest, InitIgnoresTheFileSizeSignal) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    TProgram program;
+    program.Init();
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+}
 
 TEST_F(StartupTest, LeavesExactlyOneDefaultSerialPortWithItsBox) {
     ASSERT_EQ(program.PortList->Count(), 1);

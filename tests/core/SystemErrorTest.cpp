@@ -1,11 +1,18 @@
 #include "core/SystemError.h"
 
+#include "FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <locale.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
 
 namespace {
 
@@ -68,6 +75,30 @@ TEST(SystemErrorTest, UnknownErrorFallsBackToTheSystemsText) {
 TEST(SystemErrorTest, DescribeFailureNamesWhatFailedAndWhy) {
     EXPECT_EQ(DescribeFailure("/tmp/x.sgnl kann nicht gespeichert werden", EROFS),
               "/tmp/x.sgnl kann nicht gespeichert werden: Das Dateisystem ist nur lesbar");
+}
+
+// In a child process, as a program just started: writing past the file size limit ends the
+// process unless the signal is ignored; with it ignored the write fails with EFBIG.
+TEST(SystemErrorTest, WithTheFileSizeSignalIgnoredAWritePastTheLimitFailsWithEfbig) {
+    char name[] = "/tmp/signalo-fsize-XXXXXX";
+    const int file = ::mkstemp(name);
+    ASSERT_GE(file, 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StartAsProgramWithFileSizeLimit(4);
+        const ssize_t first = ::write(file, "12345678", 8);
+        const ssize_t second = ::write(file, "9", 1);
+        // 0: the first write stopped at the limit, the second failed with EFBIG.
+        ::_exit(first == 4 && second == -1 && errno == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(file);
+    ::unlink(name);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

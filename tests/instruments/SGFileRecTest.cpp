@@ -1,7 +1,9 @@
 #include "instruments/SGFileRec.h"
 
+#include "FileSizeLimit.h"
 #include "InstrumentHostFixture.h"
 #include "core/Conversions.h"
+#include "core/SystemError.h"
 #include "instruments/Shape.h"
 #include "instruments/SheetBuilder.h"
 
@@ -14,11 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +28,6 @@
 #include <limits>
 #include <random>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -61,7 +62,11 @@ std::vector<std::string> linesOf(const std::string& fileName) {
 }
 
 std::string reasonOf(int error) {
-    return std::generic_category().message(error);
+    return SystemErrorText(error);
+}
+
+void writeFile(const std::string& fileName, const std::string& text) {
+    std::ofstream(fileName, std::ios::binary) << text;
 }
 
 bool anyMessageBox() {
@@ -133,7 +138,10 @@ TEST_F(FileRecTest, ANewRecorderIsASmallGreyBoxWithItsDefaults) {
     EXPECT_EQ(recorder->FCaption->geometry(), QRect(3, 0, 97, 20));
     EXPECT_EQ(recorder->FFileLabel->geometry(), QRect(3, 20, 97, 20));
     EXPECT_EQ(recorder->FCaption->text(), "Rekorder");
-    EXPECT_EQ(recorder->FFileLabel->text(), "record.dat");
+    EXPECT_FALSE(recorder->FCaption->isHidden());
+    EXPECT_TRUE(recorder->FStatusLabel->isHidden());
+    // The full name of the file it writes.
+    EXPECT_EQ(recorder->FFileLabel->text().toStdString(), inFolder("record.dat"));
     EXPECT_FALSE(recorder->FileOpen());
 
     EXPECT_EQ(sectionOf(*recorder), "SGFILEREC\r\n"
@@ -176,16 +184,18 @@ TEST_F(FileRecTest, ASectionIsReadIntoANewRecorderAndWrittenBackTheSame) {
     ASSERT_NE(recorder, nullptr);
     EXPECT_EQ(recorder->geometry(), QRect(40, 30, 240, 44));
     EXPECT_EQ(recorder->FCaption->text(), "=#3*2");
-    EXPECT_EQ(recorder->FFileLabel->text(), "ofen.csv");
+    EXPECT_EQ(recorder->FFileLabel->text().toStdString(), inFolder("ofen.csv"));
     EXPECT_EQ(sectionOf(*recorder), text);
 
-    // A loaded recorder starts its file afresh.
+    // A loaded recorder starts its file afresh; the earlier run's file is kept beside it.
     recorder->SetClock([this] { return now; }, [] { return kWallClock; });
-    { std::ofstream(inFolder("ofen.csv")) << "from an earlier run\r\n"; }
+    writeFile(inFolder("ofen.csv"), "from an earlier run\r\n");
     recorder->StreamStart();
     recorder->SetValue(2);
     recorder->StreamStop();
     EXPECT_EQ(linesOf(inFolder("ofen.csv")), (std::vector<std::string>{"sep=;", kHeader, "0,00;2;"}));
+    EXPECT_EQ(contents(inFolder("ofen-1.csv")), "from an earlier run\r\n");
+    EXPECT_EQ(recorder->Notice(), "Vorherige Aufzeichnung gesichert als ofen-1.csv");
 }
 
 TEST_F(FileRecTest, TheCaptionShowsNameAndFormulaAsAsked) {
@@ -317,7 +327,7 @@ TEST_F(FileRecTest, AReconnectAddsOneHeaderAndTheNumbersGoOn) {
               (std::vector<std::string>{kHeader, "1 1", "2 2", kHeader, "3 3"}));
 }
 
-TEST_F(FileRecTest, ResettingValuesMakesTheNextStartReplaceTheFileAndNumberFromOne) {
+TEST_F(FileRecTest, ResettingValuesMakesTheNextStartBeginAFreshFileNumberedFromOne) {
     TSGFileRec* recorder = addRecorder();
     recorder->StreamStart();
     deliver(*recorder, 2);
@@ -333,6 +343,7 @@ TEST_F(FileRecTest, ResettingValuesMakesTheNextStartReplaceTheFileAndNumberFromO
     recorder->StreamStop();
 
     EXPECT_EQ(linesOf(inFolder("messung.txt")), (std::vector<std::string>{kHeader, "1 9"}));
+    EXPECT_EQ(linesOf(inFolder("messung-1.txt")), (std::vector<std::string>{kHeader, "1 1", "2 2", "3 3"}));
 }
 
 TEST_F(FileRecTest, TheSpreadsheetFormStartsWithItsSeparatorLineOnlyInAFreshFile) {
@@ -359,6 +370,7 @@ TEST_F(FileRecTest, TheFileNameIsResolvedAgainstTheProjectFolder) {
     ASSERT_TRUE(fs::create_directory(base + "/v1.2"));
     ASSERT_TRUE(fs::create_directory(base + "/.local"));
     ASSERT_TRUE(fs::create_directory(base + "/other"));
+    ASSERT_TRUE(fs::create_directory(base + "/daten"));
     struct TCase {
         const char* Name;
         std::string Project;
@@ -374,11 +386,16 @@ TEST_F(FileRecTest, TheFileNameIsResolvedAgainstTheProjectFolder) {
         {"an absolute name inside a folder with a dot", base + "/", base + "/v1.2/m2.txt",
          base + "/v1.2/m2.txt"},
         {"an absolute name without extension", base + "/v1.2/", base + "/other/log", base + "/other/log"},
+        {"a name with a folder of its own lies below the project folder", base + "/", "daten/m.txt",
+         base + "/daten/m.txt"},
+        {"a name of a Windows drive is a name like any other", base + "/", "D:\\log\\m.txt",
+         base + "/D:\\log\\m.txt"},
     };
     for (const TCase& c : cases) {
         projectFolder = c.Project;
         TSGFileRec* recorder = addRecorder(c.FileName);
         EXPECT_EQ(recorder->ResolveFileName(), c.Written) << c.Name;
+        EXPECT_EQ(recorder->FFileLabel->text().toStdString(), c.Written) << c.Name;
         recorder->StreamStart();
         recorder->SetValue(1);
         recorder->StreamStop();
@@ -387,7 +404,7 @@ TEST_F(FileRecTest, TheFileNameIsResolvedAgainstTheProjectFolder) {
     }
 }
 
-TEST_F(FileRecTest, ANeverSavedProjectRecordsIntoTheWorkingFolder) {
+TEST_F(FileRecTest, WithoutAFolderFromTheHostTheNameStaysInTheWorkingFolder) {
     const QString workingFolder = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
     projectFolder.clear();
@@ -509,9 +526,13 @@ TEST_F(FileRecTest, AFileThatCannotBeCreatedIsShownOnTheBoxUntilTheNextGoodStart
         const std::string reason = c.Error != 0 ? reasonOf(c.Error) : recorder->FailureReason();
         EXPECT_FALSE(reason.empty()) << c.Name;
         EXPECT_EQ(recorder->FailureReason(), reason) << c.Name;
-        EXPECT_EQ(recorder->FFileLabel->text().toStdString(), reason) << c.Name;
-        EXPECT_TRUE(shownRed(*recorder->FFileLabel)) << c.Name;
-        EXPECT_EQ(recorder->FFileLabel->toolTip().toStdString(), c.FileName + ": " + reason) << c.Name;
+        // The reason in place of the caption, in red, above the file's name.
+        EXPECT_EQ(recorder->FStatusLabel->text().toStdString(), reason) << c.Name;
+        EXPECT_FALSE(recorder->FStatusLabel->isHidden()) << c.Name;
+        EXPECT_TRUE(recorder->FCaption->isHidden()) << c.Name;
+        EXPECT_TRUE(shownRed(*recorder->FStatusLabel)) << c.Name;
+        EXPECT_EQ(recorder->FFileLabel->text().toStdString(), c.FileName) << c.Name;
+        EXPECT_EQ(recorder->FStatusLabel->toolTip().toStdString(), c.FileName + ": " + reason) << c.Name;
         EXPECT_FALSE(recorder->isHidden()) << c.Name << ": the failure is in sight on the run sheet";
         EXPECT_FALSE(anyMessageBox()) << c.Name;
 
@@ -524,9 +545,9 @@ TEST_F(FileRecTest, AFileThatCannotBeCreatedIsShownOnTheBoxUntilTheNextGoodStart
         recorder->SetFileName("gut.txt");
         recorder->StreamStart();
         EXPECT_FALSE(recorder->Failed()) << c.Name;
-        EXPECT_EQ(recorder->FFileLabel->text(), "gut.txt") << c.Name;
-        EXPECT_FALSE(shownRed(*recorder->FFileLabel)) << c.Name;
-        EXPECT_TRUE(recorder->FFileLabel->toolTip().isEmpty()) << c.Name;
+        EXPECT_EQ(recorder->FFileLabel->text().toStdString(), inFolder("gut.txt")) << c.Name;
+        EXPECT_TRUE(recorder->FStatusLabel->isHidden()) << c.Name;
+        EXPECT_FALSE(recorder->FCaption->isHidden()) << c.Name;
         EXPECT_TRUE(recorder->isHidden()) << c.Name;
         deliver(*recorder, 1, 7);
         recorder->StreamStop();
@@ -548,8 +569,8 @@ TEST_F(FileRecTest, AFullDiskIsShownOnTheBoxAndAnotherRecorderLosesNothing) {
     full->StreamStart();
     good->StreamStart();
     EXPECT_TRUE(full->Failed());
-    EXPECT_EQ(full->FFileLabel->text().toStdString(), reasonOf(ENOSPC));
-    EXPECT_TRUE(shownRed(*full->FFileLabel));
+    EXPECT_EQ(full->FStatusLabel->text().toStdString(), reasonOf(ENOSPC));
+    EXPECT_TRUE(shownRed(*full->FStatusLabel));
     EXPECT_FALSE(anyMessageBox());
 
     for (int i = 1; i <= 1000; ++i) {
@@ -569,49 +590,249 @@ TEST_F(FileRecTest, AFullDiskIsShownOnTheBoxAndAnotherRecorderLosesNothing) {
     EXPECT_FALSE(good->Failed());
 }
 
-// The file size limit of the process stands in for a disk that fills up while recording.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        FPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        FValid = ::getrlimit(RLIMIT_FSIZE, &FPrevious) == 0;
-        rlimit limit = FPrevious;
-        limit.rlim_cur = bytes;
-        FValid = FValid && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~TFileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &FPrevious);
-        std::signal(SIGXFSZ, FPreviousHandler);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-    bool Valid() const { return FValid; }
-
-private:
-    rlimit FPrevious{};
-    void (*FPreviousHandler)(int) = nullptr;
-    bool FValid = false;
+// What a child process reports back about a recording past the file size limit.
+struct TLimitReport {
+    bool Failed = false;
+    bool BoxShown = false;
+    char StatusText[128] = {};
 };
 
-TEST_F(FileRecTest, AWriteThatFailsWhileRecordingIsShownAndTheLinesBeforeStay) {
+TEST_F(FileRecTest, AWritePastTheFileSizeLimitFailsOnTheBoxAndTheProcessLives) {
     TSGFileRec* recorder = addRecorder();
     recorder->StreamStart();
     deliver(*recorder, 3);
     recorder->UpdateDisplay();
     const std::string before = contents(inFolder("messung.txt"));
-    {
-        TFileSizeLimit limit(before.size() + 20);
-        ASSERT_TRUE(limit.Valid());
+    SetRunVisibility(instruments, false);
+    // Room for "4 4" with its line end and the start of the next line.
+    constexpr size_t kAllowed = 7;
+
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child is the program; the limit lets the next tick's lines through only in part.
+        StartAsProgramWithFileSizeLimit(before.size() + kAllowed);
         deliver(*recorder, 100, 4);
         recorder->UpdateDisplay();
+        TLimitReport out;
+        out.Failed = recorder->Failed();
+        out.BoxShown = !recorder->isHidden();
+        const std::string text = recorder->FStatusLabel->text().toStdString();
+        text.copy(out.StatusText, sizeof out.StatusText - 1);
+        const bool sent = ::write(report[1], &out, sizeof out) == static_cast<ssize_t>(sizeof out);
+        ::_exit(sent ? 0 : 1);
     }
+    ::close(report[1]);
+    TLimitReport in;
+    const ssize_t got = ::read(report[0], &in, sizeof in);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof in));
+    EXPECT_TRUE(in.Failed);
+    EXPECT_TRUE(in.BoxShown) << "the failure is in sight on the run sheet";
+    EXPECT_EQ(std::string(in.StatusText), "Die Datei ist zu groß");
 
-    EXPECT_TRUE(recorder->Failed());
-    EXPECT_EQ(recorder->FailureReason(), reasonOf(EFBIG));
-    EXPECT_TRUE(shownRed(*recorder->FFileLabel));
-    EXPECT_FALSE(recorder->FileOpen());
-    EXPECT_EQ(contents(inFolder("messung.txt")).substr(0, before.size()), before);
+    // What the child wrote: the lines before intact, then a torn line cut at the limit.
+    const std::string torn = contents(inFolder("messung.txt"));
+    ASSERT_EQ(torn.size(), before.size() + kAllowed);
+    EXPECT_EQ(torn.substr(0, before.size()), before);
+    ASSERT_NE(torn.back(), '\n');
+
+    // This process goes on with the same file, as the program would after its next start:
+    // the header and every later line start on lines of their own.
     recorder->StreamStop();
+    recorder->StreamStart();
+    recorder->SetValue(200);
+    recorder->StreamStop();
+    const std::vector<std::string> lines = linesOf(inFolder("messung.txt"));
+    ASSERT_GE(lines.size(), 4U);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string>{kHeader, "4 200"}));
+    EXPECT_EQ(contents(inFolder("messung.txt")).substr(0, torn.size() + 2), torn + "\r\n");
+}
+
+TEST_F(FileRecTest, AStartOnAFileWhoseLastLineIsTornBeginsOnALineOfItsOwn) {
+    struct TCase {
+        const char* Name;
+        std::string Tail;
+        std::string Break;
+    };
+    const TCase cases[] = {
+        {"a whole line", "", ""},
+        {"cut inside a line", "2 1,2", "\r\n"},
+        {"cut between CR and LF", "2 1,25\r", "\n"},
+        {"a line ended by LF alone", "eine Zeile\n", ""},
+    };
+    int index = 0;
+    for (const TCase& c : cases) {
+        const std::string name = "riss" + std::to_string(index++) + ".txt";
+        TSGFileRec* recorder = addRecorder(name);
+        recorder->StreamStart();
+        deliver(*recorder, 1);
+        recorder->StreamStop();
+        // What a write cut short by a full disk leaves behind.
+        { std::ofstream(inFolder(name), std::ios::binary | std::ios::app) << c.Tail; }
+        const std::string before = contents(inFolder(name));
+
+        recorder->StreamStart();
+        deliver(*recorder, 1, 5);
+        recorder->StreamStop();
+
+        EXPECT_EQ(contents(inFolder(name)), before + c.Break + kHeader + "\r\n2 5\r\n") << c.Name;
+    }
+}
+
+TEST(NumberedName, PutsTheNumberBeforeTheExtensionOrAtTheEnd) {
+    struct TCase {
+        const char* Name;
+        const char* FileName;
+        int Number;
+        const char* Numbered;
+    };
+    const TCase cases[] = {
+        {"extension", "messung.dat", 1, "messung-1.dat"},
+        {"higher number", "messung.dat", 12, "messung-12.dat"},
+        {"no extension", "messung", 1, "messung-1"},
+        {"two extensions", "archiv.tar.gz", 2, "archiv.tar-2.gz"},
+        {"hidden file", ".messung", 1, ".messung-1"},
+        {"folder with a dot", "/daten/v1.2/messung", 3, "/daten/v1.2/messung-3"},
+        {"folder and extension", "/daten/v1.2/messung.csv", 1, "/daten/v1.2/messung-1.csv"},
+        {"hidden file in a folder", "/daten/.log", 1, "/daten/.log-1"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(NumberedName(c.FileName, c.Number), c.Numbered) << c.Name;
+}
+
+TEST_F(FileRecTest, AnEarlierRecordingIsKeptUnderTheNextFreeNumberedName) {
+    struct TCase {
+        const char* Name;
+        const char* FileName;
+        std::vector<std::string> Existing;
+        // Empty when nothing is to be kept.
+        std::string Kept;
+    };
+    const TCase cases[] = {
+        {"the first keeps number one", "messung.dat", {"messung.dat"}, "messung-1.dat"},
+        {"numbers in use are passed over", "messung.dat", {"messung.dat", "messung-1.dat"}, "messung-2.dat"},
+        {"the first free number is taken", "messung.dat", {"messung.dat", "messung-1.dat", "messung-3.dat"},
+         "messung-2.dat"},
+        {"a name without extension", "messung", {"messung"}, "messung-1"},
+        {"the spreadsheet form", "tabelle.csv", {"tabelle.csv"}, "tabelle-1.csv"},
+        {"nothing there", "neu.dat", {}, ""},
+    };
+    int index = 0;
+    for (const TCase& c : cases) {
+        const std::string subfolder = "keep" + std::to_string(index++) + "/";
+        ASSERT_TRUE(fs::create_directory(inFolder(subfolder)));
+        for (const std::string& existing : c.Existing)
+            writeFile(inFolder(subfolder + existing), "frühere Aufzeichnung " + existing + "\r\n");
+        TSGFileRec* recorder = addRecorder(subfolder + c.FileName);
+        SetRunVisibility(instruments, false);
+
+        recorder->StreamStart();
+        deliver(*recorder, 1, 7);
+        recorder->UpdateDisplay();
+
+        // Every earlier file holds what it held; the kept one under its new name.
+        for (const std::string& existing : c.Existing) {
+            const std::string holder = existing == c.FileName ? c.Kept : existing;
+            EXPECT_EQ(contents(inFolder(subfolder + holder)), "frühere Aufzeichnung " + existing + "\r\n")
+                << c.Name << ": " << holder;
+        }
+        EXPECT_EQ(linesOf(inFolder(subfolder + c.FileName)), (std::vector<std::string>{kHeader, "1 7"})) << c.Name;
+        EXPECT_FALSE(recorder->Failed()) << c.Name;
+        if (c.Kept.empty()) {
+            EXPECT_EQ(recorder->Notice(), "") << c.Name;
+            EXPECT_TRUE(recorder->isHidden()) << c.Name << ": nothing to say on the run sheet";
+        } else {
+            const std::string notice = "Vorherige Aufzeichnung gesichert als " + c.Kept;
+            EXPECT_EQ(recorder->Notice(), notice) << c.Name;
+            EXPECT_EQ(recorder->FStatusLabel->text().toStdString(), notice) << c.Name;
+            EXPECT_FALSE(shownRed(*recorder->FStatusLabel)) << c.Name;
+            EXPECT_FALSE(recorder->isHidden()) << c.Name << ": the notice is in sight on the run sheet";
+        }
+        recorder->StreamStop();
+        // A later start appends: nothing more to keep, nothing more to say.
+        recorder->StreamStart();
+        EXPECT_EQ(recorder->Notice(), "") << c.Name;
+        EXPECT_TRUE(recorder->isHidden()) << c.Name;
+        recorder->StreamStop();
+        recorder->Destroy();
+    }
+}
+
+TEST_F(FileRecTest, AnEmptyEarlierFileIsUsedAgain) {
+    writeFile(inFolder("messung.txt"), "");
+    TSGFileRec* recorder = addRecorder();
+    recorder->StreamStart();
+    deliver(*recorder, 1);
+    recorder->StreamStop();
+
+    EXPECT_EQ(linesOf(inFolder("messung.txt")), (std::vector<std::string>{kHeader, "1 1"}));
+    EXPECT_FALSE(fs::exists(inFolder("messung-1.txt")));
+    EXPECT_EQ(recorder->Notice(), "");
+}
+
+TEST_F(FileRecTest, AnEarlierRecordingThatCannotBeRenamedIsAppendedToNotReplaced) {
+    // A name of the longest length a file may have leaves no room for a number.
+    const std::string name = std::string(251, 'm') + ".dat";
+    const std::string earlier = "1 1\r\n2 2\r\n3 3";
+    writeFile(inFolder(name), earlier);
+    TSGFileRec* recorder = addRecorder(name);
+    recorder->SetCsv(true);
+    recorder->StreamStart();
+    deliver(*recorder, 1, 9);
+    recorder->StreamStop();
+
+    EXPECT_EQ(recorder->Notice(),
+              "Vorherige Aufzeichnung nicht gesichert (Der Dateiname ist zu lang), neue Werte angehängt");
+    EXPECT_FALSE(recorder->Failed());
+    // No separator line in the middle of a file; the torn last line is ended first.
+    EXPECT_EQ(contents(inFolder(name)), earlier + "\r\n" + kHeader + "\r\n1;9;\r\n");
+}
+
+TEST_F(FileRecTest, LineNumbersGoOnPastThirtyOneBits) {
+    TSGFileRec* recorder = addRecorder();
+    recorder->StreamStart();
+    // Six hours at 100,000 values a second, less two.
+    recorder->FLineNo = (int64_t{1} << 31) - 2;
+    deliver(*recorder, 3);
+    recorder->StreamStop();
+    recorder->StreamStart();
+    deliver(*recorder, 1, 4);
+    recorder->StreamStop();
+
+    EXPECT_EQ(linesOf(inFolder("messung.txt")),
+              (std::vector<std::string>{kHeader, "2147483647 1", "2147483648 2", "2147483649 3", kHeader,
+                                        "2147483650 4"}));
+}
+
+TEST_F(FileRecTest, AnotherProjectFolderIsShownAtOnceAndTheNextStartBeginsAFreshFileThere) {
+    TSGFileRec* recorder = addRecorder();
+    recorder->StreamStart();
+    deliver(*recorder, 2);
+    recorder->StreamStop();
+    const std::string first = inFolder("messung.txt");
+
+    // The project saved in another folder.
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    projectFolder = other.path().toStdString() + "/";
+    NotifyProjectFolderChanged(instruments);
+    EXPECT_EQ(recorder->FFileLabel->text().toStdString(), projectFolder + "messung.txt");
+
+    recorder->StreamStart();
+    deliver(*recorder, 1, 3);
+    recorder->StreamStop();
+
+    EXPECT_EQ(linesOf(projectFolder + "messung.txt"), (std::vector<std::string>{kHeader, "1 3"}));
+    EXPECT_EQ(linesOf(first), (std::vector<std::string>{kHeader, "1 1", "2 2"}));
+    recorder->Destroy();
 }
 
 TEST_F(FileRecTest, DestroyingARecordingRecorderCompletesAndClosesItsFile) {
@@ -628,8 +849,9 @@ TEST_F(FileRecTest, DestroyingARecordingRecorderCompletesAndClosesItsFile) {
 }
 
 TEST_F(FileRecTest, AFileNameTooLongForTheBoxShowsItsEnd) {
+    projectFolder = "/d/";
     TSGFileRec* recorder = addRecorder("m.txt");
-    EXPECT_EQ(recorder->FFileLabel->text(), "m.txt");
+    EXPECT_EQ(recorder->FFileLabel->text(), "/d/m.txt");
     EXPECT_TRUE(recorder->FFileLabel->alignment() & Qt::AlignLeft);
 
     recorder->SetFileName("/ein/sehr/langer/ordner/mit/vielen/teilen/messung.txt");
@@ -722,8 +944,8 @@ TEST_F(FileRecTest, TheSheetHasItsSeventeenRowsInOrder) {
                   "Line",
                   "Help Schreibt eingehende numerische Werte in Datei. Optional können die Werte "
                   "durchnummeriert werden und/oder mit einem Zeitstempel (in Sekunden) versehen "
-                  "werden. Nach dem Öffnen des Projekts und nach \"Werte zurücksetzen\" wird die "
-                  "Datei überschrieben. Ansonsten werden bei mehrmaligem Verbinden die Werte jeweils "
+                  "werden. Nach dem Öffnen des Projekts und nach \"Werte zurücksetzen\" beginnt eine "
+                  "neue Datei. Ansonsten werden bei mehrmaligem Verbinden die Werte jeweils "
                   "angehängt.\nDie Option \"csv-kompatibel\" ermöglicht eine Spaltentrennung beim "
                   "Öffnen der Datei mit Tabellenkalkulationen.",
                   "Line",

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -81,6 +82,7 @@ protected:
         };
         result.DestroyInstruments = record("DestroyInstruments");
         result.SelectEditTab = record("SelectEditTab");
+        result.ProjectFolderChanged = record("ProjectFolderChanged");
         return result;
     }
 
@@ -139,6 +141,8 @@ TEST_F(FileHandlingTest, SaveAsWritesTheFileAndTakesItsNameAndFolder) {
     EXPECT_EQ(Handling.FileName(), fileName);
     EXPECT_EQ(FileLoad.FileName(), fileName);
     EXPECT_EQ(Handling.ProjectPath(), expectedPath());
+    EXPECT_EQ(Handling.RecordingFolder(), expectedPath());
+    EXPECT_EQ(Calls, (std::vector<std::string>{"ApplyPendingEdits", "ProjectFolderChanged"}));
     const std::string content = readFile(fileName);
     EXPECT_NE(content.find("SGCOMPORT"), std::string::npos);
     EXPECT_NE(content.find("9600"), std::string::npos);
@@ -199,7 +203,7 @@ TEST_F(FileHandlingTest, CancelInTheSaveDialogChangesNothing) {
     EXPECT_TRUE(Errors.isEmpty());
 }
 
-TEST_F(FileHandlingTest, NewEmptiesTheProjectInOrderAndKeepsTheFolder) {
+TEST_F(FileHandlingTest, NewEmptiesTheProjectInOrderAndRecordsIntoTheDocumentsFolder) {
     Ports.AddComPort();
     SaveAnswer = QString::fromStdString(inDir("anlage.sgnl"));
     Handling.SaveProjectAs();
@@ -211,7 +215,9 @@ TEST_F(FileHandlingTest, NewEmptiesTheProjectInOrderAndKeepsTheFolder) {
                                                "SelectEditTab"};
     EXPECT_EQ(Calls, expected);
     EXPECT_EQ(Handling.FileName(), "");
-    EXPECT_EQ(Handling.ProjectPath(), expectedPath());
+    // A new project has never been saved: no folder of its own.
+    EXPECT_EQ(Handling.ProjectPath(), "");
+    EXPECT_EQ(Handling.RecordingFolder(), DocumentsFolder());
     EXPECT_EQ(Ports.Count(), 0);
     EXPECT_TRUE(Sheet.Boxes().isEmpty());
 
@@ -670,6 +676,34 @@ TEST_F(FileHandlingTest, TheTitleNamesTheFileAndMarksUnsavedChanges) {
     EXPECT_EQ(title, QString::fromUtf8("anlage.sgnl – Signalo"));
     Handling.NewProject();
     EXPECT_EQ(title, QStringLiteral("Signalo"));
+}
+
+// The user's documents folder as the platform names it, under a home folder of the test's own.
+TEST(DocumentsFolderTest, IsTheDocumentsFolderElseTheHomeFolder) {
+    struct TCase {
+        const char* Name;
+        bool HasDocuments;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"with a documents folder", true, "/Documents/"},
+        {"without one", false, "/"},
+    };
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    for (const TCase& c : cases) {
+        QTemporaryDir fakeHome;
+        ASSERT_TRUE(fakeHome.isValid());
+        if (c.HasDocuments) {
+            ASSERT_TRUE(QDir(fakeHome.path()).mkdir(QStringLiteral("Documents")));
+        }
+        qputenv("HOME", QFile::encodeName(fakeHome.path()));
+        EXPECT_EQ(DocumentsFolder(), fakeHome.path().toStdString() + c.Expected) << c.Name;
+    }
+    qputenv("HOME", home);
+    if (!configHome.isEmpty())
+        qputenv("XDG_CONFIG_HOME", configHome);
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include "instruments/SGFileRec.h"
 #include "ui/SheetSelect.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -55,8 +58,47 @@ protected:
         return dynamic_cast<TSGFileRec*>((*program->InstrumentList)[before]);
     }
 
+    // One value over UDP while connected on the run sheet, then back to the edit sheet.
+    void recordOneValue(TUDPRecv& receiver, TSGFileRec& recorder, int value) {
+        clickTab(kTabRun);
+        click(form().ButtonConnect);
+        ASSERT_EQ(status(), QStringLiteral("Verbunden"));
+        TUdpSocket device;
+        ASSERT_TRUE(device.SetRemote(kLoopback, receiver.Port));
+        ASSERT_TRUE(device.Send("#5F" + std::to_string(value) + ";"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Value() == value; }, kWaitMs));
+        click(form().ButtonDisconnect);
+        ASSERT_EQ(status(), QStringLiteral("Getrennt"));
+        clickTab(kTabEdit);
+    }
+
     QTemporaryDir folder;
     char separator = '.';
+};
+
+// A home folder of the test's own, with a documents folder, for as long as it lives.
+class THomeFolder {
+public:
+    THomeFolder() : FHome(qgetenv("HOME")), FConfigHome(qgetenv("XDG_CONFIG_HOME")) {
+        FValid = FFolder.isValid() && QDir(FFolder.path()).mkdir(QStringLiteral("Documents"));
+        qputenv("HOME", QFile::encodeName(FFolder.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    ~THomeFolder() {
+        qputenv("HOME", FHome);
+        if (!FConfigHome.isEmpty())
+            qputenv("XDG_CONFIG_HOME", FConfigHome);
+    }
+    THomeFolder(const THomeFolder&) = delete;
+    THomeFolder& operator=(const THomeFolder&) = delete;
+    bool Valid() const { return FValid; }
+    std::string Documents() const { return FFolder.path().toStdString() + "/Documents/"; }
+
+private:
+    QTemporaryDir FFolder;
+    QByteArray FHome;
+    QByteArray FConfigHome;
+    bool FValid = false;
 };
 
 TEST_F(FileRecorderTest, TenThousandCommandsOverUdpBecomeTenThousandLinesInOrder) {
@@ -104,6 +146,45 @@ TEST_F(FileRecorderTest, TenThousandCommandsOverUdpBecomeTenThousandLinesInOrder
 
     clickTab(kTabEdit);
     EXPECT_FALSE(recorder->isHidden());
+}
+
+TEST_F(FileRecorderTest, ANeverSavedProjectRecordsIntoTheDocumentsAndAfterSaveAsIntoTheProjectFolder) {
+    const THomeFolder home;
+    ASSERT_TRUE(home.Valid());
+    // A project opened before must not lend its folder to the new one.
+    useProjectFile(QStringLiteral("vorher.sgnl"));
+    program->FileHandling->SaveProjectAs();
+    program->FileHandling->NewProject();
+    ASSERT_EQ(ports().Count(), 0);
+    TUDPRecv* receiver = addLoopbackReceiver();
+    TSGFileRec* recorder = addRecorder();
+    ASSERT_NE(recorder, nullptr);
+    recorder->SetSource("#5");
+    EXPECT_EQ(recorder->FFileLabel->text().toStdString(), home.Documents() + "record.dat");
+
+    recordOneValue(*receiver, *recorder, 1);
+    const std::vector<std::string> first = linesOf(home.Documents() + "record.dat");
+    ASSERT_EQ(first.size(), 2U);
+    EXPECT_EQ(first[1], "1 1");
+    EXPECT_FALSE(QFile::exists(projectFolder.filePath(QStringLiteral("record.dat"))));
+
+    // "Speichern unter" into a folder of its own: the box shows it at once, the next start
+    // records there, afresh.
+    QTemporaryDir saved;
+    ASSERT_TRUE(saved.isValid());
+    const std::string savedFolder = saved.path().toStdString() + "/";
+    program->FileHandling->ChooseSaveFile = [&saved] {
+        return std::optional<QString>(saved.filePath(QStringLiteral("anlage.sgnl")));
+    };
+    program->FileHandling->SaveProjectAs();
+    EXPECT_EQ(recorder->FFileLabel->text().toStdString(), savedFolder + "record.dat");
+
+    recordOneValue(*receiver, *recorder, 2);
+    const std::vector<std::string> second = linesOf(savedFolder + "record.dat");
+    ASSERT_EQ(second.size(), 2U);
+    EXPECT_EQ(second[1], "1 2");
+    EXPECT_EQ(linesOf(home.Documents() + "record.dat"), first);
+    EXPECT_TRUE(fileErrors.isEmpty());
 }
 
 } // namespace

@@ -55,7 +55,7 @@ public:
 
 private:
     std::unique_ptr<TAccessor<std::string>> FInner;
-    std::size_t FMaxLength = kMaxTextLength;
+    std::size_t FMaxLength;
 };
 
 // A setting whose value has type T, reached through a getter and a setter of a class. A text
@@ -93,7 +93,7 @@ public:
 
 private:
     std::function<std::unique_ptr<TAccessor<T>>()> FMakeAccessor;
-    std::size_t FMaxLength;
+    std::size_t FMaxLength = kMaxTextLength;
 };
 
 // Two integers saved in one line ("position x=10 y=20"), shown as a pair of fields.

@@ -323,7 +323,7 @@ TEST(CompareTimerSharedTest, ARefusedThreadIsReportedAndAskedForAgainAtTheNextSw
     timer.SetInterval(200);
     timer.SetOnTimer([&](int64_t elapsed) { calls.push_back(elapsed); });
     timer.SetEnabled(true);
-    EXPECT_EQ(timer.StartError(), "Resource temporarily unavailable");
+    EXPECT_EQ(timer.StartError(), "Die Ressource ist zur Zeit nicht verfügbar");
     EXPECT_EQ(ThreadCount(kSamplingThreadName), 0);
 
     limit.reset();

@@ -29,8 +29,8 @@ TEST(ThreadStartTest, ARefusedStartSaysWhyAndLeavesNoThread) {
         std::errc Code;
         const char* Expected;
     } rows[] = {
-        {"thread limit", std::errc::resource_unavailable_try_again, "Resource temporarily unavailable"},
-        {"no memory", std::errc::not_enough_memory, "Cannot allocate memory"},
+        {"thread limit", std::errc::resource_unavailable_try_again, "Die Ressource ist zur Zeit nicht verfügbar"},
+        {"no memory", std::errc::not_enough_memory, "Nicht genügend Hauptspeicher verfügbar"},
     };
     for (const auto& row : rows) {
         SetThreadStartHook([&] { return std::make_error_code(row.Code); });

@@ -131,8 +131,13 @@ TEST_F(PortListTest, AReceiveThreadTheSystemRefusesFailsTheConnectAndClosesEvery
                                                         : "UDP-Empfangsport 127.0.0.1/" + udp->Port) +
                                      ": Die Ressource ist zur Zeit nicht verfügbar";
         {
+            // The serial line opens on its own thread; the connection pass finishes the connect.
             TRefusedThreads limit(row.Allowed);
             terminal.Connect();
+            ASSERT_TRUE(WaitUntil([&] {
+                terminal.ConnectionPass();
+                return !terminal.IsConnecting();
+            })) << row.Name;
         }
 
         EXPECT_FALSE(terminal.IsConnected()) << row.Name;

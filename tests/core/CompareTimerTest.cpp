@@ -256,6 +256,12 @@ TEST(CompareTimerSharedTest, TimersOnOneClockKeepTheirOwnPeriodsAndSwitches) {
 }
 
 // However many timers there are, one thread serves them, and it ends with the last of them.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+
 TEST(CompareTimerSharedTest, ManyTimersRunOnOneThreadThatEndsWithTheLast) {
     constexpr int kTimers = 300;
     const int before = ThreadCount();
@@ -271,13 +277,19 @@ TEST(CompareTimerSharedTest, ManyTimersRunOnOneThreadThatEndsWithTheLast) {
     EXPECT_TRUE(WaitUntil([&] {
         return std::all_of(calls.begin(), calls.end(), [](const std::atomic<int>& made) { return made.load() >= 3; });
     }));
-    EXPECT_EQ(ThreadCount(), before + 1);
+    // ThreadSanitizer starts a thread of its own at a time of its choosing: there only the
+    // sampling thread is counted.
+    if (!kUnderThreadSanitizer) {
+        EXPECT_EQ(ThreadCount(), before + 1);
+    }
     EXPECT_EQ(ThreadCount(kSamplingThreadName), 1);
     EXPECT_EQ(timers.front()->StartError(), "");
 
     timers.clear();
-    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == before; }));
-    EXPECT_EQ(ThreadCount(kSamplingThreadName), 0);
+    if (!kUnderThreadSanitizer) {
+        EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == before; }));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount(kSamplingThreadName) == 0; }));
 }
 
 // A timer freed while its call runs waits for that call, and none follows, while the other

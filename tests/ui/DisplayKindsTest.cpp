@@ -31,33 +31,13 @@ QString text(const char* utf8) {
 }
 
 // The whole program on a German system.
-class DisplayKindsTest : public ProgramTest {
+class DisplayKindsTest : public GermanProgramTest {
 protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        separator = DecimalSeparator();
-        SetDecimalSeparator(',');
-    }
-    void TearDown() override {
-        ProgramTest::TearDown();
-        SetDecimalSeparator(separator);
-    }
-
-    // One more instrument, made by its "+ …" button on the edit page.
-    template <class T> T* addBy(QPushButton* button) {
-        const int32_t before = program->InstrumentList->Count();
-        click(button);
-        if (program->InstrumentList->Count() != before + 1)
-            return nullptr;
-        return dynamic_cast<T*>((*program->InstrumentList)[before]);
-    }
-
     TEEListing* listing(int32_t kindCode) { return program->PropertyForm->ListingAt(kindCode); }
     template <class TRow> TRow* rowAs(int32_t kindCode, size_t index) {
         return dynamic_cast<TRow*>(listing(kindCode)->Entries.at(index));
     }
 
-    char separator = '.';
 };
 
 TEST_F(DisplayKindsTest, TheAddButtonsCarryTheirCaptionsAndMakeTheirKinds) {

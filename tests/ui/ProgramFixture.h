@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Startup.h"
+#include "core/Conversions.h"
 #include "core/ElementBase.h"
 #include "core/Terminal.h"
 #include "ports/PortList.h"
@@ -12,6 +13,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,4 +127,31 @@ protected:
     QStringList overwriteQuestions;
     TSaveAnswer saveAnswer = TSaveAnswer::Discard;
     int saveQuestions = 0;
+};
+
+// The whole program on a German system (a comma as the decimal separator), with instruments
+// made by their "+ …" buttons.
+class GermanProgramTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        FSeparator = DecimalSeparator();
+        SetDecimalSeparator(',');
+    }
+    void TearDown() override {
+        ProgramTest::TearDown();
+        SetDecimalSeparator(FSeparator);
+    }
+
+    // One more instrument, made by its "+ …" button; nullptr when none or another kind came.
+    template <class T> T* addBy(QPushButton* button) {
+        const int32_t before = program->InstrumentList->Count();
+        click(button);
+        if (program->InstrumentList->Count() != before + 1)
+            return nullptr;
+        return dynamic_cast<T*>((*program->InstrumentList)[before]);
+    }
+
+private:
+    char FSeparator = '.';
 };

@@ -111,26 +111,12 @@ TEST(ReadTypedNumberTest, ARealIsTakenWithinItsBoundsInTheProgramsNumberFormat) 
 // ---------------------------------------------------------------------------------------------
 // The fields of a whole program
 
-class RefusalTest : public ProgramTest {
+class RefusalTest : public GermanProgramTest {
 protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        separator = DecimalSeparator();
-        SetDecimalSeparator(',');
-    }
-    void TearDown() override {
-        ProgramTest::TearDown();
-        SetDecimalSeparator(separator);
-    }
-
-    // One more instrument, made by its "+ …" button on the edit page.
-    template <class T> T* addBy(QPushButton* button) {
+    // One more instrument, made on the edit page.
+    template <class T> T* addOnEditPage(QPushButton* button) {
         clickTab(kTabEdit);
-        const int32_t before = program->InstrumentList->Count();
-        click(button);
-        if (program->InstrumentList->Count() != before + 1)
-            return nullptr;
-        return dynamic_cast<T*>((*program->InstrumentList)[before]);
+        return addBy<T>(button);
     }
 
     // Shows the instrument's sheet as a click on it in edit mode does.
@@ -173,8 +159,6 @@ protected:
     }
 
     TInterfaceSheet& interfaceSheet() { return *program->InterfaceSheet; }
-
-    char separator = '.';
 };
 
 // A number setting of an instrument as its field shows it.
@@ -190,11 +174,11 @@ template <class E, class C, class T> QString valueOf(const E* element, void (C::
 }
 
 TEST_F(RefusalTest, AFieldOutOfRangeOrNotANumberSaysWhyAndShowsTheValueInForce) {
-    auto* display = addBy<TSGNumericDisp>(form().ButtonAddDigital);
-    auto* gauge = addBy<TSGAnalogDisp>(form().ButtonAddGraph);
-    auto* chart = addBy<TSGTimeChart>(form().ButtonAddTimeChart);
-    auto* led = addBy<TSGled>(form().ButtonAddLed);
-    auto* label = addBy<TSGRemoteLabel>(form().ButtonAddRemoteLabel);
+    auto* display = addOnEditPage<TSGNumericDisp>(form().ButtonAddDigital);
+    auto* gauge = addOnEditPage<TSGAnalogDisp>(form().ButtonAddGraph);
+    auto* chart = addOnEditPage<TSGTimeChart>(form().ButtonAddTimeChart);
+    auto* led = addOnEditPage<TSGled>(form().ButtonAddLed);
+    auto* label = addOnEditPage<TSGRemoteLabel>(form().ButtonAddRemoteLabel);
     ASSERT_TRUE(display && gauge && chart && led && label);
     removeDefaultPort();
     TComPort* serial = ports().AddComPort();
@@ -292,7 +276,7 @@ TEST_F(RefusalTest, AFieldOutOfRangeOrNotANumberSaysWhyAndShowsTheValueInForce) 
 }
 
 TEST_F(RefusalTest, TheRedLineStaysWhenTheFieldIsLeftAndGoesOnceAValidValueIsApplied) {
-    auto* display = addBy<TSGNumericDisp>(form().ButtonAddDigital);
+    auto* display = addOnEditPage<TSGNumericDisp>(form().ButtonAddDigital);
     ASSERT_NE(display, nullptr);
     showSheetOf(display);
     const auto [row, edit] = field(TSGNumericDisp::kKindCode, QStringLiteral("Rahmenbreite"));

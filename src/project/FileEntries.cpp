@@ -121,7 +121,7 @@ TReadResult TFLEInteger::ReadValue(TConfigurable& object, std::string_view value
     int32_t value = 0;
     if (!readCount(valueText, value))
         return TReadResult::NotRead;
-    return applied(Set(object, value));
+    return SetRead(object, value);
 }
 
 std::string TFLEReal::WriteValue(const TConfigurable& object) const {
@@ -134,7 +134,7 @@ TReadResult TFLEReal::ReadValue(TConfigurable& object, std::string_view valueTex
     const double value = TextToFloat(valueText, ok);
     if (!ok)
         return TReadResult::NotRead;
-    return applied(Set(object, value));
+    return SetRead(object, value);
 }
 
 std::string TFLEBool::WriteValue(const TConfigurable& object) const {
@@ -223,7 +223,18 @@ TReadResult TFLEIntXY::ReadValue(TConfigurable& object, std::string_view valueTe
         return TReadResult::NotRead;
     const bool setX = FX->Set(object, x);
     const bool setY = FY->Set(object, y);
-    return applied(setX && setY);
+    if (!setX || !setY)
+        return TReadResult::NotRead;
+    const auto holds = [](const TAccessor<int32_t>& accessor, int32_t value) {
+        const auto bounds = accessor.Bounds();
+        return !bounds || bounds->Holds(value);
+    };
+    return holds(*FX, x) && holds(*FY, y) ? TReadResult::Applied : TReadResult::Bounded;
+}
+
+std::string TFLEIntXY::AllowedRange() const {
+    const auto bounds = FX ? FX->Bounds() : std::nullopt;
+    return bounds ? RangeText(bounds->Low, bounds->High) : std::string();
 }
 
 void TFLEIntXY::ValueCopy(const TConfigurable& source, TConfigurable& dest) const {
@@ -235,4 +246,9 @@ void TFLEIntXY::ValueCopy(const TConfigurable& source, TConfigurable& dest) cons
         return;
     FX->Set(dest, x);
     FY->Set(dest, y);
+}
+
+std::string RangeText(double low, double high) {
+    bool ok = false;
+    return FloatToText(low, ok) + " bis " + FloatToText(high, ok);
 }

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <string_view>
 #include <utility>
 
@@ -23,6 +25,8 @@ enum class TReadResult {
     Shortened,
     // The text does not parse: the setting keeps its value.
     NotRead,
+    // Applied, but outside the values the setting takes, so its setter bounded it.
+    Bounded,
 };
 
 // One setting of a class as one line of its project-file section: the key, and how the value is
@@ -41,10 +45,16 @@ public:
     // Applies the value when the text parses; otherwise the object keeps its setting.
     virtual TReadResult ReadValue(TConfigurable& object, std::string_view valueText) const = 0;
     virtual void ValueCopy(const TConfigurable& source, TConfigurable& dest) const = 0;
+    // The values the setting takes, as a load report names them ("0 bis 4000"); empty when it
+    // takes every value of its type.
+    virtual std::string AllowedRange() const { return {}; }
 
 private:
     std::string FName;
 };
+
+// "low bis high" in the program's number format.
+std::string RangeText(double low, double high);
 
 // An entry whose value is reached through one accessor pair of type T.
 template <class T> class TFLEValue : public TFLEintrag {
@@ -72,6 +82,28 @@ protected:
     }
     bool Set(TConfigurable& object, const T& value) const {
         return FAccessor && FAccessor->Set(object, value);
+    }
+    // Sets a value read from a file, telling whether the setter had to bound it.
+    TReadResult SetRead(TConfigurable& object, const T& value) const {
+        if (!Set(object, value))
+            return TReadResult::NotRead;
+        return Holds(value) ? TReadResult::Applied : TReadResult::Bounded;
+    }
+    bool Holds(const T& value) const {
+        if constexpr (std::is_arithmetic_v<T>) {
+            const auto bounds = FAccessor ? FAccessor->Bounds() : std::nullopt;
+            return !bounds || bounds->Holds(value);
+        } else {
+            (void)value;
+            return true;
+        }
+    }
+    std::string RangeOf() const {
+        if constexpr (std::is_arithmetic_v<T>) {
+            if (const auto bounds = FAccessor ? FAccessor->Bounds() : std::nullopt)
+                return RangeText(static_cast<double>(bounds->Low), static_cast<double>(bounds->High));
+        }
+        return {};
     }
 
 private:
@@ -104,6 +136,7 @@ public:
     using TFLEValue::TFLEValue;
     std::string WriteValue(const TConfigurable& object) const override;
     TReadResult ReadValue(TConfigurable& object, std::string_view valueText) const override;
+    std::string AllowedRange() const override { return RangeOf(); }
 };
 
 // A real number, written with the shown decimal separator and read with either.
@@ -112,6 +145,7 @@ public:
     using TFLEValue::TFLEValue;
     std::string WriteValue(const TConfigurable& object) const override;
     TReadResult ReadValue(TConfigurable& object, std::string_view valueText) const override;
+    std::string AllowedRange() const override { return RangeOf(); }
 };
 
 // A flag written as "true" or "false".
@@ -151,6 +185,7 @@ public:
     std::string WriteValue(const TConfigurable& object) const override;
     TReadResult ReadValue(TConfigurable& object, std::string_view valueText) const override;
     void ValueCopy(const TConfigurable& source, TConfigurable& dest) const override;
+    std::string AllowedRange() const override;
 
 private:
     std::unique_ptr<TAccessor<int32_t>> FX;

@@ -220,6 +220,9 @@ void TFLSet::ReadEntries(TFileLoad& reader, TConfigurable* object) const {
             reader.ReportProblem("Wert von " + shownText(entry.Name()) + " nicht lesbar");
         if (result == TReadResult::Shortened)
             reader.ReportProblem("Text von " + shownText(entry.Name()) + " gekürzt");
+        if (result == TReadResult::Bounded)
+            reader.ReportProblem("Wert von " + shownText(entry.Name()) + " außerhalb von " + entry.AllowedRange() +
+                                 ", begrenzt");
     }
     // A file cut off ends inside its last section; the program always writes every entry, so
     // the missing ones were lost with the rest of the file.

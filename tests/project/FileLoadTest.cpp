@@ -1102,6 +1102,32 @@ TEST_F(FileLoadTest, AMegabyteOfJunkIsListedUpToTheCapAndCountedBeyond) {
     EXPECT_TRUE(shown.ends_with("\nZeile 23: unbekannter Eintrag „junk“\n… und 99980 weitere")) << shown;
 }
 
+// A number outside the values its setting takes is bounded by the setter, and the report says so
+// with the range; one inside passes without a word.
+TEST_F(FileLoadTest, ANumberOutsideItsSettingsRangeIsReportedWithTheRange) {
+    TFileLoad files;
+    std::vector<std::unique_ptr<TTestChart>> charts;
+    files.AddSet("SGBOUNDED", [&]() -> TConfigurable* {
+             charts.push_back(std::make_unique<TTestChart>());
+             return charts.back().get();
+         })
+        .Add<TFLEInteger>("decimal",
+                          MakeAccessor(&TTestChart::GetDecimal, &TTestChart::SetDecimal, TBounds<int32_t>{0, 15}))
+        .Add<TFLEReal>("scaleTMin",
+                       MakeAccessor(&TTestChart::GetScaleTMin, &TTestChart::SetScaleTMin, TBounds<double>{0.01, 60.0}))
+        .Add<TFLEIntXY>("position", MakeAccessor(&TTestChart::GetLeft, &TTestChart::SetLeft, TBounds<int32_t>{0, 4000}),
+                        MakeAccessor(&TTestChart::GetTop, &TTestChart::SetTop, TBounds<int32_t>{0, 4000}));
+    files.LoadFromText("SGBOUNDED\r\ndecimal 99\r\nscaleTMin 0\r\nposition x=5 y=100000\r\n"
+                       "SGBOUNDED\r\ndecimal 15\r\nscaleTMin 0,01\r\nposition x=4000 y=0\r\n");
+
+    ASSERT_EQ(charts.size(), 2u);
+    EXPECT_EQ(LoadReportText(files.LoadReport()),
+              "Die Datei wurde nur teilweise geladen:\n"
+              "Zeile 2: Wert von „decimal“ außerhalb von 0 bis 15, begrenzt\n"
+              "Zeile 3: Wert von „scaleTMin“ außerhalb von 0,01 bis 60, begrenzt\n"
+              "Zeile 4: Wert von „position“ außerhalb von 0 bis 4000, begrenzt");
+}
+
 TEST_F(FileLoadTest, InstrumentsBeyondTheLimitAreNotMadeAndAreReported) {
     TFileLoad files;
     std::vector<std::string> made;

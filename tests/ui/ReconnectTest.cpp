@@ -12,6 +12,7 @@
 #include "ui/SheetSelect.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QMessageBox>
 #include <QSettings>
@@ -321,8 +322,12 @@ TEST_F(ConnectStallTest, TrennenOrLeavingTheRunPageGivesAConnectUnderWayUp) {
         EXPECT_FALSE(form().TickTimerActive());
         EXPECT_EQ(serial->Thread, nullptr);
         EXPECT_FALSE(receiver->IsConnected());
-        // Nothing the given-up connect began comes back later: the line is free, nobody binds.
-        QTest::qWait(kSlowSettleMs + 50);
+        // Nothing the given-up connect began comes back later: its thread is gone, so events
+        // still queued and a late tick of the connection pass find nothing to finish; the line is
+        // free and nobody binds.
+        QCoreApplication::processEvents();
+        terminal().ConnectionPass();
+        EXPECT_FALSE(terminal().IsConnecting());
         EXPECT_EQ(status(), QStringLiteral("Getrennt"));
         EXPECT_FALSE(terminal().IsConnected());
         TSerialLine again;

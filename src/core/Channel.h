@@ -14,4 +14,8 @@ struct TKanal {
     double Value = 0.0;
     std::string Text;
     TPtrList<TSGElementBase> Subscribers;
+    // How many numbers and texts arrived since the program started, and which came last; the
+    // quick view reads both under the decoder lock.
+    uint64_t Updates = 0;
+    bool LastIsText = false;
 };

@@ -95,6 +95,8 @@ bool TTerminal::StoreNumber(int32_t channel, double value) {
         return false;
     TKanal& target = Channel(channel);
     target.Value = value;
+    ++target.Updates;
+    target.LastIsText = false;
     for (TSGElementBase* subscriber : target.Subscribers)
         Calculate(FInterpreter, *subscriber);
     return target.Subscribers.Count() > 0;
@@ -105,6 +107,8 @@ bool TTerminal::StoreText(int32_t channel, std::string_view text) {
         return false;
     TKanal& target = Channel(channel);
     target.Text.assign(text);
+    ++target.Updates;
+    target.LastIsText = true;
     for (TSGElementBase* subscriber : target.Subscribers)
         TakeText(*this, *subscriber);
     return target.Subscribers.Count() > 0;

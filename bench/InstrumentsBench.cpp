@@ -1,5 +1,5 @@
 // Costs of the instruments on the worksheet: the 400 ms tick over many numeric displays and
-// analog gauges, opening a project of 500 and of 5000 displays beside making 500 displays
+// analog gauges and of the quick view of as many channels, opening a project of 500 and of 5000 displays beside making 500 displays
 // directly, and a lamp flooded with values from a receive thread beside a display flooded the same way.
 #include "app/Startup.h"
 #include "core/Conversions.h"
@@ -9,6 +9,7 @@
 #include "instruments/SGled.h"
 #include "ui/FileHandling.h"
 #include "ui/MainForm.h"
+#include "ui/QuickViewSheet.h"
 #include "ui/SheetSelect.h"
 #include "ui/TabBar.h"
 #include "ui/WorksheetHost.h"
@@ -99,6 +100,41 @@ void tickDisplays(benchmark::State& state, bool repaint) {
     }
     state.counters["displays"] = ticked.Count();
 }
+
+// One display tick of the quick view with 200 channels that all received a new value, on its
+// tab (`shown`) or while another tab is shown; the repaint it asks for is not counted, as with
+// the displays above.
+void tickQuickView(benchmark::State& state, bool shown) {
+    auto program = startProgram();
+    program->TabBar->SelectTab(shown ? kTabQuickView : kTabRun);
+    QCoreApplication::processEvents();
+    TQuickViewSheet& sheet = *program->QuickViewSheet;
+    sheet.ConnectionChanged(true);
+    TTerminal& terminal = *program->Terminal;
+    double value = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        value += 1.125;
+        {
+            TDecoderLock lock(terminal, &terminal);
+            for (int32_t channel = 1; channel <= kTickedDisplays; ++channel)
+                terminal.StoreNumber(channel, value);
+        }
+        state.ResumeTiming();
+        sheet.Tick();
+    }
+    state.counters["rows"] = static_cast<double>(sheet.Model().Rows().size());
+}
+
+void BM_QuickViewTick(benchmark::State& state) {
+    tickQuickView(state, true);
+}
+BENCHMARK(BM_QuickViewTick)->Unit(benchmark::kMillisecond);
+
+void BM_QuickViewTickHidden(benchmark::State& state) {
+    tickQuickView(state, false);
+}
+BENCHMARK(BM_QuickViewTickHidden)->Unit(benchmark::kMillisecond);
 
 // Settings that differ from the defaults, different for each gauge, labels shown.
 void arrange(TSGAnalogDisp& gauge, int index) {

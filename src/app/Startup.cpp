@@ -25,9 +25,11 @@
 #include "ui/EditHistory.h"
 #include "ui/EditMode.h"
 #include "ui/FileHandling.h"
+#include "ui/FreePlaces.h"
 #include "ui/InterfaceSheet.h"
 #include "ui/MainForm.h"
 #include "ui/PropertyForm.h"
+#include "ui/QuickViewSheet.h"
 #include "ui/Recovery.h"
 #include "ui/RunSheet.h"
 #include "ui/SheetSelect.h"
@@ -66,8 +68,6 @@ const TInstrumentKind& (*const kInstrumentKinds[])() = {
     &TSGFileRec::Kind,
 };
 
-constexpr int32_t kTabCount = 5;
-constexpr int32_t kTabWidth = 100;
 constexpr int kDemoDisplayLeft = 50;
 
 void setGlyph(QPushButton* button, const QPixmap& glyph) {
@@ -116,10 +116,12 @@ void TProgram::Init() {
     TabBar = new TTabBar(MainForm.get(), kTabCount);
     TabBar->setObjectName(QStringLiteral("TabBar"));
     TabBar->setGeometry(120, 0, MainForm->width() - 255, TMainForm::kStripHeight);
-    const char* const captions[] = {"Ausführen", "Bearbeiten", "Konsole", "Terminal", "Schnittstelle"};
+    const char* const captions[] = {"Ausführen", "Schnellansicht", "Bearbeiten", "Konsole", "Terminal", "Schnittstelle"};
+    // Each tab as wide as its caption needs, so that all six fit beside the status at the
+    // window's smallest width.
     for (size_t i = 0; i < static_cast<size_t>(kTabCount); ++i) {
         TabBar->Captions[i] = QString::fromUtf8(captions[i]);
-        TabBar->Widths[i] = kTabWidth;
+        TabBar->Widths[i] = TTabBar::FittingWidth(TabBar->Captions[i]);
     }
     MainForm->AnchorRight(TabBar, true);
     TabBar->SelectTab(0);
@@ -162,6 +164,14 @@ void TProgram::Init() {
     Cons = std::make_unique<TCons>();
     Cons->Clear();
     ConsoleSheet->Clear();
+
+    // The quick view of every channel heard from, beside the worksheet.
+    QuickViewSheet = new TQuickViewSheet(*Terminal);
+    MainForm->PlaceSheet(QuickViewSheet);
+    QuickViewSheet->hide();
+    QuickViewSheet->OnPlace = [this](const std::vector<TQuickPlacement>& placements) { PlaceFromQuickView(placements); };
+    MainForm->TickTimerChanged = [sheet = QuickViewSheet](bool running) { sheet->ConnectionChanged(running); };
+    MainForm->Ticked = [sheet = QuickViewSheet] { sheet->Tick(); };
 
     // 9. The project-file sections of the ports: serial, UDP receive, UDP send.
     FileLoad = std::make_unique<TFileLoad>();
@@ -239,7 +249,8 @@ void TProgram::Init() {
     Terminal->SetAutoReconnect(MainForm->CheckAutoReconnect->isChecked());
 
     SheetSelect->Links = {MainForm.get(), RunSheet,       InterfaceSheet,       TerminalSheet,
-                          ConsoleSheet,   Terminal.get(), InstrumentList.get(), TickList.get()};
+                          ConsoleSheet,   Terminal.get(), InstrumentList.get(), TickList.get(),
+                          QuickViewSheet};
 
     FileLoad->SetProjectObjects([this] {
         std::vector<TProjectItem> items;
@@ -375,6 +386,42 @@ TSGElement* TProgram::AddInstrument(const TInstrumentKind& kind) {
     if (!section)
         return nullptr;
     return TSGElement::Create(kind, *Host, section);
+}
+
+void TProgram::PlaceFromQuickView(const std::vector<TQuickPlacement>& placements) {
+    if (placements.empty())
+        return;
+    std::vector<QRect> taken;
+    for (TSGElementBase* element : *InstrumentList)
+        if (const auto* widget = dynamic_cast<const QWidget*>(element))
+            taken.push_back(widget->geometry());
+    const int areaWidth = std::max(RunSheet->ScrollBox1->viewport()->width(), 1);
+    std::vector<TSGElement*> made;
+    for (const TQuickPlacement& placement : placements) {
+        const TInstrumentKind& kind = placement.What == TQuickInstrument::TimeChart ? TSGTimeChart::Kind()
+                                      : placement.What == TQuickInstrument::Led     ? TSGled::Kind()
+                                      : placement.IsText                            ? TSGRemoteLabel::Kind()
+                                                                                    : TSGNumericDisp::Kind();
+        TSGElement* element = AddInstrument(kind);
+        if (!element)
+            continue;
+        const std::string channel = "#" + std::to_string(placement.Channel);
+        element->SetSource(channel);
+        element->SetName(placement.Name.empty() ? channel : placement.Name);
+        element->SetShowName(true);
+        const QRect place = FreePlaces(taken, element->size(), 1, areaWidth).front();
+        element->SetLeft(place.x());
+        element->SetTop(place.y());
+        taken.push_back(place);
+        made.push_back(element);
+    }
+    if (made.empty())
+        return;
+    if (History)
+        History->Added(made);
+    FileHandling->ProjectChanged();
+    // On the worksheet the new instruments join the connection at once.
+    TabBar->SelectTab(kTabRun);
 }
 
 const TFLSet* TProgram::SectionOf(const TInstrumentKind& kind) const {

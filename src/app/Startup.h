@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class TCons;
 class TConsoleSheet;
@@ -29,6 +30,8 @@ class TTabBar;
 class TTerm;
 class TTerminal;
 class TTerminalSheet;
+class TQuickViewSheet;
+struct TQuickPlacement;
 class TWorksheetHost;
 
 // The whole program: every long-lived object, made once by the start-up routine in a fixed
@@ -59,6 +62,9 @@ public:
     // A new default instrument of a registered kind, complete and listed (the add buttons and
     // the demonstration worksheet make theirs this way); nullptr for a kind not registered.
     TSGElement* AddInstrument(const TInstrumentKind& kind);
+    // Puts instruments for channels of the quick view on the worksheet, in free places from its
+    // top left, as one step to undo, and shows the worksheet.
+    void PlaceFromQuickView(const std::vector<TQuickPlacement>& placements);
     // The project-file section of a registered kind, or nullptr.
     const TFLSet* SectionOf(const TInstrumentKind& kind) const;
 
@@ -89,6 +95,7 @@ public:
     TInterfaceSheet* InterfaceSheet = nullptr;
     TTerminalSheet* TerminalSheet = nullptr;
     TConsoleSheet* ConsoleSheet = nullptr;
+    TQuickViewSheet* QuickViewSheet = nullptr;
     TPropertyForm* PropertyForm = nullptr;
     TEditPanel* EditPanel = nullptr;
     TFormAbout* FormAbout = nullptr;

@@ -213,6 +213,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     connect(&FTickTimer, &QTimer::timeout, this, [this] {
         if (Links.Terminal)
             Links.Terminal->Tick();
+        if (Ticked)
+            Ticked();
     });
     FPassTimer.setInterval(kPassIntervalMs);
     connect(&FPassTimer, &QTimer::timeout, this, &TMainForm::connectionPass);
@@ -582,11 +584,12 @@ void TMainForm::ProcessEvents() {
 }
 
 void TMainForm::SetTickTimer(bool running) {
-    if (running) {
+    if (running)
         FTickTimer.start();
-        return;
-    }
-    FTickTimer.stop();
+    else
+        FTickTimer.stop();
+    if (TickTimerChanged)
+        TickTimerChanged(running);
 }
 
 void TMainForm::SetConnectionPass(bool running) {

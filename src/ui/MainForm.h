@@ -100,6 +100,9 @@ public:
     std::function<void()> Redo;
     // Told how long each connection pass took, with the view updates.
     std::function<void(std::chrono::steady_clock::duration)> PassTimed;
+    // The quick view follows the connection: told when the tick starts or stops, ticked with it.
+    std::function<void(bool running)> TickTimerChanged;
+    std::function<void()> Ticked;
 
     // TConnectionView.
     void ShowStatus(TColor color, const std::string& text) override;

@@ -7,6 +7,7 @@
 #include "ui/ConsoleSheet.h"
 #include "ui/InterfaceSheet.h"
 #include "ui/MainForm.h"
+#include "ui/QuickViewSheet.h"
 #include "ui/RunSheet.h"
 #include "ui/TabBar.h"
 #include "ui/TerminalSheet.h"
@@ -26,11 +27,12 @@ QWidget* widgetOf(TSGElementBase* element) {
 void TSheetSelect::TabClick(TTabBar* sender) {
     const int32_t current = sender->Current;
     const int32_t previous = Links.MainForm ? Links.MainForm->Notebook1->currentIndex() : -1;
-    if (Links.MainForm && current >= 0 && current < Links.MainForm->Notebook1->count())
-        Links.MainForm->Notebook1->setCurrentIndex(current);
-    // Waiting for a lost device lasts only while the run page is shown, and so does a connect
-    // begun there that is still opening its ports.
-    if (current != kTabRun && Links.Terminal) {
+    const int32_t page = ToolPageOf(current);
+    if (Links.MainForm && current >= 0 && page < Links.MainForm->Notebook1->count())
+        Links.MainForm->Notebook1->setCurrentIndex(page);
+    // Waiting for a lost device lasts only while the run page's tools are shown (the worksheet
+    // or the quick view), and so does a connect begun there that is still opening its ports.
+    if (page != kTabRun && Links.Terminal) {
         Links.Terminal->StopWaiting();
         if (previous == kTabRun)
             Links.Terminal->StopConnecting();
@@ -44,6 +46,14 @@ void TSheetSelect::TabClick(TTabBar* sender) {
             SetEditMode(false);
         SetRunVisibility(false);
         compileAll();
+        return;
+    case kTabQuickView:
+        hidePanel();
+        if (SetEditMode)
+            SetEditMode(false);
+        SetRunVisibility(false);
+        compileAll();
+        showOnly(Links.QuickViewSheet);
         return;
     case kTabEdit:
         if (Links.Terminal)
@@ -108,7 +118,8 @@ void TSheetSelect::compileAll() {
 }
 
 void TSheetSelect::showOnly(QWidget* sheet) {
-    QWidget* const sheets[] = {Links.RunSheet, Links.InterfaceSheet, Links.TerminalSheet, Links.ConsoleSheet};
+    QWidget* const sheets[] = {Links.RunSheet, Links.InterfaceSheet, Links.TerminalSheet, Links.ConsoleSheet,
+                               Links.QuickViewSheet};
     for (QWidget* other : sheets)
         if (other && other != sheet)
             other->hide();

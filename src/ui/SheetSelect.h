@@ -9,17 +9,26 @@ class QWidget;
 class TConsoleSheet;
 class TInterfaceSheet;
 class TMainForm;
+class TQuickViewSheet;
 class TRunSheet;
 class TTabBar;
 class TTerminal;
 class TTerminalSheet;
 
-// Tab index to mode; the tool page of the main window has the same index.
+// Tab index to mode.
 inline constexpr int32_t kTabRun = 0;
-inline constexpr int32_t kTabEdit = 1;
-inline constexpr int32_t kTabConsole = 2;
-inline constexpr int32_t kTabTerminal = 3;
-inline constexpr int32_t kTabInterface = 4;
+// The quick view runs beside the worksheet: it shares the run page's tools and connection.
+inline constexpr int32_t kTabQuickView = 1;
+inline constexpr int32_t kTabEdit = 2;
+inline constexpr int32_t kTabConsole = 3;
+inline constexpr int32_t kTabTerminal = 4;
+inline constexpr int32_t kTabInterface = 5;
+inline constexpr int32_t kTabCount = 6;
+
+// The tool page of the main window a tab shows.
+inline constexpr int32_t ToolPageOf(int32_t tab) {
+    return tab == kTabQuickView ? kTabRun : tab > kTabQuickView ? tab - 1 : tab;
+}
 
 // What the sheet switch works on.
 struct TSheetSelectLinks {
@@ -31,6 +40,7 @@ struct TSheetSelectLinks {
     TTerminal* Terminal = nullptr;
     const TInstrumentList* InstrumentList = nullptr;
     TInstrumentList* TickList = nullptr;
+    TQuickViewSheet* QuickViewSheet = nullptr;
 };
 
 // Switches the tool page and the sheet when a tab is selected, and runs the mode change that

@@ -2,6 +2,7 @@
 
 #include "ui/Fonts.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -10,6 +11,9 @@
 namespace {
 
 constexpr int kCaptionPixelSize = 12;
+constexpr int32_t kMinTabWidth = 72;
+constexpr int32_t kMaxTabWidth = 100;
+constexpr int32_t kCaptionRoom = 20;
 
 // The grey of row `row` of a normal face: 245 at the top, 3 levels darker per row down to 221,
 // then slowly darker towards the bottom.
@@ -72,6 +76,11 @@ void TTabElement::mousePressEvent(QMouseEvent* event) {
     if (OnPress)
         OnPress(this);
     event->accept();
+}
+
+int32_t TTabBar::FittingWidth(const QString& caption) {
+    const QFontMetrics metrics(UiFont(kCaptionPixelSize));
+    return std::clamp(metrics.horizontalAdvance(caption) + kCaptionRoom, kMinTabWidth, kMaxTabWidth);
 }
 
 TTabBar::TTabBar(QWidget* owner, int32_t count) : QWidget(owner), Count(std::max(0, count)) {

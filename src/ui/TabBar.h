@@ -42,6 +42,9 @@ public:
 
     TTabBar(QWidget* owner, int32_t count);
 
+    // The width of a tab that shows `caption` with some room on both sides, from 72 to 100.
+    static int32_t FittingWidth(const QString& caption);
+
     // Places the tabs by their widths and draws their faces; the current tab shows selected.
     void Layout();
     // Selects a tab from code and fires OnChange; an index out of range is ignored.

@@ -9,6 +9,7 @@
 #include "instruments/SGNumericDisp.h"
 #include "instruments/SGRemoteLabel.h"
 #include "instruments/SGStringSend.h"
+#include "ui/SheetSelect.h"
 #include "instruments/Shape.h"
 #include "ports/ComPort.h"
 #include "ports/PortList.h"
@@ -79,8 +80,8 @@ TEST_F(StartupTest, LeavesExactlyOneDefaultSerialPortWithItsBox) {
 
 TEST_F(StartupTest, EndsOnTheEditTabWithTheWorksheetShownAndEverythingDisconnected) {
     TMainForm& form = *program.MainForm;
-    EXPECT_EQ(program.TabBar->Current, 1);
-    EXPECT_TRUE(program.TabBar->Tabs[1]->Selected);
+    EXPECT_EQ(program.TabBar->Current, kTabEdit);
+    EXPECT_TRUE(program.TabBar->Tabs[kTabEdit]->Selected);
     EXPECT_EQ(form.Notebook1->currentWidget(), form.PageEdit);
     EXPECT_TRUE(program.RunSheet->isVisibleTo(form.Panel1));
     EXPECT_FALSE(program.InterfaceSheet->isVisibleTo(form.Panel1));

@@ -116,10 +116,17 @@ TEST_F(MainWindowTest, StatusAreaKeepsItsDistanceToTheRightEdgeAndTheTabBarStret
     form().resize(1154, 563);
     for (const PlaceCase& c : cases)
         EXPECT_EQ(widgets.at(c.name)->geometry(), c.at1154) << c.name;
-    for (int32_t i = 0; i < program->TabBar->Count; ++i) {
-        const QRect expected =
-            i == program->TabBar->Current ? QRect(i * 101, 0, 104, 30) : QRect(2 + i * 101, 4, 100, 26);
-        EXPECT_EQ(program->TabBar->Tabs[static_cast<size_t>(i)]->geometry(), expected) << i;
+    // The tabs stand side by side, one pixel apart, each as wide as its caption asks.
+    const TTabBar& bar = *program->TabBar;
+    int left = 2;
+    for (int32_t i = 0; i < bar.Count; ++i) {
+        const int width = bar.Widths[static_cast<size_t>(i)];
+        EXPECT_EQ(width, TTabBar::FittingWidth(bar.Captions[static_cast<size_t>(i)])) << i;
+        const QFontMetrics metrics(bar.Tabs[static_cast<size_t>(i)]->font());
+        EXPECT_LE(metrics.horizontalAdvance(bar.Captions[static_cast<size_t>(i)]), width - 8) << i;
+        const QRect expected = i == bar.Current ? QRect(left - 2, 0, width + 4, 30) : QRect(left, 4, width, 26);
+        EXPECT_EQ(bar.Tabs[static_cast<size_t>(i)]->geometry(), expected) << i;
+        left += width + 1;
     }
     EXPECT_EQ(form().StatusLabel->text(), QStringLiteral("Getrennt"));
     EXPECT_EQ(form().StatusLabel->alignment(), Qt::AlignCenter);

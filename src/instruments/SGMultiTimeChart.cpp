@@ -1,5 +1,6 @@
 #include "instruments/SGMultiTimeChart.h"
 
+#include "core/TextScan.h"
 #include "instruments/SheetBuilder.h"
 
 namespace {
@@ -45,6 +46,7 @@ TSGMultiTimeChart::TSGMultiTimeChart(TInstrumentHost& host)
     : TSGTimeChartBase(host, kRecord, kMaxCurves, kDefaultCurveColors.data()) {
     FSource = "#5";
     SetSampled(0, this);
+    updateLegend();
 }
 
 void TSGMultiTimeChart::Created() {
@@ -58,6 +60,7 @@ void TSGMultiTimeChart::Created() {
         FCompanions[static_cast<size_t>(i)] = companion;
         SetSampled(i + 1, companion);
     }
+    updateLegend();
 }
 
 void TSGMultiTimeChart::BeforeDestroy() {
@@ -97,6 +100,40 @@ void TSGMultiTimeChart::setActive(int curve, bool active) {
     SetCurveVisible(curve, active);
 }
 
+void TSGMultiTimeChart::UpdateCaption() {
+    TSGTimeChartBase::UpdateCaption();
+    updateLegend();
+}
+
+std::string TSGMultiTimeChart::LegendName(int curve) const {
+    const std::string& name = FCurveNames[static_cast<size_t>(curve)];
+    if (!name.empty())
+        return name;
+    if (curve == 0)
+        return FSource;
+    std::string formula;
+    companionSource(curve - 1, formula);
+    return formula;
+}
+
+void TSGMultiTimeChart::SetShowLegend(const bool& value) {
+    FShowLegend = value;
+    ShowLegend(value);
+    SettingsChanged();
+}
+
+void TSGMultiTimeChart::setCurveName(int curve, const std::string& name) {
+    FCurveNames[static_cast<size_t>(curve)] = CutToChars(name, kMaxNameLength);
+    updateLegend();
+    SettingsChanged();
+}
+
+void TSGMultiTimeChart::updateLegend() {
+    for (int i = 0; i < kMaxCurves; ++i)
+        SetLegendName(i, LegendName(i));
+    ShowLegend(FShowLegend);
+}
+
 namespace {
 
 using Chart = TSGMultiTimeChart;
@@ -113,6 +150,16 @@ const TSetting<TColor> kCurve1Color("curve1Color", &Chart::GetCurve1Color, &Char
 const TSetting<TColor> kCurve2Color("curve2Color", &Chart::GetCurve2Color, &Chart::SetCurve2Color);
 const TSetting<TColor> kCurve3Color("curve3Color", &Chart::GetCurve3Color, &Chart::SetCurve3Color);
 const TSetting<TColor> kCurve4Color("curve4Color", &Chart::GetCurve4Color, &Chart::SetCurve4Color);
+const TSetting<bool> kShowLegend("showLegend", &Chart::GetShowLegend, &Chart::SetShowLegend,
+                                 TAddedLater<bool>{true});
+const TSetting<std::string> kCurve1Name("curve1Name", &Chart::GetCurve1Name, &Chart::SetCurve1Name,
+                                        TAddedLater<std::string>{}, kMaxNameLength);
+const TSetting<std::string> kCurve2Name("curve2Name", &Chart::GetCurve2Name, &Chart::SetCurve2Name,
+                                        TAddedLater<std::string>{}, kMaxNameLength);
+const TSetting<std::string> kCurve3Name("curve3Name", &Chart::GetCurve3Name, &Chart::SetCurve3Name,
+                                        TAddedLater<std::string>{}, kMaxNameLength);
+const TSetting<std::string> kCurve4Name("curve4Name", &Chart::GetCurve4Name, &Chart::SetCurve4Name,
+                                        TAddedLater<std::string>{}, kMaxNameLength);
 
 constexpr int kHelpHeight = 140;
 
@@ -127,6 +174,12 @@ void buildSheet(TSheetBuilder& sheet) {
     sheet.CaptionedFormulaWithCheck(QStringLiteral("Eingang Kanal 3"), active, kSource3, kActive3);
     sheet.CaptionedFormulaWithCheck(QStringLiteral("Eingang Kanal 4"), active, kSource4, kActive4);
     sheet.TextWithCheck(QStringLiteral("Einheit"), QStringLiteral("Zeigen"), s.Unit, s.ShowUnit);
+    sheet.Line();
+    sheet.Text(QStringLiteral("Name Kanal 1"), kCurve1Name);
+    sheet.Text(QStringLiteral("Name Kanal 2"), kCurve2Name);
+    sheet.Text(QStringLiteral("Name Kanal 3"), kCurve3Name);
+    sheet.Text(QStringLiteral("Name Kanal 4"), kCurve4Name);
+    sheet.Check(QStringLiteral("Legende"), QStringLiteral("Zeigen"), kShowLegend);
     sheet.Line();
     AddPlacementRows(sheet);
     sheet.Line();
@@ -157,7 +210,9 @@ const TInstrumentKind& TSGMultiTimeChart::Kind() {
         {&NameSetting(), &kSource1, &kSource2, &kSource3, &kSource4, &s.Unit, &PositionSetting(), &SizeSetting(),
          &ShowNameSetting(), &s.ShowUnit, &kActive1, &kActive2, &kActive3, &kActive4, &s.Period, &s.TimeMin,
          &s.TimeMax, &s.ValueMin, &s.ValueMax, &s.Spacing, &s.BackColor, &s.PlotColor, &kCurve1Color,
-         &kCurve2Color, &kCurve3Color, &kCurve4Color, &s.FrameColor, &s.FrameWidth},
+         &kCurve2Color, &kCurve3Color, &kCurve4Color, &s.FrameColor, &s.FrameWidth,
+         // Added later: saved only away from their defaults.
+         &s.AutoScale, &kShowLegend, &kCurve1Name, &kCurve2Name, &kCurve3Name, &kCurve4Name},
         &buildSheet,
         [](TInstrumentHost& host) -> TSGElement* { return new TSGMultiTimeChart(host); },
     };

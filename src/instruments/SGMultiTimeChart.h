@@ -62,7 +62,27 @@ public:
     void GetCurve4Color(TColor& value) const { value = CurveColor(3); }
     void SetCurve4Color(const TColor& value) { SetCurveColor(3, value); }
 
+    // "Legende": the names of the active curves in their colours inside the chart.
+    void GetShowLegend(bool& value) const { value = FShowLegend; }
+    void SetShowLegend(const bool& value);
+    // A curve's name in the legend; empty for its formula.
+    void GetCurve1Name(std::string& value) const { value = FCurveNames[0]; }
+    void SetCurve1Name(const std::string& value) { setCurveName(0, value); }
+    void GetCurve2Name(std::string& value) const { value = FCurveNames[1]; }
+    void SetCurve2Name(const std::string& value) { setCurveName(1, value); }
+    void GetCurve3Name(std::string& value) const { value = FCurveNames[2]; }
+    void SetCurve3Name(const std::string& value) { setCurveName(2, value); }
+    void GetCurve4Name(std::string& value) const { value = FCurveNames[3]; }
+    void SetCurve4Name(const std::string& value) { setCurveName(3, value); }
+    // What the legend calls a curve: its name, or its formula where it has none.
+    std::string LegendName(int curve) const;
+
+    // The caption and the legend follow names and formulas.
+    void UpdateCaption() override;
+
     std::array<bool, kMaxCurves> FSourceActive{true, true, true, true};
+    bool FShowLegend = true;
+    std::array<std::string, kMaxCurves> FCurveNames;
 
 protected:
     // Makes the three companions right after the chart in the instrument list.
@@ -78,6 +98,8 @@ private:
     void companionSource(int index, std::string& value) const;
     void setCompanionSource(int index, const std::string& value);
     void setActive(int curve, bool active);
+    void setCurveName(int curve, const std::string& name);
+    void updateLegend();
 
     std::array<TSGElement*, kCompanions> FCompanions{};
 };

@@ -59,7 +59,7 @@ const TInstrumentKind& TSGTimeChart::Kind() {
         Chart::kRecord,
         {&NameSetting(), &SourceSetting(), &s.Unit, &PositionSetting(), &SizeSetting(), &ShowNameSetting(),
          &ShowSourceSetting(), &s.ShowUnit, &s.Period, &s.TimeMin, &s.TimeMax, &s.ValueMin, &s.ValueMax,
-         &s.Spacing, &s.BackColor, &s.PlotColor, &kCurveColor, &s.FrameColor, &s.FrameWidth},
+         &s.Spacing, &s.BackColor, &s.PlotColor, &kCurveColor, &s.FrameColor, &s.FrameWidth, &s.AutoScale},
         &buildSheet,
         [](TInstrumentHost& host) -> TSGElement* { return new TSGTimeChart(host); },
     };

@@ -58,6 +58,10 @@ private:
     std::size_t FMaxLength;
 };
 
+// The value of a setting added to a kind after project files were written without it: the
+// setting's line is saved only while it differs from this value (see TFLEOptional).
+template <class T> struct TAddedLater { T Default{}; };
+
 // A setting whose value has type T, reached through a getter and a setter of a class. A text
 // setting keeps at most MaxLength characters.
 template <class T> class TSetting final : public TSettingBase {
@@ -74,6 +78,14 @@ public:
         : TSettingBase(std::move(key)), FMakeAccessor([getter, setter] { return MakeAccessor(getter, setter); }),
           FMaxLength(maxLength) {}
 
+    // A setting added later, saved only while it differs from its default.
+    template <class C>
+    TSetting(std::string key, void (C::*getter)(T&) const, void (C::*setter)(const T&), TAddedLater<T> added,
+             std::size_t maxLength = kMaxTextLength)
+        : TSettingBase(std::move(key)),
+          FMakeAccessor([getter, setter] { return MakeAccessor(getter, setter); }), FMaxLength(maxLength),
+          FAddedLater(std::move(added)) {}
+
     std::size_t MaxLength() const { return FMaxLength; }
 
     // A fresh accessor pair for a file entry or a property row.
@@ -85,15 +97,30 @@ public:
     }
 
     std::unique_ptr<TFLEintrag> MakeEntry() const override {
+        if (!FAddedLater)
+            return makePlainEntry();
+        const T fallback = FAddedLater->Default;
+        std::shared_ptr<const TAccessor<T>> accessor = Accessor();
+        return std::make_unique<TFLEOptional>(
+            makePlainEntry(),
+            [accessor, fallback](const TConfigurable& object) {
+                T value{};
+                return !accessor->Get(object, value) || value == fallback;
+            },
+            [accessor, fallback](TConfigurable& object) { accessor->Set(object, fallback); });
+    }
+
+private:
+    std::unique_ptr<TFLEintrag> makePlainEntry() const {
         if constexpr (std::is_same_v<T, std::string>)
             return std::make_unique<TFLEString>(Key(), Accessor(), FMaxLength);
         else
             return std::make_unique<typename setting_detail::EntryOf<T>::Type>(Key(), Accessor());
     }
 
-private:
     std::function<std::unique_ptr<TAccessor<T>>()> FMakeAccessor;
     std::size_t FMaxLength = kMaxTextLength;
+    std::optional<TAddedLater<T>> FAddedLater;
 };
 
 // Two integers saved in one line ("position x=10 y=20"), shown as a pair of fields.

@@ -1,22 +1,36 @@
 #include "instruments/TimeChartBase.h"
 
 #include "core/Conversions.h"
+#include "core/SystemError.h"
 #include "core/TextScan.h"
 #include "core/Trace.h"
+#include "instruments/ChartControls.h"
 #include "instruments/Colors.h"
 #include "instruments/Shape.h"
 #include "instruments/SheetBuilder.h"
 
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QRubberBand>
 #include <QWheelEvent>
 
 #include <qcustomplot.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <span>
 
 // Tick marks that split the axis into exactly the configured count of divisions while the chart
@@ -57,6 +71,8 @@ namespace {
 
 constexpr int kMarkerSize = 2;
 constexpr int kLabelPointSize = 10;
+constexpr int kLegendPointSize = 8;
+constexpr int kLegendAlpha = 200;
 // One notch of the wheel shows this share of the time axis.
 constexpr double kWheelZoomStep = 0.8;
 constexpr double kWheelNotch = 120.0;
@@ -65,7 +81,9 @@ constexpr int kMinZoomDrag = 4;
 
 // The chart on the instrument. In run mode the mouse zooms it: the wheel zooms the time axis
 // around the pointer, a rectangle dragged with the left button zooms into it, and a double-click
-// returns to the live window. In edit mode the overlay lies above it and takes every click.
+// returns to the live window. While the view is held, the left button drags the time axis
+// instead; the space bar holds and releases it, the right button opens the chart's menu. In edit
+// mode the overlay lies above it and takes every click.
 class TChartPlot final : public QCustomPlot {
 public:
     TChartPlot(TSGTimeChartBase& owner, QWidget* parent)
@@ -87,6 +105,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton)
             return;
+        if (FOwner.Paused()) {
+            // The time under the pointer stays under it while it moves.
+            FPanning = true;
+            FPanStartX = event->position().x();
+            FPanFrom = xAxis->range().lower;
+            FSecondsPerPixel = xAxis->range().size() / std::max(1, axisRect()->width());
+            event->accept();
+            return;
+        }
         FDragging = true;
         FDragStart = event->position().toPoint();
         FBand->setGeometry(QRect(FDragStart, QSize()));
@@ -94,6 +121,10 @@ protected:
     }
 
     void mouseMoveEvent(QMouseEvent* event) override {
+        if (FPanning) {
+            FOwner.PanTo(FPanFrom - (event->position().x() - FPanStartX) * FSecondsPerPixel);
+            return;
+        }
         if (!FDragging)
             return;
         FBand->setGeometry(QRect(FDragStart, event->position().toPoint()).normalized());
@@ -101,6 +132,8 @@ protected:
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            FPanning = false;
         if (!FDragging || event->button() != Qt::LeftButton)
             return;
         FDragging = false;
@@ -123,8 +156,24 @@ protected:
         if (event->button() != Qt::LeftButton)
             return;
         FDragging = false;
+        FPanning = false;
         FBand->hide();
         FOwner.ShowLiveView();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier) {
+            QCustomPlot::keyPressEvent(event);
+            return;
+        }
+        if (!event->isAutoRepeat())
+            FOwner.TogglePause();
+        event->accept();
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        const std::unique_ptr<QMenu> menu(FOwner.MakeContextMenu(this));
+        menu->exec(event->globalPos());
     }
 
 private:
@@ -136,6 +185,10 @@ private:
     QRubberBand* FBand;
     QPoint FDragStart;
     bool FDragging = false;
+    bool FPanning = false;
+    double FPanStartX = 0.0;
+    double FPanFrom = 0.0;
+    double FSecondsPerPixel = 0.0;
 };
 
 QLocale numberLocale() {
@@ -185,6 +238,17 @@ TSGTimeChartBase::TSGTimeChartBase(TInstrumentHost& host, const TKindRecord& rec
         series->setLineStyle(QCPGraph::lsLine);
         FSeries[static_cast<size_t>(i)] = series;
     }
+    // Clicking the chart gives it the keyboard, so that the space bar holds it.
+    FChart->setFocusPolicy(Qt::ClickFocus);
+    FChart->legend->setVisible(false);
+    FChart->legend->setFont(QFont(QStringLiteral("Arial"), kLegendPointSize));
+    FChart->legend->setBrush(QBrush(QColor(255, 255, 255, kLegendAlpha)));
+    FChart->legend->setBorderPen(QPen(ToQColor(kGridColor)));
+    FChart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    FControls = std::make_unique<TChartControls>(
+        this, [this] { TogglePause(); }, [this](double from) { PanTo(from); });
+    FValueScale.Reset({FValueMin, FValueMax});
+    FValueScale.SetDivisions(FValueDivisions);
     applyColors();
     applyView();
 
@@ -253,10 +317,11 @@ void TSGTimeChartBase::UpdateDisplay() {
     if (!drained)
         return;
     const double sampleTime = FBuffer.NominalTime();
-    if (FZoomed) {
+    if (FZoomed || FPaused) {
         // The view stays where the user put it; the pages it would have turned are counted.
         if (FExtent.XMax + FPendingShift < sampleTime)
             FPendingShift += FTimeRange;
+        showHistory();
         redrawSoon();
         return;
     }
@@ -280,10 +345,11 @@ void TSGTimeChartBase::ResetValue() {
     FBuffer.Clear();
     for (int i = 0; i < FCurves; ++i)
         FSeries[static_cast<size_t>(i)]->data()->set(QVector<QCPGraphData>(), true);
-    FZoomed = false;
     FPendingShift = 0.0;
     FExtent = {FTimeMin, FTimeMax, FValueMin, FValueMax};
-    applyView();
+    // The curves were emptied: the values of the page are looked at afresh.
+    resetValueScale();
+    leaveZoom();
     Redraw();
 }
 
@@ -323,6 +389,7 @@ void TSGTimeChartBase::ZoomTime(double factor, double aroundTime) {
     FValueTicker->SetExact(false);
     FChart->xAxis->setRange(aroundTime + (shown.lower - aroundTime) * factor,
                             aroundTime + (shown.upper - aroundTime) * factor);
+    showHeld();
     Redraw();
 }
 
@@ -332,6 +399,7 @@ void TSGTimeChartBase::ZoomTo(double timeFrom, double timeTo, double valueFrom, 
     FValueTicker->SetExact(false);
     FChart->xAxis->setRange(std::min(timeFrom, timeTo), std::max(timeFrom, timeTo));
     FChart->yAxis->setRange(std::min(valueFrom, valueTo), std::max(valueFrom, valueTo));
+    showHeld();
     Redraw();
 }
 
@@ -342,12 +410,141 @@ void TSGTimeChartBase::ShowLiveView() {
 
 void TSGTimeChartBase::leaveZoom() {
     FZoomed = false;
+    FPaused = false;
+    FControls->ShowPaused(false);
     if (FPendingShift > 0.0) {
         FExtent.XMin += FPendingShift;
         FExtent.XMax += FPendingShift;
         FPendingShift = 0.0;
     }
     applyView();
+    showHeld();
+}
+
+void TSGTimeChartBase::Pause() {
+    if (FPaused)
+        return;
+    FPaused = true;
+    FControls->ShowPaused(true);
+    showHeld();
+}
+
+void TSGTimeChartBase::TogglePause() {
+    if (FPaused) {
+        ShowLiveView();
+        return;
+    }
+    Pause();
+}
+
+TSGTimeChartBase::THistory TSGTimeChartBase::History() const {
+    const QCPRange shown = FChart->xAxis->range();
+    THistory history{std::min(FExtent.XMin, shown.lower),
+                     std::max(FExtent.XMax + FPendingShift, shown.upper)};
+    bool any = false;
+    for (int i = 0; i < FCurves; ++i) {
+        const QSharedPointer<QCPGraphDataContainer> points = FSeries[static_cast<size_t>(i)]->data();
+        if (points->isEmpty())
+            continue;
+        const double first = points->constBegin()->key;
+        history.First = any ? std::min(history.First, first) : first;
+        history.Last = std::max(history.Last, (points->constEnd() - 1)->key);
+        any = true;
+    }
+    if (any)
+        history.First = std::min(history.First, shown.lower);
+    return history;
+}
+
+void TSGTimeChartBase::PanTo(double from) {
+    if ((!FZoomed && !FPaused) || !usable(from))
+        return;
+    const double width = FChart->xAxis->range().size();
+    const THistory history = History();
+    from = std::clamp(from, history.First, std::max(history.First, history.Last - width));
+    // A window moved off the page grid gets round marks.
+    FTimeTicker->SetExact(false);
+    FChart->xAxis->setRange(from, from + width);
+    if (FAutoScale && !FZoomed) {
+        const TValueSpan values = shownValues(from, from + width);
+        const TAutoScale::TRange range = TAutoScale::RoundOut(
+            values.Min, values.Max, std::clamp<int32_t>(FValueDivisions, 1, kMostDivisionsDrawn));
+        if (!values.Empty && std::isfinite(range.Min) && std::isfinite(range.Max) && range.Min < range.Max)
+            FChart->yAxis->setRange(range.Min, range.Max);
+    }
+    showHistory();
+    Redraw();
+}
+
+void TSGTimeChartBase::showHeld() {
+    const bool held = FZoomed || FPaused;
+    if (held != FControls->ScrollBarShown()) {
+        FControls->SetScrollBarShown(held);
+        layoutChildren();
+    }
+    showHistory();
+}
+
+void TSGTimeChartBase::showHistory() {
+    if (!FControls->ScrollBarShown())
+        return;
+    const THistory history = History();
+    const QCPRange shown = FChart->xAxis->range();
+    FControls->ShowHistory(history.First, history.Last, shown.lower, shown.size());
+}
+
+TValueSpan TSGTimeChartBase::shownValues(double from, double to) const {
+    TValueSpan values;
+    for (int i = 0; i < FCurves; ++i) {
+        const QCPGraph* series = FSeries[static_cast<size_t>(i)];
+        if (!series->visible())
+            continue;
+        const QSharedPointer<QCPGraphDataContainer> points = series->data();
+        const auto end = points->findEnd(to, false);
+        for (auto point = points->findBegin(from, false); point != end; ++point)
+            values.Add(point->value);
+    }
+    return values;
+}
+
+const TValueSpan& TSGTimeChartBase::pageValues() {
+    TPageValues& page = FPageValues;
+    if (!page.Valid || page.From != FExtent.XMin || page.To != FExtent.XMax) {
+        page = {true, FExtent.XMin, FExtent.XMax, {}, {}};
+        page.ScannedTo.fill(std::numeric_limits<double>::quiet_NaN());
+    }
+    for (int i = 0; i < FCurves; ++i) {
+        const QCPGraph* series = FSeries[static_cast<size_t>(i)];
+        if (!series->visible())
+            continue;
+        const QSharedPointer<QCPGraphDataContainer> points = series->data();
+        double& scannedTo = page.ScannedTo[static_cast<size_t>(i)];
+        auto point =
+            std::isnan(scannedTo) ? points->findBegin(page.From, false) : points->findEnd(scannedTo, false);
+        const auto end = points->findEnd(page.To, false);
+        for (; point != end; ++point) {
+            page.Span.Add(point->value);
+            scannedTo = point->key;
+        }
+    }
+    return page.Span;
+}
+
+void TSGTimeChartBase::resetValueScale() {
+    FPageValues.Valid = false;
+    FValueScale.SetDivisions(std::clamp<int32_t>(FValueDivisions, 1, kMostDivisionsDrawn));
+    FValueScale.Reset({FValueMin, FValueMax});
+}
+
+TAutoScale::TRange TSGTimeChartBase::valueRange() {
+    const TAutoScale::TRange fixed{FExtent.YMin, FExtent.YMax};
+    if (!FAutoScale)
+        return fixed;
+    // The hold before narrowing is a page of the chart, measured in the recording's time.
+    const TAutoScale::TRange range = FValueScale.Follow(pageValues(), FBuffer.NominalTime(), FTimeRange);
+    if (!std::isfinite(range.Min) || !std::isfinite(range.Max) || range.Min >= range.Max)
+        return fixed;
+    return range;
 }
 
 int TSGTimeChartBase::PointCount(int curve) const {
@@ -357,12 +554,13 @@ int TSGTimeChartBase::PointCount(int curve) const {
 }
 
 void TSGTimeChartBase::applyView() {
-    if (FZoomed)
+    if (FZoomed || FPaused)
         return;
     FTimeTicker->SetExact(true);
     FValueTicker->SetExact(true);
     FChart->xAxis->setRange(FExtent.XMin, FExtent.XMax);
-    FChart->yAxis->setRange(FExtent.YMin, FExtent.YMax);
+    const TAutoScale::TRange values = valueRange();
+    FChart->yAxis->setRange(values.Min, values.Max);
 }
 
 void TSGTimeChartBase::applyColors() {
@@ -377,6 +575,8 @@ void TSGTimeChartBase::applyColors() {
         series->setPen(QPen(color, 1));
         series->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(Qt::NoPen), QBrush(color),
                                                 kMarkerSize));
+        if (QCPAbstractLegendItem* item = FChart->legend->itemWithPlottable(series))
+            item->setTextColor(color);
     }
 }
 
@@ -385,11 +585,15 @@ void TSGTimeChartBase::layoutChildren() {
     const int w = width();
     const int h = height();
     FCaption->setGeometry(f + 6, f + 3, std::max(0, w - 2 * f - 6), FCaptionHeight);
-    if (FCaptionHeight > 0)
-        FChart->setGeometry(f, f + FCaptionHeight + 5, std::max(0, w - 2 * f),
-                            std::max(0, h - 2 * f - FCaptionHeight - 6));
-    else
-        FChart->setGeometry(f, f, std::max(0, w - 2 * f), std::max(0, h - 2 * f));
+    QRect chart = FCaptionHeight > 0 ? QRect(f, f + FCaptionHeight + 5, std::max(0, w - 2 * f),
+                                             std::max(0, h - 2 * f - FCaptionHeight - 6))
+                                     : QRect(f, f, std::max(0, w - 2 * f), std::max(0, h - 2 * f));
+    // The scroll bar, while shown, takes its height from the chart's lower edge.
+    if (FControls && FControls->ScrollBarShown())
+        chart.setHeight(std::max(0, chart.height() - FControls->ScrollBarHeight()));
+    FChart->setGeometry(chart);
+    if (FControls)
+        FControls->Place(chart);
 }
 
 void TSGTimeChartBase::resizeEvent(QResizeEvent* event) {
@@ -419,9 +623,79 @@ void TSGTimeChartBase::SetCurveColor(int curve, TColor color) {
 void TSGTimeChartBase::SetCurveVisible(int curve, bool visible) {
     if (curve < 0 || curve >= FCurves)
         return;
-    FSeries[static_cast<size_t>(curve)]->setVisible(visible);
+    QCPGraph* series = FSeries[static_cast<size_t>(curve)];
+    series->setVisible(visible);
+    FPageValues.Valid = false;
+    // The legend names the shown curves only.
+    if (visible)
+        series->addToLegend();
+    else
+        series->removeFromLegend();
+    applyColors();
+    applyView();
     Redraw();
     SettingsChanged();
+}
+
+void TSGTimeChartBase::ShowLegend(bool shown) {
+    FChart->legend->setVisible(shown);
+    Redraw();
+}
+
+void TSGTimeChartBase::SetLegendName(int curve, const std::string& name) {
+    if (curve < 0 || curve >= FCurves)
+        return;
+    FSeries[static_cast<size_t>(curve)]->setName(QString::fromStdString(name));
+    Redraw();
+}
+
+QMenu* TSGTimeChartBase::MakeContextMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    QAction* picture = menu->addAction(QStringLiteral("Bild speichern…"));
+    QObject::connect(picture, &QAction::triggered, this, [this] { SavePictureAs(); });
+    return menu;
+}
+
+void TSGTimeChartBase::SavePictureAs() {
+    QString fileName;
+    if (ChoosePictureFile) {
+        fileName = ChoosePictureFile();
+    } else {
+        const QString png = QStringLiteral("PNG-Bild (*.png)");
+        QString filter = png;
+        fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Bild speichern"),
+                                                QString::fromStdString(Host().ProjectFolder()),
+                                                png + QStringLiteral(";;PDF-Dokument (*.pdf)"), &filter);
+        if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty())
+            fileName += filter == png ? QStringLiteral(".png") : QStringLiteral(".pdf");
+    }
+    if (fileName.isEmpty())
+        return;
+    QString error;
+    if (!SavePicture(fileName, error))
+        QMessageBox::warning(this, QStringLiteral("Bild speichern"), error);
+}
+
+bool TSGTimeChartBase::SavePicture(const QString& fileName, QString& error) {
+    const auto failed = [&](int reason) {
+        error = QString::fromUtf8("Die Datei „%1“ kann nicht gespeichert werden: %2")
+                    .arg(fileName, QString::fromStdString(SystemErrorText(reason)));
+        return false;
+    };
+    // QCustomPlot says only whether it wrote the file; opening it first gives the reason.
+    const QByteArray path = QFile::encodeName(fileName);
+    const bool existed = QFileInfo::exists(fileName);
+    const int probe = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (probe < 0)
+        return failed(errno);
+    ::close(probe);
+    FChart->replot(QCustomPlot::rpImmediateRefresh);
+    const bool pdf = QFileInfo(fileName).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0;
+    if (pdf ? FChart->savePdf(fileName) : FChart->savePng(fileName))
+        return true;
+    if (!existed)
+        QFile::remove(fileName);
+    return failed(EIO);
 }
 
 void TSGTimeChartBase::SetUnit(const std::string& value) {
@@ -484,6 +758,7 @@ void TSGTimeChartBase::SetValueMin(const double& value) {
     FValueRange = FValueMax - FValueMin;
     FExtent.YMax = FValueMax;
     FExtent.YMin = FValueMin;
+    resetValueScale();
     leaveZoom();
     Redraw();
     SettingsChanged();
@@ -498,6 +773,7 @@ void TSGTimeChartBase::SetValueMax(const double& value) {
     FValueRange = FValueMax - FValueMin;
     FExtent.YMin = FValueMin;
     FExtent.YMax = FValueMax;
+    resetValueScale();
     leaveZoom();
     Redraw();
     SettingsChanged();
@@ -513,6 +789,8 @@ void TSGTimeChartBase::SetTimeDivisions(const int32_t& value) {
 void TSGTimeChartBase::SetValueDivisions(const int32_t& value) {
     FValueDivisions = value;
     FValueTicker->SetDivisions(value);
+    resetValueScale();
+    applyView();
     Redraw();
     SettingsChanged();
 }
@@ -544,6 +822,14 @@ void TSGTimeChartBase::SetFrameWidth(const int32_t& value) {
     SettingsChanged();
 }
 
+void TSGTimeChartBase::SetAutoScale(const bool& value) {
+    FAutoScale = value;
+    resetValueScale();
+    applyView();
+    Redraw();
+    SettingsChanged();
+}
+
 const TTimeChartSettings& TimeChartSettings() {
     static const TTimeChartSettings settings;
     return settings;
@@ -556,6 +842,7 @@ void AddSamplingRows(TSheetBuilder& sheet) {
     sheet.RealPair(QStringLiteral("Zeitskala X"), QStringLiteral("Min"), QStringLiteral("Max"), s.TimeMin, s.TimeMax);
     sheet.RealPair(QStringLiteral("Werteskala Y"), QStringLiteral("Min"), QStringLiteral("Max"), s.ValueMin,
                    s.ValueMax);
+    sheet.Check(QStringLiteral("Werteskala"), QStringLiteral("Y automatisch"), s.AutoScale);
     sheet.Line();
     sheet.IntPair(QStringLiteral("Skalenteilung"), QStringLiteral("Zeit X"), QStringLiteral("Wert Y"), s.Spacing.X,
                   s.Spacing.Y);

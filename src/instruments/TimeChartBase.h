@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AutoScale.h"
 #include "core/CompareTimer.h"
 #include "core/SampleBuffer.h"
 #include "core/Settings.h"
@@ -10,12 +11,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 class QCPGraph;
 class QCustomPlot;
 class QLabel;
+class QMenu;
+class TChartControls;
 class TDivisionTicker;
 class TShape;
 class TSheetBuilder;
@@ -38,8 +42,9 @@ struct TChartExtent {
 
 // What the time chart and the four-curve chart share: a sampling timer that records the values
 // of up to four curves at a fixed period into a two-half buffer, a chart with a fixed window that
-// takes the recorded points in one batch per display tick and jumps forward a page at a time,
-// zooming with the mouse in run mode, and the settings of scales, divisions, colours and frame.
+// takes the recorded points in one batch per display tick and jumps forward a page at a time (or
+// a value axis that follows the data), zooming, holding and scrolling back with the mouse in run
+// mode, saving its picture, and the settings of scales, divisions, colours and frame.
 // Every sample since the last reset is kept; drawing and appending cost the same however long
 // the history is.
 class TSGTimeChartBase : public TSGElement {
@@ -88,6 +93,33 @@ public:
     void ShowLiveView();
     bool Zoomed() const { return FZoomed; }
 
+    // Holding the view ("Anhalten", the space bar): it stays where it is while the recording goes
+    // on; going live again ("Weiter", the space bar, a double-click) makes up the pages owed.
+    void Pause();
+    void TogglePause();
+    bool Paused() const { return FPaused; }
+    // While held or zoomed: shows the time from `from` on with the shown width, kept within the
+    // history. Does nothing while live.
+    void PanTo(double from);
+    // The time the chart holds samples for, from the oldest one to the newest one or the end of
+    // the live window, whichever is later.
+    struct THistory {
+        double First = 0.0;
+        double Last = 0.0;
+    };
+    THistory History() const;
+    TChartControls& Controls() { return *FControls; }
+
+    // Saves the chart as a picture: PDF for a name ending in ".pdf", PNG otherwise. False with the
+    // message for the user when the file cannot be written.
+    bool SavePicture(const QString& fileName, QString& error);
+    // "Bild speichern…": asks for a file and saves the picture there; a failure is shown.
+    void SavePictureAs();
+    // The chart's context menu in run mode.
+    QMenu* MakeContextMenu(QWidget* parent);
+    // Asks the user for the picture's file name (empty: none); a test puts in its own.
+    std::function<QString()> ChoosePictureFile;
+
     // The live window, the time shift owed while zoomed, the nominal time of the newest sample.
     const TChartExtent& Extent() const { return FExtent; }
     double PendingShift() const { return FPendingShift; }
@@ -123,6 +155,9 @@ public:
     void SetFrameColor(const TColor& value);
     void GetFrameWidth(int32_t& value) const { value = FFrameWidth; }
     void SetFrameWidth(const int32_t& value);
+    // "Y automatisch": the value axis follows the data shown instead of the fixed scale.
+    void GetAutoScale(bool& value) const { value = FAutoScale; }
+    void SetAutoScale(const bool& value);
 
     TShape* FFrame = nullptr;
     QLabel* FCaption = nullptr;
@@ -144,6 +179,7 @@ public:
     TColor FPlotColor = kDefaultPlotColor;
     TColor FFrameColor = kDefaultFrameColor;
     int32_t FFrameWidth = kDefaultFrameWidth;
+    bool FAutoScale = false;
 
 protected:
     // A chart of `curves` curves (1 to 4) in the given colours; it samples nothing until
@@ -165,6 +201,9 @@ protected:
     void SetCurveColor(int curve, TColor color);
     void SetCurveVisible(int curve, bool visible);
     int Curves() const { return FCurves; }
+    // The legend inside the chart: the names of the shown curves, each in its colour.
+    void ShowLegend(bool shown);
+    void SetLegendName(int curve, const std::string& name);
     // Redraws the chart now (the widget repaints at the next event pass).
     void Redraw();
 
@@ -177,6 +216,12 @@ private:
     void applyColors();
     void layoutChildren();
     void leaveZoom();
+    void showHeld();
+    void showHistory();
+    void resetValueScale();
+    TAutoScale::TRange valueRange();
+    TValueSpan shownValues(double from, double to) const;
+    const TValueSpan& pageValues();
 
     int FCurves = 1;
     std::array<TColor, kMaxCurves> FCurveColors{};
@@ -193,7 +238,20 @@ private:
     TChartExtent FExtent{0.0, 20.0, 0.0, 10.0};
     double FPendingShift = 0.0;
     bool FZoomed = false;
+    bool FPaused = false;
     int FCaptionHeight = 0;
+    TAutoScale FValueScale;
+    // The values of the live window, brought up to date with only the samples added since.
+    struct TPageValues {
+        bool Valid = false;
+        double From = 0.0;
+        double To = 0.0;
+        TValueSpan Span;
+        // Per curve, the key of the last sample looked at (NaN: none yet).
+        std::array<double, kMaxCurves> ScannedTo{};
+    };
+    TPageValues FPageValues;
+    std::unique_ptr<TChartControls> FControls;
 };
 
 // The settings both charts save under the same keys.
@@ -213,9 +271,10 @@ struct TTimeChartSettings {
     TSetting<TColor> PlotColor{"curveBackColor", &C::GetPlotColor, &C::SetPlotColor};
     TSetting<TColor> FrameColor{"frameColor", &C::GetFrameColor, &C::SetFrameColor};
     TSetting<int32_t> FrameWidth{"framewidth", &C::GetFrameWidth, &C::SetFrameWidth, kFrameWidthBounds};
+    TSetting<bool> AutoScale{"autoScaleY", &C::GetAutoScale, &C::SetAutoScale, TAddedLater<bool>{false}};
 };
 const TTimeChartSettings& TimeChartSettings();
 
-// The rows both sheets show alike: "Abtastperiode/Sek", the two scales and "Skalenteilung",
-// each group closed by a line.
+// The rows both sheets show alike: "Abtastperiode/Sek", the two scales with "Y automatisch" and
+// "Skalenteilung", each group closed by a line.
 void AddSamplingRows(TSheetBuilder& sheet);

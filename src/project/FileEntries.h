@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,9 +49,48 @@ public:
     // The values the setting takes, as a load report names them ("0 bis 4000"); empty when it
     // takes every value of its type.
     virtual std::string AllowedRange() const { return {}; }
+    // Whether the line is written for this object (a setting added after files were written
+    // without it is left out while it has its default).
+    virtual bool Written(const TConfigurable& object) const {
+        static_cast<void>(object);
+        return true;
+    }
+    // Whether a section may lack the line; then reading the section gives the setting its default.
+    virtual bool Optional() const { return false; }
+    virtual void SetDefault(TConfigurable& object) const { static_cast<void>(object); }
 
 private:
     std::string FName;
+};
+
+// A setting added to a section after files were written without it: its line is written only
+// while the setting differs from its default, so that those files save as they were, and a
+// section without it gives the setting its default.
+class TFLEOptional final : public TFLEintrag {
+public:
+    using TAtDefault = std::function<bool(const TConfigurable&)>;
+    using TSetDefault = std::function<void(TConfigurable&)>;
+
+    TFLEOptional(std::unique_ptr<TFLEintrag> inner, TAtDefault atDefault, TSetDefault setDefault)
+        : TFLEintrag(inner->Name()), FInner(std::move(inner)), FAtDefault(std::move(atDefault)),
+          FSetDefault(std::move(setDefault)) {}
+
+    std::string WriteValue(const TConfigurable& object) const override { return FInner->WriteValue(object); }
+    TReadResult ReadValue(TConfigurable& object, std::string_view valueText) const override {
+        return FInner->ReadValue(object, valueText);
+    }
+    void ValueCopy(const TConfigurable& source, TConfigurable& dest) const override {
+        FInner->ValueCopy(source, dest);
+    }
+    std::string AllowedRange() const override { return FInner->AllowedRange(); }
+    bool Written(const TConfigurable& object) const override { return !FAtDefault(object); }
+    bool Optional() const override { return true; }
+    void SetDefault(TConfigurable& object) const override { FSetDefault(object); }
+
+private:
+    std::unique_ptr<TFLEintrag> FInner;
+    TAtDefault FAtDefault;
+    TSetDefault FSetDefault;
 };
 
 // "low bis high" in the program's number format.

@@ -91,10 +91,13 @@ public:
     }
 
     int Rows = 0;
+    // The keys of the settings the rows name.
+    std::vector<std::string> Keys;
 
 private:
     template <class... T> void row(const QString& caption, const TSetting<T>&... settings) {
         ++Rows;
+        (Keys.push_back(settings.Key()), ...);
         (probe(caption, settings), ...);
     }
     template <class T> void probe(const QString& caption, const TSetting<T>& setting) {
@@ -364,6 +367,23 @@ TYPED_TEST(KindContractTest, EveryRowOfItsSheetLoadsAndAppliesItsValue) {
     }
     EXPECT_EQ(section(), before);
     panel.HidePanel();
+}
+
+TYPED_TEST(KindContractTest, SettingsAddedLaterAreLeftOutAtTheirDefaultsAndHaveASheetRow) {
+    TypeParam* element = this->addByButton();
+    ASSERT_NE(element, nullptr);
+    const std::string text = this->sectionOf(*element);
+    TRowProbe probe(*element, [this, element] { return this->sectionOf(*element); });
+    this->kind().BuildSheet(probe);
+
+    for (const auto& entry : element->FFileSet->Entries()) {
+        if (!entry->Optional())
+            continue;
+        // Files from before the setting save as they were.
+        EXPECT_EQ(text.find("\n" + entry->Name() + " "), std::string::npos) << entry->Name();
+        EXPECT_NE(std::find(probe.Keys.begin(), probe.Keys.end(), entry->Name()), probe.Keys.end())
+            << entry->Name() << ": no row of the sheet";
+    }
 }
 
 TYPED_TEST(KindContractTest, ExtremeNumbersInItsSettingsAreDrawnWithinBounds) {

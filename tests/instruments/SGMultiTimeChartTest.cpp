@@ -149,6 +149,8 @@ TEST_F(MultiTimeChartTest, EachCurveRecordsItsOwnValueAllSampledTogether) {
 
 TEST_F(MultiTimeChartTest, UntickingACurveHidesItAtOnceAndTickingShowsWhatWasRecordedMeanwhile) {
     TSGMultiTimeChart* chart = addChart();
+    // Without the legend only the curve itself draws its colour.
+    chart->SetShowLegend(false);
     for (int i = 0; i < TSGMultiTimeChart::kCompanions; ++i)
         chart->Companion(i)->SetValue(2.0 * (i + 1));
     feed(*chart, 10);
@@ -264,6 +266,68 @@ TEST_F(MultiTimeChartTest, TheCaptionShowsNameAndUnitButNeverTheFormulas) {
 
     EXPECT_FALSE(chart->FCaption->isHidden());
     EXPECT_EQ(chart->FCaption->text(), QStringLiteral("Drücke in bar"));
+}
+
+TEST_F(MultiTimeChartTest, TheLegendNamesEachActiveCurveInItsColourByNameOrFormula) {
+    TSGMultiTimeChart* chart = addChart();
+    struct TItem {
+        std::string name;
+        QColor color;
+        bool operator==(const TItem&) const = default;
+    };
+    const auto legend = [chart] {
+        std::vector<TItem> items;
+        QCPLegend& shown = *chart->FChart->legend;
+        for (int i = 0; i < shown.itemCount(); ++i) {
+            auto* item = dynamic_cast<QCPPlottableLegendItem*>(shown.item(i));
+            if (item)
+                items.push_back({item->plottable()->name().toStdString(), item->textColor()});
+        }
+        return items;
+    };
+    const QColor blue(0x21, 0x62, 0x92);
+    const QColor red(0xF0, 0x46, 0x1C);
+    const QColor green(0x15, 0x88, 0x0F);
+    const QColor brown(0xA7, 0x34, 0x4E);
+    EXPECT_TRUE(chart->FChart->legend->visible());
+    EXPECT_EQ(legend(), (std::vector<TItem>{{"#5", red}, {"#5+2", blue}, {"#5+4", green}, {"#5+6", brown}}));
+
+    chart->SetCurve2Name("Druck");
+    chart->SetSource3("#9*2");
+    chart->SetSourceActive4(false);
+    chart->SetCurve1Color(0x00FF00);
+
+    EXPECT_EQ(legend(), (std::vector<TItem>{{"#5", QColor(0, 255, 0)}, {"Druck", blue}, {"#9*2", green}}));
+    // Ticked again, the curve is named again; a name emptied gives the formula back.
+    chart->SetSourceActive4(true);
+    chart->SetCurve2Name("");
+    EXPECT_EQ(legend(), (std::vector<TItem>{
+                            {"#5", QColor(0, 255, 0)}, {"#5+2", blue}, {"#9*2", green}, {"#5+6", brown}}));
+
+    chart->SetShowLegend(false);
+    EXPECT_FALSE(chart->FChart->legend->visible());
+}
+
+TEST_F(MultiTimeChartTest, NamesAndTheLegendFlagAreSavedOnlyWhenSetAndReadBack) {
+    TSGMultiTimeChart* chart = addChart();
+    const std::string plain = sectionOf(*chart);
+    for (const char* key : {"showLegend", "curve1Name", "curve4Name", "autoScaleY"})
+        EXPECT_EQ(plain.find(key), std::string::npos) << key;
+
+    chart->SetCurve1Name("Temperatur");
+    chart->SetCurve4Name(std::string(40, 'x'));
+    chart->SetShowLegend(false);
+    const std::string named = sectionOf(*chart);
+    EXPECT_EQ(named, plain + "showLegend false\r\ncurve1Name \"Temperatur\"\r\ncurve4Name \"" +
+                         std::string(32, 'x') + "\"\r\n");
+
+    destroyAll();
+    fileLoad.LoadFromText(named);
+    auto* loaded = dynamic_cast<TSGMultiTimeChart*>(instruments[0]);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->FCurveNames, (std::array<std::string, 4>{"Temperatur", "", "", std::string(32, 'x')}));
+    EXPECT_FALSE(loaded->FChart->legend->visible());
+    EXPECT_EQ(sectionOf(*loaded), named);
 }
 
 } // namespace

@@ -1268,3 +1268,52 @@ TEST(ExtractProjectPath, TakesEverythingUpToTheLastSeparatorWhenTheFileHasAnExte
 }
 
 } // namespace
+
+namespace {
+
+// A setting added after files were written without it: left out while it has its default, never
+// missed in a section, and given its default where a section lacks it.
+TEST(FileLoadOptionalTest, ALaterSettingIsWrittenOnlyAwayFromItsDefaultAndNeverMissed) {
+    constexpr TColor kDefault = 0x000000FF;
+    TFileLoad files;
+    std::vector<std::unique_ptr<TTestLed>> leds;
+    const TFLSet& set =
+        files
+            .AddSet("SGLED",
+                    [&]() -> TConfigurable* {
+                        leds.push_back(std::make_unique<TTestLed>());
+                        return leds.back().get();
+                    })
+            .Add<TFLEString>("denom", &TTestLed::GetDenom, &TTestLed::SetDenom)
+            .Add(std::make_unique<TFLEOptional>(
+                std::make_unique<TFLEColor>("ledColor", &TTestLed::GetLedColor, &TTestLed::SetLedColor),
+                [](const TConfigurable& object) {
+                    return dynamic_cast<const TTestLed&>(object).LedColor == kDefault;
+                },
+                [](TConfigurable& object) { dynamic_cast<TTestLed&>(object).LedColor = kDefault; }));
+    TTestLed led;
+    files.SetProjectObjects([&] { return std::vector<TProjectItem>{{&led, &set, false}}; });
+
+    EXPECT_EQ(files.SaveToText(), "SGLED\r\ndenom \"LED\"\r\n");
+    led.LedColor = 0x00123456;
+    EXPECT_EQ(files.SaveToText(), "SGLED\r\ndenom \"LED\"\r\nledColor $00123456\r\n");
+
+    // Read into an object that has it set, a section without the line gives the default.
+    TFileLoad::ReadSection(set, led, "SGLED\r\ndenom \"Alt\"\r\n");
+    EXPECT_EQ(led.Denom, "Alt");
+    EXPECT_EQ(led.LedColor, kDefault);
+
+    // A file cut off in the middle of its last line misses the lines the program always writes,
+    // not the later one.
+    files.LoadFromText("SGLED\r\ndenom \"Kurz\"\r\nledC");
+    EXPECT_EQ(LoadReportText(files.LoadReport()),
+              "Die Datei wurde nur teilweise geladen:\nZeile 3: unbekannter Eintrag „ledC“\n"
+              "Zeile 3: Die Datei endet mitten in der Zeile");
+    files.LoadFromText("SGLED\r\nledColor $00000011\r\nden");
+    EXPECT_EQ(LoadReportText(files.LoadReport()),
+              "Die Datei wurde nur teilweise geladen:\nZeile 3: unbekannter Eintrag „den“\n"
+              "Zeile 3: Die Datei endet im Abschnitt „SGLED“, es fehlt 1 Eintrag\n"
+              "Zeile 3: Die Datei endet mitten in der Zeile");
+}
+
+} // namespace

@@ -103,6 +103,15 @@ void expectRows(const TEEListing& listing, const std::vector<RowCase>& rows, siz
             EXPECT_EQ(dynamic_cast<TEEEEingangUAuswahl*>(entry) != nullptr, kind == "formula") << row.index;
             label = withCheck->Label;
             EXPECT_EQ(withCheck->Check->text(), QString::fromUtf8(row.check)) << row.index;
+        } else if (kind == "plaintext") {
+            auto* field = dynamic_cast<TEEEZeichenfeld*>(entry);
+            ASSERT_NE(field, nullptr) << row.index;
+            label = field->Label;
+        } else if (kind == "check") {
+            auto* flag = dynamic_cast<TEEEAuswahlFeld*>(entry);
+            ASSERT_NE(flag, nullptr) << row.index;
+            label = flag->Label;
+            EXPECT_EQ(flag->Check->text(), QString::fromUtf8(row.check)) << row.index;
         } else if (kind == "intpair") {
             auto* pair = dynamic_cast<TEEEIntPaar*>(entry);
             ASSERT_NE(pair, nullptr) << row.index;
@@ -137,7 +146,7 @@ void expectRows(const TEEListing& listing, const std::vector<RowCase>& rows, siz
     }
 }
 
-TEST_F(ChartWorksheetTest, TheTimeChartSheetHasItsTwentyFourRows) {
+TEST_F(ChartWorksheetTest, TheTimeChartSheetHasItsTwentyFiveRows) {
     expectRows(sheet(TSGTimeChart::kKindCode),
                {{0, "title", "Zeitdiagramm", ""},
                 {2, "text", "Name", "Zeigen"},
@@ -148,15 +157,16 @@ TEST_F(ChartWorksheetTest, TheTimeChartSheetHasItsTwentyFourRows) {
                 {9, "real", "Abtastperiode/Sek", ""},
                 {11, "realpair", "Zeitskala X", ""},
                 {12, "realpair", "Werteskala Y", ""},
-                {14, "intpair", "Skalenteilung", ""},
-                {16, "color", "Hintergrundfarbe", ""},
-                {17, "color", "Kurvenhintergrund", ""},
-                {18, "color", "Farbe Messkurve", ""},
-                {19, "color", "Rahmenfarbe", ""},
-                {20, "int", "Rahmenbreite", ""},
-                {22, "help", "", ""}},
-               24);
-    auto* help = dynamic_cast<TEEEBeschreibung*>(sheet(TSGTimeChart::kKindCode).Entries[22]);
+                {13, "check", "Werteskala", "Y automatisch"},
+                {15, "intpair", "Skalenteilung", ""},
+                {17, "color", "Hintergrundfarbe", ""},
+                {18, "color", "Kurvenhintergrund", ""},
+                {19, "color", "Farbe Messkurve", ""},
+                {20, "color", "Rahmenfarbe", ""},
+                {21, "int", "Rahmenbreite", ""},
+                {23, "help", "", ""}},
+               25);
+    auto* help = dynamic_cast<TEEEBeschreibung*>(sheet(TSGTimeChart::kKindCode).Entries[23]);
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->Text->toPlainText().endsWith(
         QStringLiteral("Bsp: Eingang \"#5\" führt mit Befehl \"#5F12,3;\" zur Aufzeichnung von \"12,3\"")));
@@ -166,7 +176,7 @@ TEST_F(ChartWorksheetTest, TheTimeChartSheetHasItsTwentyFourRows) {
     EXPECT_EQ(scale->Label2->text(), QStringLiteral("Max"));
 }
 
-TEST_F(ChartWorksheetTest, TheFourCurveChartSheetHasItsThirtyRows) {
+TEST_F(ChartWorksheetTest, TheFourCurveChartSheetHasItsThirtySevenRows) {
     expectRows(sheet(TSGMultiTimeChart::kKindCode),
                {{0, "title", "Mehrfach-Zeitdiagramm", ""},
                 {2, "text", "Name", "Zeigen"},
@@ -175,22 +185,28 @@ TEST_F(ChartWorksheetTest, TheFourCurveChartSheetHasItsThirtyRows) {
                 {5, "formula", "Eingang Kanal 3", "Aktiv"},
                 {6, "formula", "Eingang Kanal 4", "Aktiv"},
                 {7, "text", "Einheit", "Zeigen"},
-                {9, "intpair", "Position", ""},
-                {10, "intpair", "Abmaße", ""},
-                {12, "real", "Abtastperiode/Sek", ""},
-                {14, "realpair", "Zeitskala X", ""},
-                {15, "realpair", "Werteskala Y", ""},
-                {17, "intpair", "Skalenteilung", ""},
-                {19, "color", "Hintergrundfarbe", ""},
-                {20, "color", "Kurvenhintergrund", ""},
-                {21, "color", "Farbe Messkurve 1", ""},
-                {22, "color", "Farbe Messkurve 2", ""},
-                {23, "color", "Farbe Messkurve 3", ""},
-                {24, "color", "Farbe Messkurve 4", ""},
-                {25, "color", "Rahmenfarbe", ""},
-                {26, "int", "Rahmenbreite", ""},
-                {28, "help", "", ""}},
-               30);
+                {9, "plaintext", "Name Kanal 1", ""},
+                {10, "plaintext", "Name Kanal 2", ""},
+                {11, "plaintext", "Name Kanal 3", ""},
+                {12, "plaintext", "Name Kanal 4", ""},
+                {13, "check", "Legende", "Zeigen"},
+                {15, "intpair", "Position", ""},
+                {16, "intpair", "Abmaße", ""},
+                {18, "real", "Abtastperiode/Sek", ""},
+                {20, "realpair", "Zeitskala X", ""},
+                {21, "realpair", "Werteskala Y", ""},
+                {22, "check", "Werteskala", "Y automatisch"},
+                {24, "intpair", "Skalenteilung", ""},
+                {26, "color", "Hintergrundfarbe", ""},
+                {27, "color", "Kurvenhintergrund", ""},
+                {28, "color", "Farbe Messkurve 1", ""},
+                {29, "color", "Farbe Messkurve 2", ""},
+                {30, "color", "Farbe Messkurve 3", ""},
+                {31, "color", "Farbe Messkurve 4", ""},
+                {32, "color", "Rahmenfarbe", ""},
+                {33, "int", "Rahmenbreite", ""},
+                {35, "help", "", ""}},
+               37);
     for (int index : {3, 4, 5, 6})
         EXPECT_EQ(sheet(TSGMultiTimeChart::kKindCode).Entries[static_cast<size_t>(index)]->palette().color(
                       QPalette::Window),

@@ -409,6 +409,9 @@ void TProgram::PlaceFromQuickView(const std::vector<TQuickPlacement>& placements
         element->SetSource(channel);
         element->SetName(placement.Name.empty() ? channel : placement.Name);
         element->SetShowName(true);
+        // A channel's range is not known beforehand: its chart follows the values.
+        if (auto* chart = dynamic_cast<TSGTimeChartBase*>(element))
+            chart->SetAutoScale(true);
         const QRect place = FreePlaces(taken, element->size(), 1, areaWidth).front();
         element->SetLeft(place.x());
         element->SetTop(place.y());

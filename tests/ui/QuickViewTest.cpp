@@ -189,6 +189,9 @@ TEST_F(QuickViewTest, AllAsTimeChartsLaysAGridAroundExistingInstruments) {
         std::string name;
         chart->GetName(name);
         EXPECT_EQ(name, chart->FSource);
+        bool automatic = false;
+        chart->GetAutoScale(automatic);
+        EXPECT_TRUE(automatic);
         for (size_t j = 0; j < i; ++j)
             EXPECT_FALSE(chart->geometry().intersects(now[j]->geometry())) << i << " " << j;
     }

@@ -56,12 +56,18 @@ long residentKb() {
     return resident * 4;
 }
 
+// The whole program as main() makes it, with its window shown.
+std::unique_ptr<TProgram> startProgram() {
+    auto program = std::make_unique<TProgram>();
+    program->Init();
+    program->CreateAbout();
+    program->MainForm->show();
+    return program;
+}
+
 void BM_StartUp(benchmark::State& state) {
     for (auto _ : state) {
-        auto program = std::make_unique<TProgram>();
-        program->Init();
-        program->CreateAbout();
-        program->MainForm->show();
+        auto program = startProgram();
         while (program->SecondInitRuns() == 0)
             QCoreApplication::processEvents();
         // Shutting down is not starting up.
@@ -226,10 +232,7 @@ void BM_ProgramIdleConnected(benchmark::State& state) {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
     for (auto _ : state) {
         state.PauseTiming();
-        auto program = std::make_unique<TProgram>();
-        program->Init();
-        program->CreateAbout();
-        program->MainForm->show();
+        auto program = startProgram();
         OpenFromCommandLine(*program, TCommandLine{QStringLiteral(SIGNALO_SOURCE_DIR "/examples/demo.sgnl")});
         // Loopback addresses and ports nobody else uses, set before anything connects.
         TPortList& ports = *program->PortList;

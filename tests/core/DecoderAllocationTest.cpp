@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 
 namespace {
@@ -30,15 +31,24 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-TEST(DecoderAllocationTest, DecodingNumbersAllocatesNothing) {
+// A channel table with instruments whose formulas are compiled and subscribed.
+struct TCompiledTable {
+    explicit TCompiledTable(std::initializer_list<TTestInstrument*> displays) {
+        for (TTestInstrument* display : displays)
+            instruments.Add(display);
+        CompileAll(terminal, instruments, tickList);
+    }
+
     TTerminal terminal;
-    TTestInstrument display("#5*2+1");
-    TTestInstrument other("min(#5;#6)");
     TInstrumentList instruments;
     TInstrumentList tickList;
-    instruments.Add(&display);
-    instruments.Add(&other);
-    CompileAll(terminal, instruments, tickList);
+};
+
+TEST(DecoderAllocationTest, DecodingNumbersAllocatesNothing) {
+    TTestInstrument display("#5*2+1");
+    TTestInstrument other("min(#5;#6)");
+    TCompiledTable table({&display, &other});
+    TTerminal& terminal = table.terminal;
     const char* commands[] = {"#5F12,3;", "#6F-1e3;", "#005F 7 ;", "#5Fbad;", "#7F1;"};
 
     allocations = 0;
@@ -56,12 +66,9 @@ TEST(DecoderAllocationTest, DecodingNumbersAllocatesNothing) {
 }
 
 TEST(DecoderAllocationTest, DecodingNumberLinesAllocatesNothing) {
-    TTerminal terminal;
     TTestInstrument display("#3*2");
-    TInstrumentList instruments;
-    TInstrumentList tickList;
-    instruments.Add(&display);
-    CompileAll(terminal, instruments, tickList);
+    TCompiledTable table({&display});
+    TTerminal& terminal = table.terminal;
     TNameChannels names;
     TLineDecoder decoder(TInputFormat::NumberLines, TFieldSeparator::Automatic, 1, names);
     const char* lines[] = {"1.5,2.25,370.5,4", "7;8,5;-9", "1e3 2 3", "x,y,12345678901234567890.5"};

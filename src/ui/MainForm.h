@@ -72,8 +72,9 @@ public:
     static constexpr int kTickIntervalMs = 400;
     static constexpr int kPassIntervalMs = 10;
     // While connected and nothing arrives for a fifth of a second, the pass looks only this
-    // often; the first pass that finds something goes back to kPassIntervalMs.
-    static constexpr int kIdlePassIntervalMs = 100;
+    // often (still twice per 400 ms tick, which shows the instruments); the first pass that finds
+    // something goes back to kPassIntervalMs.
+    static constexpr int kIdlePassIntervalMs = 200;
     static constexpr int kQuietPassesBeforeIdle = 20;
     static inline const QColor kSilver{192, 192, 192};
     static inline const QColor kStatusOutline{90, 90, 90};

@@ -839,7 +839,7 @@ TEST_F(MainWindowTest, ConsoleShowsChannelZeroFromARealUdpPort) {
     EXPECT_EQ(form().StatusFrame1->PenColor(), kYellow);
 }
 
-// Nothing arriving for a moment: the pass looks ten times a second instead of a hundred; the
+// Nothing arriving for a moment: the pass looks five times a second instead of a hundred; the
 // first line that arrives is shown and brings the quick pace back.
 TEST_F(MainWindowTest, AQuietConnectionPassesLessOftenUntilSomethingArrives) {
     removeDefaultPort();

@@ -1,5 +1,7 @@
-// Costs of the shell: starting the whole program beside a bare Qt window, and the 10 ms
-// connection pass while a device floods the console or the terminal over UDP.
+// Costs of the shell: starting the whole program beside a bare Qt window, the 10 ms
+// connection pass while a device floods the console or the terminal over UDP, and the whole
+// program connected with nothing arriving.
+#include "app/CommandLine.h"
 #include "app/Startup.h"
 #include "core/Console.h"
 #include "core/Term.h"
@@ -17,7 +19,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -29,6 +33,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <ctime>
 
 namespace {
 
@@ -50,12 +56,18 @@ long residentKb() {
     return resident * 4;
 }
 
+// The whole program as main() makes it, with its window shown.
+std::unique_ptr<TProgram> startProgram() {
+    auto program = std::make_unique<TProgram>();
+    program->Init();
+    program->CreateAbout();
+    program->MainForm->show();
+    return program;
+}
+
 void BM_StartUp(benchmark::State& state) {
     for (auto _ : state) {
-        auto program = std::make_unique<TProgram>();
-        program->Init();
-        program->CreateAbout();
-        program->MainForm->show();
+        auto program = startProgram();
         while (program->SecondInitRuns() == 0)
             QCoreApplication::processEvents();
         // Shutting down is not starting up.
@@ -195,5 +207,71 @@ void BM_TerminalFlood(benchmark::State& state) {
     runFlood(state, TView::Terminal);
 }
 BENCHMARK(BM_TerminalFlood)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double processCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A free UDP port on the loopback address, as the system hands one out.
+std::string freeLoopbackPort() {
+    TUdpSocket probe;
+    probe.Bind("127.0.0.1", "0");
+    return std::to_string(probe.LocalPort());
+}
+
+constexpr int kIdleSeconds = 10;
+
+// The whole program with the example project connected to its UDP ports where nothing arrives:
+// the share of one core the process takes for ten seconds (the connection pass, the tick, the
+// charts' sampling and the receive threads all included).
+void BM_ProgramIdleConnected(benchmark::State& state) {
+    QTemporaryDir settingsFolder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto program = startProgram();
+        OpenFromCommandLine(*program, TCommandLine{QStringLiteral(SIGNALO_SOURCE_DIR "/examples/demo.sgnl")});
+        // Loopback addresses and ports nobody else uses, set before anything connects.
+        TPortList& ports = *program->PortList;
+        for (int32_t i = 0; i < ports.Count(); ++i) {
+            if (auto* receiver = dynamic_cast<TUDPRecv*>(ports[i])) {
+                receiver->IP = "127.0.0.1";
+                receiver->Port = freeLoopbackPort();
+            } else if (auto* sender = dynamic_cast<TUDPSend*>(ports[i])) {
+                sender->IP = "127.0.0.1";
+                sender->Port = freeLoopbackPort();
+            }
+        }
+        program->MainForm->ButtonConnectClick();
+        const auto deadline = steady_clock::now() + std::chrono::seconds(5);
+        while (!program->Terminal->IsConnected() && steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!program->Terminal->IsConnected()) {
+            state.SkipWithError("could not connect");
+            return;
+        }
+        state.ResumeTiming();
+
+        const double cpuBefore = processCpuSeconds();
+        const auto wallBefore = steady_clock::now();
+        QEventLoop loop;
+        QTimer::singleShot(kIdleSeconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double cpu = processCpuSeconds() - cpuBefore;
+        const double wall = std::chrono::duration<double>(steady_clock::now() - wallBefore).count();
+
+        state.PauseTiming();
+        state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
+        state.counters["cpu_ms"] = cpu * 1000.0;
+        state.counters["instruments"] = program->InstrumentList->Count();
+        program->MainForm->ButtonDisconnectClick();
+        program.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ProgramIdleConnected)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

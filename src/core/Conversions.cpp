@@ -42,6 +42,53 @@ int32_t ParseChannelNumber(std::string_view text, bool& ok) {
     return static_cast<int32_t>(value);
 }
 
+namespace {
+
+// Plain decimals ("12,3", "-370.5", "42") in one pass: when the digits without the separator
+// fit 2^53 and at most 22 follow the separator, the digits and the power of ten are both exact
+// doubles, so the one division rounds exactly as from_chars does. Anything else (exponents,
+// more digits, a lone separator) is left to from_chars; false then.
+bool readPlainDecimal(std::string_view number, double& value) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr size_t kMaxDigits = 19; // 19 decimal digits always fit 64 bits
+    constexpr uint64_t kExactLimit = uint64_t{1} << 53;
+    const char* at = number.data();
+    const char* const end = at + number.size();
+    bool negative = false;
+    if (at != end && (*at == '+' || *at == '-')) {
+        negative = *at == '-';
+        ++at;
+    }
+    uint64_t digits = 0;
+    const char* const integerStart = at;
+    while (at != end && isDigit(*at))
+        digits = digits * 10 + static_cast<uint64_t>(*at++ - '0');
+    size_t count = static_cast<size_t>(at - integerStart);
+    size_t decimals = 0;
+    if (at != end) {
+        if (count == 0 || (*at != '.' && *at != ','))
+            return false;
+        const char* const fractionStart = ++at;
+        while (at != end && isDigit(*at) && count + decimals < kMaxDigits) {
+            digits = digits * 10 + static_cast<uint64_t>(*at++ - '0');
+            ++decimals;
+        }
+        if (at != end || decimals == 0 || at == fractionStart)
+            return false;
+    }
+    count += decimals;
+    if (count == 0 || count > kMaxDigits || digits > kExactLimit ||
+        decimals >= sizeof kPowersOfTen / sizeof kPowersOfTen[0])
+        return false;
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
 double TextToFloat(std::string_view text, bool& ok) {
     ok = false;
     size_t first = 0;
@@ -51,6 +98,11 @@ double TextToFloat(std::string_view text, bool& ok) {
     while (last > first && isBlank(text[last - 1]))
         --last;
     std::string_view number = text.substr(first, last - first);
+    double plain = 0.0;
+    if (readPlainDecimal(number, plain)) {
+        ok = true;
+        return plain;
+    }
     // A comma is a decimal point too: parse a copy with points then. Longer texts than a
     // command payload (255 characters) are never numbers we accept.
     constexpr size_t kMax = 512;

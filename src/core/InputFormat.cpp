@@ -22,6 +22,16 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
+// The first place at or after `start` that holds one of the (one or two) characters of `set`,
+// or npos. A plain loop: find_first_of asks memchr once per character of the line.
+size_t findAnyOf(std::string_view line, std::string_view set, size_t start) {
+    for (size_t i = start; i < line.size(); ++i)
+        for (const char separator : set)
+            if (line[i] == separator)
+                return i;
+    return std::string_view::npos;
+}
+
 // Splits a number line into its fields; calls onField(index, field) for each.
 template <typename OnField>
 void splitFields(std::string_view line, TFieldSeparator separator, OnField&& onField) {
@@ -29,7 +39,7 @@ void splitFields(std::string_view line, TFieldSeparator separator, OnField&& onF
     if (line.empty())
         return;
     if (separator == TFieldSeparator::Automatic) {
-        const bool columns = line.find_first_of(";\t") != std::string_view::npos;
+        const bool columns = findAnyOf(line, ";\t", 0) != std::string_view::npos;
         if (!columns) {
             // Commas and blanks: a comma with blanks around it, or a run of blanks, is one separator.
             int32_t index = 0;
@@ -87,7 +97,7 @@ void splitFields(std::string_view line, TFieldSeparator separator, OnField&& onF
     int32_t index = 0;
     size_t start = 0;
     for (;;) {
-        const size_t end = line.find_first_of(set, start);
+        const size_t end = findAnyOf(line, set, start);
         onField(index++, trimBlanks(line.substr(start, end == std::string_view::npos ? end : end - start)));
         if (end == std::string_view::npos)
             return;

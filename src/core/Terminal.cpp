@@ -30,12 +30,14 @@ bool isTypeLetter(char c) { return c == 'F' || c == 'S'; }
 
 TTerminal::TTerminal() : Channels(kChannelCount), FInterpreter(FStack, Channels.data()) { ResetChannels(); }
 
-void TTerminal::LockDecoder(const void* owner) {
-    // Decodes are short: spin, and after a while let the other thread run.
+void TTerminal::waitForDecoder(const void* owner) {
+    // Decodes are short: spin, and after a while let the other thread run. Only a free lock
+    // is tried, so that the waiting thread does not keep taking the line from the holder.
     unsigned spins = 0;
     for (;;) {
         const void* expected = nullptr;
-        if (FDecoderOwner.compare_exchange_weak(expected, owner, std::memory_order_acquire,
+        if (FDecoderOwner.load(std::memory_order_relaxed) == nullptr &&
+            FDecoderOwner.compare_exchange_weak(expected, owner, std::memory_order_acquire,
                                                 std::memory_order_relaxed))
             return;
         if (++spins < 64) {
@@ -45,8 +47,6 @@ void TTerminal::LockDecoder(const void* owner) {
         std::this_thread::yield();
     }
 }
-
-void TTerminal::UnlockDecoder() { FDecoderOwner.store(nullptr, std::memory_order_release); }
 
 void TTerminal::Decoder(std::string_view instruction, bool& processed) {
     processed = false;

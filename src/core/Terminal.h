@@ -37,9 +37,16 @@ public:
         FTickList = tickList;
     }
 
-    // The decoder lock: waits (spinning) until free, then takes it for `owner`.
-    void LockDecoder(const void* owner);
-    void UnlockDecoder();
+    // The decoder lock: waits (spinning) until free, then takes it for `owner`. Taken once per
+    // command, so the free case stays inline.
+    void LockDecoder(const void* owner) {
+        const void* expected = nullptr;
+        if (FDecoderOwner.compare_exchange_strong(expected, owner, std::memory_order_acquire,
+                                                  std::memory_order_relaxed))
+            return;
+        waitForDecoder(owner);
+    }
+    void UnlockDecoder() { FDecoderOwner.store(nullptr, std::memory_order_release); }
     const void* DecoderOwner() const { return FDecoderOwner.load(std::memory_order_acquire); }
 
     // Decodes one command into the table; the caller holds the decoder lock. `processed`
@@ -103,6 +110,7 @@ public:
     bool AliveOn = false;
 
 private:
+    void waitForDecoder(const void* owner);
     void finishConnect();
     // Takes the result of a retry once its ports are ready.
     void finishRetry();

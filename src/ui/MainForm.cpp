@@ -594,7 +594,8 @@ void TMainForm::SetTickTimer(bool running) {
 
 void TMainForm::SetConnectionPass(bool running) {
     if (running) {
-        FPassTimer.start();
+        FQuietPasses = 0;
+        FPassTimer.start(kPassIntervalMs);
         return;
     }
     FPassTimer.stop();
@@ -633,8 +634,10 @@ void TMainForm::RefreshTerminal() {
     if (!Links.Term || !Links.TerminalSheet)
         return;
     std::string page;
-    if (Links.Term->Refresh(page))
-        Links.TerminalSheet->ShowPage(page);
+    if (!Links.Term->Refresh(page))
+        return;
+    Links.TerminalSheet->ShowPage(page);
+    FPassShowed = true;
 }
 
 void TMainForm::ShowMessage(const std::string& message, TMessageClosed closed) {
@@ -658,11 +661,26 @@ void TMainForm::ShowMessage(const std::string& message, TMessageClosed closed) {
 
 void TMainForm::connectionPass() {
     const auto start = std::chrono::steady_clock::now();
+    FPassShowed = false;
     if (Links.Terminal)
         Links.Terminal->ConnectionPass();
     UpdateMonitorViews();
+    paceConnectionPass();
     if (PassTimed)
         PassTimed(std::chrono::steady_clock::now() - start);
+}
+
+void TMainForm::paceConnectionPass() {
+    // Connecting and waiting for a device keep the quick pace; so does a pass that showed news.
+    const bool quiet = !FPassShowed && connected() && !Links.Terminal->IsConnecting();
+    if (!quiet) {
+        FQuietPasses = 0;
+        if (FPassTimer.isActive() && FPassTimer.interval() != kPassIntervalMs)
+            FPassTimer.start(kPassIntervalMs);
+        return;
+    }
+    if (FQuietPasses < kQuietPassesBeforeIdle && ++FQuietPasses == kQuietPassesBeforeIdle && FPassTimer.isActive())
+        FPassTimer.start(kIdlePassIntervalMs);
 }
 
 void TMainForm::UpdateMonitorViews() {
@@ -670,6 +688,7 @@ void TMainForm::UpdateMonitorViews() {
         const uint64_t version = Links.Cons->Version();
         if (version != FShownConsoleVersion) {
             FShownConsoleVersion = version;
+            FPassShowed = true;
             Links.ConsoleSheet->ShowLines(Links.Cons->Lines());
         }
     }
@@ -677,6 +696,7 @@ void TMainForm::UpdateMonitorViews() {
         const uint64_t version = Links.Term->CommandVersion();
         if (version != FShownCommandVersion) {
             FShownCommandVersion = version;
+            FPassShowed = true;
             Links.TerminalSheet->ShowCommands(Links.Term->CommandRows());
         }
     }

@@ -71,6 +71,11 @@ public:
     static constexpr int kMinClientHeight = kSheetTop + 240;
     static constexpr int kTickIntervalMs = 400;
     static constexpr int kPassIntervalMs = 10;
+    // While connected and nothing arrives for a fifth of a second, the pass looks only this
+    // often (still twice per 400 ms tick, which shows the instruments); the first pass that finds
+    // something goes back to kPassIntervalMs.
+    static constexpr int kIdlePassIntervalMs = 200;
+    static constexpr int kQuietPassesBeforeIdle = 20;
     static inline const QColor kSilver{192, 192, 192};
     static inline const QColor kStatusOutline{90, 90, 90};
     static inline const QColor kGroupCaptionColor{104, 104, 104};
@@ -122,6 +127,7 @@ public:
 
     bool TickTimerActive() const { return FTickTimer.isActive(); }
     bool ConnectionPassActive() const { return FPassTimer.isActive(); }
+    int ConnectionPassInterval() const { return FPassTimer.interval(); }
     bool RetryTimerActive() const { return FRetryTimer.isActive(); }
 
     // Where the program keeps what it remembers between runs (not the project).
@@ -274,6 +280,8 @@ private:
     void updateConsoleFrame();
     // Shows why a connect failed under the status shape and as its tooltip; empty: nothing.
     bool connected() const;
+    // Slows the pass down after a quiet moment while connected, and speeds it up again at once.
+    void paceConnectionPass();
     // The status's tool tip: the connect error and the drop counts, a line each.
     void updateStatusToolTip();
 
@@ -285,6 +293,9 @@ private:
     static constexpr uint64_t kNeverShown = ~uint64_t{0};
     uint64_t FShownConsoleVersion = kNeverShown;
     uint64_t FShownCommandVersion = kNeverShown;
+    // The current pass showed something new; passes in a row that showed nothing.
+    bool FPassShowed = false;
+    int FQuietPasses = 0;
     QString FConnectError;
     QStringList FDropReports;
 };

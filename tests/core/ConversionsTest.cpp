@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -35,6 +41,42 @@ TEST_F(ConversionsTest, TextToFloatReadsBothSeparatorsAndRejectsTheRest) {
         EXPECT_EQ(ok, c.ok) << '"' << c.text << '"';
         EXPECT_DOUBLE_EQ(value, c.value) << '"' << c.text << '"';
     }
+}
+
+// Plain decimals take a shorter way than from_chars; every one must give the same bits.
+TEST_F(ConversionsTest, TextToFloatGivesFromCharsBitsForGeneratedDecimals) {
+    std::mt19937_64 random(20261217);
+    const char* signs[] = {"", "-", "+"};
+    int checked = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const int integerDigits = static_cast<int>(random() % 21);
+        const int fractionDigits = static_cast<int>(random() % 26);
+        std::string digits;
+        for (int k = 0; k < integerDigits + fractionDigits; ++k)
+            digits += static_cast<char>('0' + (k == 0 && random() % 4 != 0 ? 1 + random() % 9 : random() % 10));
+        std::string pointText = digits.substr(0, static_cast<size_t>(integerDigits));
+        if (fractionDigits > 0)
+            pointText += "." + digits.substr(static_cast<size_t>(integerDigits));
+        if (pointText.empty() || pointText.front() == '.')
+            continue;
+        double expected = 0.0;
+        const auto [end, error] = std::from_chars(pointText.data(), pointText.data() + pointText.size(), expected);
+        ASSERT_EQ(error, std::errc()) << pointText;
+        ASSERT_EQ(end, pointText.data() + pointText.size()) << pointText;
+        const std::string sign = signs[random() % 3];
+        if (sign == "-")
+            expected = -expected;
+        std::string commaText = pointText;
+        std::replace(commaText.begin(), commaText.end(), '.', ',');
+        for (const std::string& text : {sign + pointText, sign + commaText}) {
+            bool ok = false;
+            const double value = TextToFloat(text, ok);
+            ASSERT_TRUE(ok) << text;
+            ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected)) << text;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 300000);
 }
 
 TEST_F(ConversionsTest, TextToFloatIgnoresTheShownSeparator) {

@@ -1,13 +1,16 @@
-// Counts heap allocations while number commands are decoded: the receive path must not
+// Counts heap allocations while number commands and number lines are decoded: the receive path must not
 // allocate, so that a fast device cannot make the program slow down over time.
 #include "TestInstrument.h"
 #include "core/Formula.h"
+#include "core/InputFormat.h"
+#include "core/NameChannels.h"
 #include "core/Terminal.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 
 namespace {
@@ -28,17 +31,27 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-TEST(DecoderAllocationTest, DecodingNumbersAllocatesNothing) {
+// A channel table with instruments whose formulas are compiled and subscribed.
+struct TCompiledTable {
+    explicit TCompiledTable(std::initializer_list<TTestInstrument*> displays) {
+        for (TTestInstrument* display : displays)
+            instruments.Add(display);
+        CompileAll(terminal, instruments, tickList);
+    }
+
     TTerminal terminal;
-    TTestInstrument display("#5*2+1");
-    TTestInstrument other("min(#5;#6)");
     TInstrumentList instruments;
     TInstrumentList tickList;
-    instruments.Add(&display);
-    instruments.Add(&other);
-    CompileAll(terminal, instruments, tickList);
+};
+
+TEST(DecoderAllocationTest, DecodingNumbersAllocatesNothing) {
+    TTestInstrument display("#5*2+1");
+    TTestInstrument other("min(#5;#6)");
+    TCompiledTable table({&display, &other});
+    TTerminal& terminal = table.terminal;
     const char* commands[] = {"#5F12,3;", "#6F-1e3;", "#005F 7 ;", "#5Fbad;", "#7F1;"};
 
+    allocations = 0;
     counting = true;
     for (int i = 0; i < 100000; ++i) {
         bool processed = false;
@@ -50,6 +63,32 @@ TEST(DecoderAllocationTest, DecodingNumbersAllocatesNothing) {
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_DOUBLE_EQ(display.Value(), 15.0);
     EXPECT_DOUBLE_EQ(other.Value(), -1000.0);
+}
+
+TEST(DecoderAllocationTest, DecodingNumberLinesAllocatesNothing) {
+    TTestInstrument display("#3*2");
+    TCompiledTable table({&display});
+    TTerminal& terminal = table.terminal;
+    TNameChannels names;
+    TLineDecoder decoder(TInputFormat::NumberLines, TFieldSeparator::Automatic, 1, names);
+    const char* lines[] = {"1.5,2.25,370.5,4", "7;8,5;-9", "1e3 2 3", "x,y,12345678901234567890.5"};
+    int32_t stored = 0;
+
+    allocations = 0;
+    counting = true;
+    for (int i = 0; i < 100000; ++i) {
+        TDecoderLock lock(terminal, &terminal);
+        stored += decoder.DecodeLine(lines[i % 4], terminal);
+    }
+    counting = false;
+
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(stored, 25000 * (4 + 3 + 3 + 1));
+    // The last lines: "1e3 2 3", then only the third field of "x,y,...".
+    EXPECT_DOUBLE_EQ(terminal.Channel(1).Value, 1000.0);
+    EXPECT_DOUBLE_EQ(terminal.Channel(2).Value, 2.0);
+    EXPECT_DOUBLE_EQ(terminal.Channel(3).Value, 12345678901234567890.5);
+    EXPECT_DOUBLE_EQ(display.Value(), 12345678901234567890.5 * 2);
 }
 
 } // namespace

@@ -846,6 +846,37 @@ TEST_F(MainWindowTest, ConsoleShowsChannelZeroFromARealUdpPort) {
     EXPECT_EQ(form().StatusFrame1->PenColor(), kYellow);
 }
 
+// Nothing arriving for a moment: the pass looks five times a second instead of a hundred; the
+// first line that arrives is shown and brings the quick pace back.
+TEST_F(MainWindowTest, AQuietConnectionPassesLessOftenUntilSomethingArrives) {
+    removeDefaultPort();
+    TUDPRecv* receiver = addLoopbackReceiver();
+    clickTab(kTabConsole);
+    click(form().CheckBox2);
+    click(form().ButtonConnect2);
+    ASSERT_EQ(status(), QStringLiteral("Verbunden"));
+    EXPECT_EQ(form().ConnectionPassInterval(), TMainForm::kPassIntervalMs);
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form().ConnectionPassInterval() == TMainForm::kIdlePassIntervalMs; }, kWaitMs));
+    EXPECT_TRUE(form().ConnectionPassActive());
+
+    TUdpSocket device;
+    ASSERT_TRUE(device.SetRemote(kLoopback, receiver->Port));
+    ASSERT_TRUE(device.Send("#0SWach;"));
+    const QPlainTextEdit* memo = program->ConsoleSheet->Memo1;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return memoText(memo) == QStringLiteral("Wach"); }, kWaitMs))
+        << memoText(memo).toStdString();
+    EXPECT_EQ(form().ConnectionPassInterval(), TMainForm::kPassIntervalMs);
+
+    click(form().ButtonDisconnect2);
+    EXPECT_FALSE(form().ConnectionPassActive());
+    // A new connection starts at the quick pace.
+    click(form().ButtonConnect2);
+    ASSERT_EQ(status(), QStringLiteral("Verbunden"));
+    EXPECT_EQ(form().ConnectionPassInterval(), TMainForm::kPassIntervalMs);
+}
+
 TEST_F(MainWindowTest, WhatArrivedJustBeforeTheDisconnectIsStillShown) {
     clickTab(kTabConsole);
     click(form().CheckBox2);

@@ -37,12 +37,17 @@ TSGStringSend::TSGStringSend(TInstrumentHost& host) : TSGElement(host, kRecord) 
 }
 
 void TSGStringSend::UpdateCaption() {
+    // Appended piece by piece: GCC 12 warns wrongly about "=> " + std::string at -O2.
     std::string caption;
-    if (FShowName && !FName.empty())
-        caption = FName + " ";
-    if (FShowSource && !FSource.empty())
-        caption += "=> " + FSource;
-    FCaption->setText(QString::fromStdString(caption));
+    if (FShowName && !FName.empty()) {
+        caption = FName;
+        caption += ' ';
+    }
+    if (FShowSource && !FSource.empty()) {
+        caption += "=> ";
+        caption += FSource;
+    }
+    ShowCaption(*FCaption, QString::fromStdString(caption));
     // The line is there as soon as one flag asks for it, even while its text is empty.
     if (FShowName || FShowSource) {
         FCaptionHeight = TextHeightOf(FCaption->font());

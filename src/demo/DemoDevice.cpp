@@ -24,7 +24,7 @@ namespace {
 
 constexpr double kMaxRate = 10000.0;
 constexpr const char* kLoopback = "127.0.0.1";
-// The part of a datagram the program reads.
+// How much of a datagram the program reads.
 constexpr std::size_t kDatagramLook = 255;
 
 struct TFormatName {

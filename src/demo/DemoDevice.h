@@ -74,7 +74,7 @@ struct TDemoReading {
     double Ramp = 0.0;
     double Temperature = 0.0;
     bool State = false;
-    // Whether this tick also carries the once-a-second part.
+    // Whether this tick also carries the once-a-second values.
     bool Second = false;
     int64_t Seconds = 0;
     bool Lamp = false;

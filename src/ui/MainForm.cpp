@@ -581,9 +581,21 @@ void TMainForm::ProcessEvents() {
     QCoreApplication::processEvents();
 }
 
+bool TMainForm::ConnectedBefore() {
+    const QSettings settings(SettingsOrganization(), SettingsApplication());
+    return settings.value(ConnectedOnceKey(), false).toBool();
+}
+
 void TMainForm::SetTickTimer(bool running) {
     if (running) {
         FTickTimer.start();
+        // The values stream: the user has connected, which the start hint was there for.
+        if (!ConnectedBefore()) {
+            QSettings settings(SettingsOrganization(), SettingsApplication());
+            settings.setValue(ConnectedOnceKey(), true);
+            if (FirstConnected)
+                FirstConnected();
+        }
         return;
     }
     FTickTimer.stop();

@@ -414,7 +414,7 @@ TEST(DemoDevice, ReadsATextWithASemicolonAsTheProgramDoes) {
     framer.Feed("#9S" + std::string(252, 'z') + ";", take);
     framer.Feed("#9S" + std::string(251, 'z') + ";", take);
     EXPECT_EQ(framed, (std::vector<std::string>{"#9Sa;", "#9Sx#y;", "#9S" + std::string(251, 'z') + ";"}))
-        << "a \"#\" inside a command is part of it; 255 characters without \";\" are dropped";
+        << "a \"#\" inside a command belongs to it; 255 characters without \";\" are dropped";
 }
 
 // The commands form read by the program's channel table beside a line form read by the line

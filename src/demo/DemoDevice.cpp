@@ -86,8 +86,12 @@ struct TField {
     bool IsText = false;
 };
 
-TField numberField(int channel, double value) { return {channel, value, {}, false}; }
-TField textField(int channel, std::string text) { return {channel, 0.0, std::move(text), true}; }
+TField numberField(int channel, double value) {
+    return {channel, value, {}, false};
+}
+TField textField(int channel, std::string text) {
+    return {channel, 0.0, std::move(text), true};
+}
 
 // A line of the program's console, which breaks lines where the text has a backslash and an n.
 TField consoleLine(std::string_view text) {
@@ -177,8 +181,8 @@ std::vector<std::string> records(TDemoFormat format, const std::vector<TField>& 
                                             : numberCommand(field.Channel, field.Number));
         return commands;
     }
-    std::string line = format == TDemoFormat::Numbers ? numberLine(fields)
-                                                      : namedLine(fields, format == TDemoFormat::Json);
+    std::string line =
+        format == TDemoFormat::Numbers ? numberLine(fields) : namedLine(fields, format == TDemoFormat::Json);
     if (line.empty())
         return {};
     line += '\n';
@@ -315,24 +319,21 @@ std::string TDemoSignals::Status(double temperature) {
 }
 
 const char* DemoChannelName(int channel) {
-    switch (channel) {
-    case DemoChannel::kSine:
-        return "Sinus";
-    case DemoChannel::kRamp:
-        return "Rampe";
-    case DemoChannel::kTemperature:
-        return "Temperatur";
-    case DemoChannel::kState:
-        return "Zustand";
-    case DemoChannel::kStatus:
-        return "Status";
-    case DemoChannel::kLamp:
-        return "Lampe";
-    case DemoChannel::kAnswer:
-        return "Antwort";
-    default:
-        return nullptr;
-    }
+    struct TChannelName {
+        int Channel;
+        const char* Name;
+    };
+    static constexpr TChannelName kNames[] = {
+        {DemoChannel::kSine, "Sinus"},
+        {DemoChannel::kRamp, "Rampe"},
+        {DemoChannel::kTemperature, "Temperatur"},
+        {DemoChannel::kState, "Zustand"},
+        {DemoChannel::kStatus, "Status"},
+        {DemoChannel::kLamp, "Lampe"},
+        {DemoChannel::kAnswer, "Antwort"},
+    };
+    const auto found = std::ranges::find(kNames, channel, &TChannelName::Channel);
+    return found == std::end(kNames) ? nullptr : found->Name;
 }
 
 std::vector<std::string> DemoRecords(TDemoFormat format, const TDemoReading& reading) {
@@ -354,7 +355,8 @@ std::vector<std::string> DemoRecords(TDemoFormat format, const TDemoReading& rea
 
 std::string_view DemoDatagramCommand(std::string_view datagram, std::string& buffer) {
     buffer.assign(datagram.substr(0, kDatagramLook));
-    std::ranges::replace_if(buffer, [](char ch) { return static_cast<unsigned char>(ch) < 32; }, ' ');
+    std::ranges::replace_if(
+        buffer, [](char ch) { return static_cast<unsigned char>(ch) < 32; }, ' ');
     const std::string_view shown(buffer);
     const auto hash = shown.find('#');
     if (hash == std::string_view::npos)

@@ -96,8 +96,7 @@ std::string_view DemoDatagramCommand(std::string_view datagram, std::string& buf
 class TDemoFramer {
 public:
     // Calls onCommand(std::string_view) for every command `bytes` completes.
-    template <typename OnCommand>
-    void Feed(std::string_view bytes, OnCommand&& onCommand) {
+    template <typename OnCommand> void Feed(std::string_view bytes, OnCommand&& onCommand) {
         for (const char byte : bytes) {
             if (!FInFrame) {
                 if (byte == '#') {

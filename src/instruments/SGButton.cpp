@@ -87,7 +87,11 @@ void TSGButton::send(const char* payload) {
     FAnim = new TAnim(this, kAnimBarHeight, width());
     if (!Host().IsConnected() || !FFormulaValid || FChannels.Count() < 1)
         return;
-    Host().Send("#" + std::to_string(FChannels[0]) + payload);
+    // Appended piece by piece: GCC 12 warns wrongly about "#" + std::string at -O2.
+    std::string command(1, '#');
+    command += std::to_string(FChannels[0]);
+    command += payload;
+    Host().Send(command);
 }
 
 void TSGButton::SetDoubleNotify(const bool& value) {
@@ -150,8 +154,8 @@ void TSGButton::fitCaption() {
     option.rect = FButton->rect();
     const QRect contents = FButton->style()->subElementRect(QStyle::SE_PushButtonContents, &option, FButton);
     // The room the button leaves its text: inside its bevel, less the margin it keeps.
-    const int available =
-        std::max(1, contents.width() - FButton->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, FButton));
+    const int available = std::max(
+        1, contents.width() - FButton->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, FButton));
     QFont fitted;
     const QString shown = FitText(FCaptionText, ToQFont(FFont), available, fitted);
     if (FButton->font() != fitted)

@@ -146,8 +146,9 @@ void TSGNumericDisp::layoutLabels() {
     const int labelHeight = height() - 2 * frame;
     const QString caption = CaptionOf(*FCaption);
     // A caption wider than the display is cut to the display's width.
-    const int captionWidth =
-        caption.isEmpty() ? 0 : std::min(TextWidthOf(caption, FCaption->font()), std::max(0, width() - 2 * frame));
+    const int captionWidth = caption.isEmpty() ? 0
+                                               : std::min(TextWidthOf(caption, FCaption->font()),
+                                                          std::max(0, width() - 2 * frame));
     FCaption->setGeometry(frame, frame, captionWidth, labelHeight);
     const int valueWidth = std::max(0, width() - 2 * frame - captionWidth);
     FValueLabel->setGeometry(frame + captionWidth, frame, valueWidth, labelHeight);

@@ -69,7 +69,13 @@ void TSGStringSend::SendText() {
     if (!Host().IsConnected() || !FFormulaValid || FChannels.Count() < 1 || text.empty())
         return;
     // The text goes out as typed: a ";" or "#" in it is not escaped.
-    Host().Send("#" + std::to_string(FChannels[0]) + "S" + text + ";");
+    // Appended piece by piece: GCC 12 warns wrongly about "#" + std::string at -O2.
+    std::string command(1, '#');
+    command += std::to_string(FChannels[0]);
+    command += 'S';
+    command += text;
+    command += ';';
+    Host().Send(command);
 }
 
 void TSGStringSend::LayoutChildren() {

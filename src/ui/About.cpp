@@ -55,13 +55,16 @@ QString LicenceTextPlace() {
 }
 
 QString AboutText() {
-    QString text = QString::fromUtf8("Version: %1\nErstellt am: %2\n\n").arg(ProgramVersion(), ProgramBuildDate());
+    QString text =
+        QString::fromUtf8("Version: %1\nErstellt am: %2\n\n").arg(ProgramVersion(), ProgramBuildDate());
     text += QString::fromUtf8("Lizenz: GPL-3.0-or-later (GNU General Public License, Version 3 oder jede "
                               "spätere Version)\nLizenztext: %1\n\n")
                 .arg(LicenceTextPlace());
-    text += QString::fromUtf8("Verwendete Bibliotheken:\nQt %1 – LGPL-3.0\n").arg(QString::fromLatin1(qVersion()));
+    text += QString::fromUtf8("Verwendete Bibliotheken:\nQt %1 – LGPL-3.0\n")
+                .arg(QString::fromLatin1(qVersion()));
     for (const TLibrary& library : kLibraries)
-        text += QString::fromUtf8("%1 – %2\n").arg(QString::fromLatin1(library.Name), QString::fromLatin1(library.Licence));
+        text += QString::fromUtf8("%1 – %2\n")
+                    .arg(QString::fromLatin1(library.Name), QString::fromLatin1(library.Licence));
     text += QLatin1Char('\n');
     text += QString::fromUtf8(kDisclaimer);
     return text;

@@ -150,9 +150,10 @@ QString ExampleProjectFile() {
     return QFileInfo(source).isFile() ? source : QString();
 }
 
-std::optional<QString> CopyExampleProject(const QString& example, std::string_view content, const QString& folder,
-                                          QString& reason) {
-    const std::string first = folderName(folder) + QFile::encodeName(QFileInfo(example).fileName()).toStdString();
+std::optional<QString> CopyExampleProject(const QString& example, std::string_view content,
+                                          const QString& folder, QString& reason) {
+    const std::string first =
+        folderName(folder) + QFile::encodeName(QFileInfo(example).fileName()).toStdString();
     for (int number = 0;; ++number) {
         const std::string name = number == 0 ? first : NumberedName(first, number);
         const QString candidate = QFile::decodeName(QByteArray::fromStdString(name));

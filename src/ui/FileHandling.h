@@ -52,8 +52,8 @@ QString ExampleProjectFile();
 // the example's name, or the first free numbered name ("demo-1.sgnl") when a changed copy is
 // there already; an unchanged earlier copy is taken as it is. Nullopt with `reason` when the
 // copy cannot be written.
-std::optional<QString> CopyExampleProject(const QString& example, std::string_view content, const QString& folder,
-                                          QString& reason);
+std::optional<QString> CopyExampleProject(const QString& example, std::string_view content,
+                                          const QString& folder, QString& reason);
 
 // How one of the two file dialogs is set up.
 struct TDialogSettings {

@@ -65,8 +65,14 @@ TEST(CommandLineWithoutDisplay, AnswersHelpAndVersion) {
     const AnswerCase cases[] = {
         {"help", {QStringLiteral("--help")}, QStringLiteral("Usage: "), false},
         {"short help", {QStringLiteral("-h")}, QStringLiteral("Usage: "), false},
-        {"version", {QStringLiteral("--version")}, QStringLiteral("Signalo " SIGNALO_EXPECTED_VERSION "\n"), true},
-        {"help beside a file", {QStringLiteral("a.sgnl"), QStringLiteral("--help")}, QStringLiteral("Usage: "), false},
+        {"version",
+         {QStringLiteral("--version")},
+         QStringLiteral("Signalo " SIGNALO_EXPECTED_VERSION "\n"),
+         true},
+        {"help beside a file",
+         {QStringLiteral("a.sgnl"), QStringLiteral("--help")},
+         QStringLiteral("Usage: "),
+         false},
     };
     for (const AnswerCase& c : cases) {
         QProcess process;
@@ -82,7 +88,8 @@ TEST(CommandLineWithoutDisplay, AnswersHelpAndVersion) {
         }
         EXPECT_TRUE(output.startsWith(c.output)) << c.name << ": " << output.toStdString();
         EXPECT_TRUE(output.contains(QStringLiteral("[projekt.sgnl]"))) << c.name;
-        EXPECT_TRUE(output.contains(QString::fromUtf8("Projektdatei (*.sgnl), die beim Start geöffnet wird.")))
+        EXPECT_TRUE(
+            output.contains(QString::fromUtf8("Projektdatei (*.sgnl), die beim Start geöffnet wird.")))
             << c.name;
     }
 }

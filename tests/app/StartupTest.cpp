@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "FakeSerialDevices.h"
 #include "core/Console.h"
 #include "core/Conversions.h"
 #include "core/Term.h"
@@ -13,7 +14,6 @@
 #include "ports/ComPort.h"
 #include "ports/PortList.h"
 #include "project/FileLoad.h"
-#include "FakeSerialDevices.h"
 #include "ui/About.h"
 #include "ui/ConsoleSheet.h"
 #include "ui/InterfaceSheet.h"

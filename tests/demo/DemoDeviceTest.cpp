@@ -242,8 +242,8 @@ TEST(DemoDevice, SendsEachLineFormOneLineADatagram) {
                                                           {"json", TInputFormat::JsonLines}};
     for (const auto& [name, inputFormat] : forms) {
         ProgramSide program;
-        DemoProcess device({"--no-serial", "--send-port", program.port(), "--receive-port", "0", "--rate", "50",
-                            "--format", name});
+        DemoProcess device({"--no-serial", "--send-port", program.port(), "--receive-port", "0", "--rate",
+                            "50", "--format", name});
         ASSERT_TRUE(device.started());
         ASSERT_TRUE(WaitUntil(
             [&] {
@@ -262,7 +262,8 @@ TEST(DemoDevice, SendsEachLineFormOneLineADatagram) {
         for (const std::string& datagram : program.Commands) {
             EXPECT_TRUE(datagram.ends_with('\n') && std::ranges::count(datagram, '\n') == 1) << datagram;
             int32_t values = 0;
-            decoder.Feed(datagram, true, terminal, [&](std::string_view, int32_t stored) { values += stored; });
+            decoder.Feed(datagram, true, terminal,
+                         [&](std::string_view, int32_t stored) { values += stored; });
             EXPECT_GE(values, 4) << name << ": " << datagram;
         }
         const std::string sent = device.readMatch(R"(sent (\d+) lines, received 0$)");
@@ -346,11 +347,14 @@ TEST(DemoDevice, ReadsItsOptionsAndNamesEveryMistake) {
         {"value on a switch", {"--no-serial=yes"}, "--no-serial takes no value"},
         {"unknown", {"--fast"}, "unknown option '--fast'"},
         {"tiny rate", {"--rate", "1e-10"}, ""},
-        {"rate above the bound", {"--rate", "10001"},
+        {"rate above the bound",
+         {"--rate", "10001"},
          "--rate takes commands a second above 0 and up to 10000, not '10001'"},
         {"long run", {"--seconds", "1e10"}, ""},
         {"endless time", {"--seconds", "inf"}, "--seconds takes a time above 0, not 'inf'"},
-        {"every format", {"--format", "commands", "--format=numbers", "--format", "names", "--format=json"}, ""},
+        {"every format",
+         {"--format", "commands", "--format=numbers", "--format", "names", "--format=json"},
+         ""},
         {"unknown format", {"--format", "csv"}, "--format takes commands, numbers, names or json, not 'csv'"},
         {"format without value", {"--format"}, "--format needs a value"},
     };
@@ -401,7 +405,8 @@ TEST(DemoDevice, ReadsATextWithASemicolonAsTheProgramDoes) {
 
     std::string buffer;
     EXPECT_EQ(DemoDatagramCommand("#9Sa;b;", buffer), "#9Sa;");
-    EXPECT_EQ(DemoDatagramCommand("xx#9Sa\nb;#9Sc;", buffer), "#9Sa b;") << "control characters read as blanks";
+    EXPECT_EQ(DemoDatagramCommand("xx#9Sa\nb;#9Sc;", buffer), "#9Sa b;")
+        << "control characters read as blanks";
     EXPECT_EQ(DemoDatagramCommand("#9Sa", buffer), "");
     EXPECT_EQ(DemoDatagramCommand(std::string(255, 'x') + "#9Sa;", buffer), "")
         << "only the first 255 characters are read";
@@ -506,14 +511,16 @@ TEST_P(DemoLineFormats, SendTheSameValuesAsTheCommands) {
     // Negative and fractional values, a state going on and off, both status texts a name:value
     // line can carry, the lamp on and off.
     const TDemoReading readings[] = {
-        reading(-9.875, 12.5, 20.25, false, true, false), reading(3.125, 13.0, 20.5, true, false, false),
-        reading(10.0, 99.999, 23.75, true, true, true),   reading(-0.001, 0.0, 23.5, false, false, true),
+        reading(-9.875, 12.5, 20.25, false, true, false),
+        reading(3.125, 13.0, 20.5, true, false, false),
+        reading(10.0, 99.999, 23.75, true, true, true),
+        reading(-0.001, 0.0, 23.5, false, false, true),
     };
     for (size_t i = 0; i < std::size(readings); ++i) {
         pair.feed([&](TDemoFormat format) { return DemoRecords(format, readings[i]); });
         const std::string where = std::string(c.name) + ", reading " + std::to_string(i);
-        for (const int32_t channel : {DemoChannel::kSine, DemoChannel::kRamp, DemoChannel::kTemperature,
-                                      DemoChannel::kState})
+        for (const int32_t channel :
+             {DemoChannel::kSine, DemoChannel::kRamp, DemoChannel::kTemperature, DemoChannel::kState})
             pair.expectSame(channel, where);
         for (const int32_t channel : c.carried)
             if (channel != DemoChannel::kAnswer)
@@ -600,7 +607,8 @@ TEST(DemoDevice, WritesEachFormAsTheProgramReadsIt) {
 
     bool lamp = false;
     EXPECT_EQ(DemoAnswer("#9S\"a\\b\" c;", lamp, TDemoFormat::Json),
-              std::vector<std::string>{R"({"Antwort":"\"a\\b\" c"})" "\n"});
+              std::vector<std::string>{R"({"Antwort":"\"a\\b\" c"})"
+                                       "\n"});
     EXPECT_EQ(DemoAnswer("#9Sa b;", lamp, TDemoFormat::Names), std::vector<std::string>{});
     EXPECT_EQ(DemoAnswer("#9Sa b;", lamp, TDemoFormat::Numbers), std::vector<std::string>{});
     EXPECT_EQ(DemoAnswer("#13F1;", lamp, TDemoFormat::Numbers),

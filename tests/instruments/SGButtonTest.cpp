@@ -292,7 +292,8 @@ TEST_F(ButtonTest, ACaptionShrinksToFitAndIsCutWithAnEllipsisOnlyBelowTheSmalles
 
     button->SetName("Pumpe");
     EXPECT_EQ(button->FButton->text(), QStringLiteral("Pumpe"));
-    EXPECT_EQ(QFontInfo(button->FButton->font()).pixelSize(), fullPixels) << "a caption that fits keeps its size";
+    EXPECT_EQ(QFontInfo(button->FButton->font()).pixelSize(), fullPixels)
+        << "a caption that fits keeps its size";
     EXPECT_EQ(button->FButton->toolTip(), QString());
 
     const QString medium = QStringLiteral("Pumpe Nord 2");
@@ -324,7 +325,8 @@ TEST_F(ButtonTest, ACaptionShrinksToFitAndIsCutWithAnEllipsisOnlyBelowTheSmalles
     EXPECT_EQ(button->FButton->toolTip(), QString());
     button->SetName(medium.toStdString());
     button->SetWidth(400);
-    EXPECT_EQ(QFontInfo(button->FButton->font()).pixelSize(), fullPixels) << "a wider button takes the size back";
+    EXPECT_EQ(QFontInfo(button->FButton->font()).pixelSize(), fullPixels)
+        << "a wider button takes the size back";
 }
 
 } // namespace

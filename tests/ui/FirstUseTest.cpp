@@ -3,10 +3,10 @@
 // back where it was left.
 #include "ProgramFixture.h"
 #include "instruments/SGNumericDisp.h"
+#include "instruments/Shape.h"
 #include "ports/ComPort.h"
 #include "ui/IconButton.h"
 #include "ui/InterfaceSheet.h"
-#include "instruments/Shape.h"
 #include "ui/RunSheet.h"
 #include "ui/SheetSelect.h"
 #include "ui/Translations.h"
@@ -112,9 +112,10 @@ TEST_F(FirstUseTest, TheStartHintShowsUntilTheFirstConnect) {
     ProgramTest::SetUp();
     QLabel* hint = program->RunSheet->StartHint;
     ASSERT_TRUE(hint->isVisible());
-    EXPECT_EQ(hint->text(), QString::fromUtf8("Ausprobieren: signalo-demo starten, unter „Über Signalo“ das "
-                                              "Beispielprojekt öffnen, „Verbinden“ – oder auf „Schnittstelle“ "
-                                              "den seriellen Port wählen."));
+    EXPECT_EQ(hint->text(),
+              QString::fromUtf8("Ausprobieren: signalo-demo starten, unter „Über Signalo“ das "
+                                "Beispielprojekt öffnen, „Verbinden“ – oder auf „Schnittstelle“ "
+                                "den seriellen Port wählen."));
     form().resize(TMainForm::kMinClientWidth, TMainForm::kMinClientHeight);
     QCoreApplication::processEvents();
     EXPECT_LE(hint->fontMetrics().horizontalAdvance(hint->text()), hint->contentsRect().width())

@@ -21,7 +21,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -930,11 +930,14 @@ TEST_F(MainWindowTest, TheInfoButtonShowsTheAboutWindowNonModal) {
     const QStringList lines = memoText(about->Memo1).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 11);
     EXPECT_EQ(lines[0], QStringLiteral("Version: " SIGNALO_EXPECTED_VERSION));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Erstellt am: \\d\\d\\.\\d\\d\\.20\\d\\d$")).match(lines[1]).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Erstellt am: \\d\\d\\.\\d\\d\\.20\\d\\d$"))
+                    .match(lines[1])
+                    .hasMatch())
         << lines[1].toStdString();
     EXPECT_NE(lines[1], QStringLiteral("Erstellt am: 04.03.2016"));
-    EXPECT_EQ(lines[3], QString::fromUtf8("Lizenz: GPL-3.0-or-later (GNU General Public License, Version 3 oder jede "
-                                          "spätere Version)"));
+    EXPECT_EQ(lines[3],
+              QString::fromUtf8("Lizenz: GPL-3.0-or-later (GNU General Public License, Version 3 oder jede "
+                                "spätere Version)"));
     ASSERT_TRUE(lines[4].startsWith(QStringLiteral("Lizenztext: "))) << lines[4].toStdString();
     QFile licence(lines[4].mid(12));
     ASSERT_TRUE(licence.open(QIODevice::ReadOnly)) << lines[4].toStdString();

@@ -4,6 +4,7 @@
 #include "ui/FileHandling.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
 
 void DescribeCommandLine(QCommandLineParser& parser) {
@@ -16,6 +17,20 @@ void DescribeCommandLine(QCommandLineParser& parser) {
     parser.addPositionalArgument(QStringLiteral("projekt"),
                                  QString::fromUtf8("Projektdatei (*.sgnl), die beim Start geöffnet wird."),
                                  QStringLiteral("[projekt.sgnl]"));
+}
+
+void AnswerWithoutDisplay(int argc, char* argv[]) {
+    // A program object without windows, gone again before the one with windows is made.
+    const QCoreApplication plain(argc, argv);
+    QCommandLineParser parser;
+    DescribeCommandLine(parser);
+    // An unknown option here may be one of the toolkit's (-platform, -style); the full reading
+    // decides about it.
+    parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
 }
 
 TCommandLine ReadCommandLine(const QCommandLineParser& parser) {

@@ -10,13 +10,15 @@
 #include "instruments/SGAnalogDisp.h"
 #include "instruments/SGButton.h"
 #include "instruments/SGFileRec.h"
-#include "instruments/SGled.h"
 #include "instruments/SGMultiTimeChart.h"
 #include "instruments/SGNumericDisp.h"
 #include "instruments/SGRemoteLabel.h"
 #include "instruments/SGStringSend.h"
 #include "instruments/SGTimeChart.h"
+#include "instruments/SGled.h"
+#include "ports/ComPort.h"
 #include "ports/PortList.h"
+#include "ports/SerialDevices.h"
 #include "project/FileLoad.h"
 #include "project/PortSections.h"
 #include "ui/About.h"
@@ -179,7 +181,15 @@ void TProgram::Init() {
 
     // 10. One serial port with its defaults, with its box on the interface sheet.
     PortList->SetBoxFactory([sheet = InterfaceSheet](TSGPort& port) { return sheet->MakeBox(port); });
-    PortList->AddComPort();
+    // Its line is the first serial device present; the old default only when there is none.
+    if (TComPort* serial = PortList->AddComPort()) {
+        if (SerialDevices)
+            serial->Devices = SerialDevices;
+        if (serial->Devices)
+            if (const std::vector<TSerialDevice> present = serial->Devices->List(); !present.empty())
+                serial->PortName = present.front().Name;
+    }
+    InterfaceSheet->UpdateView();
     InterfaceSheet->HideSettings();
 
     // 11. The instrument lists (made with copy and paste) and the instruments' view of the program.
@@ -312,6 +322,10 @@ void TProgram::Init() {
     // An undone stacking step changes no setting, only the order of the file.
     QObject::connect(&History->Stack(), &QUndoStack::indexChanged, MainForm.get(), projectChanged);
     InterfaceSheet->Changed = projectChanged;
+
+    // The hint for a user who never connected, until the first connect.
+    RunSheet->SetStartHintVisible(!TMainForm::ConnectedBefore());
+    MainForm->FirstConnected = [sheet = RunSheet] { sheet->SetStartHintVisible(false); };
 
     // 17. The pictures of the two arrow buttons of the run page.
     const int side = MainForm->BitBtnRecvSimu->width() - 4;
@@ -461,4 +475,10 @@ void TProgram::CreateAbout() {
     FormAbout = new TFormAbout(MainForm.get());
     FormAbout->hide();
     MainForm->Links.FormAbout = FormAbout;
+    // The example is opened as a copy in the user's documents folder: the installed one lies in
+    // a folder the user cannot write, where its recorder could not record.
+    if (const QString example = ExampleProjectFile(); !example.isEmpty())
+        FormAbout->SetOpenExample([this, example] {
+            FileHandling->OpenExample(example, QString::fromStdString(DocumentsFolder()));
+        });
 }

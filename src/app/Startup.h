@@ -25,6 +25,7 @@ class TPortList;
 class TPropertyForm;
 class TRecovery;
 class TRunSheet;
+class TSerialDevices;
 class TSheetSelect;
 class TTabBar;
 class TTerm;
@@ -99,6 +100,10 @@ public:
     TPropertyForm* PropertyForm = nullptr;
     TEditPanel* EditPanel = nullptr;
     TFormAbout* FormAbout = nullptr;
+
+    // The serial devices present, asked for the start-up serial port's name; set before Init to
+    // replace the system's (a test's fake). Empty: the system's.
+    std::shared_ptr<TSerialDevices> SerialDevices;
 
 private:
     // Files the kind's sheet under its code, its section with its factory, and its add button.

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/ExitSignals.h"
 #include "app/Startup.h"
+#include "ui/About.h"
 #include "ui/MainForm.h"
 #include "ui/Translations.h"
 #include "ui/WindowPlacement.h"
@@ -32,7 +33,8 @@ void reserveWindowThreadStack() {
 int main(int argc, char* argv[]) {
     reserveWindowThreadStack();
     QApplication::setApplicationName(QStringLiteral("Signalo"));
-    QApplication::setApplicationVersion(QStringLiteral(SIGNALO_VERSION));
+    QApplication::setApplicationVersion(ProgramVersion());
+    AnswerWithoutDisplay(argc, argv);
     QApplication application(argc, argv);
     InstallGermanQtTexts();
     QCommandLineParser parser;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <numbers>
 #include <utility>
 
@@ -23,8 +24,19 @@ namespace {
 
 constexpr double kMaxRate = 10000.0;
 constexpr const char* kLoopback = "127.0.0.1";
-// The protocol's longest command; a longer serial frame is dropped.
-constexpr std::size_t kMaxCommand = 255;
+// How much of a datagram the program reads.
+constexpr std::size_t kDatagramLook = 255;
+
+struct TFormatName {
+    TDemoFormat Format;
+    std::string_view Name;
+};
+constexpr TFormatName kFormatNames[] = {
+    {TDemoFormat::Commands, "commands"},
+    {TDemoFormat::Numbers, "numbers"},
+    {TDemoFormat::Names, "names"},
+    {TDemoFormat::Json, "json"},
+};
 
 bool parseNumber(std::string_view text, double& value) {
     if (text.empty())
@@ -66,11 +78,115 @@ std::string textCommand(int channel, std::string_view text) {
     return command(channel, 'S', text);
 }
 
+// One value of a record: a number or a text for a channel.
+struct TField {
+    int Channel = 0;
+    double Number = 0.0;
+    std::string Text;
+    bool IsText = false;
+};
+
+TField numberField(int channel, double value) {
+    return {channel, value, {}, false};
+}
+TField textField(int channel, std::string text) {
+    return {channel, 0.0, std::move(text), true};
+}
+
 // A line of the program's console, which breaks lines where the text has a backslash and an n.
-std::string consoleLine(std::string_view text) {
+TField consoleLine(std::string_view text) {
     std::string line(text);
     line += "\\n";
-    return command(DemoChannel::kConsole, 'S', line);
+    return textField(DemoChannel::kConsole, line);
+}
+
+std::string jsonString(std::string_view text) {
+    std::string quoted(1, '"');
+    for (const char ch : text) {
+        if (ch == '"' || ch == '\\') {
+            quoted += '\\';
+            quoted += ch;
+        } else if (static_cast<unsigned char>(ch) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(ch));
+            quoted += escape;
+        } else {
+            quoted += ch;
+        }
+    }
+    quoted += '"';
+    return quoted;
+}
+
+// A name:value line splits at blanks, commas and tabs, so a text holding one has no place there.
+bool fitsNameValue(std::string_view text) {
+    return !text.empty() && text.find_first_of(" ,\t") == std::string_view::npos;
+}
+
+// "2.500,40.100": each number at its channel's place from channel 1 on, an empty field where a
+// channel has nothing (the program leaves that channel as it is).
+std::string numberLine(const std::vector<TField>& fields) {
+    int last = 0;
+    for (const TField& field : fields)
+        if (!field.IsText)
+            last = std::max(last, field.Channel);
+    if (last == 0)
+        return {};
+    std::vector<const TField*> places(static_cast<std::size_t>(last) + 1, nullptr);
+    for (const TField& field : fields)
+        if (!field.IsText && field.Channel >= 1)
+            places[static_cast<std::size_t>(field.Channel)] = &field;
+    std::string line;
+    for (int channel = 1; channel <= last; ++channel) {
+        if (channel > 1)
+            line += ',';
+        if (const TField* field = places[static_cast<std::size_t>(channel)])
+            line += number(field->Number);
+    }
+    return line;
+}
+
+// "Sinus:2.500 Rampe:40.100" or {"Sinus":2.500,"Rampe":40.100}.
+std::string namedLine(const std::vector<TField>& fields, bool json) {
+    std::string line;
+    for (const TField& field : fields) {
+        const char* name = DemoChannelName(field.Channel);
+        if (!name || (!json && field.IsText && !fitsNameValue(field.Text)))
+            continue;
+        if (!line.empty())
+            line += json ? ',' : ' ';
+        if (json) {
+            line += jsonString(name);
+            line += ':';
+            line += field.IsText ? jsonString(field.Text) : number(field.Number);
+        } else {
+            line += name;
+            line += ':';
+            line += field.IsText ? field.Text : number(field.Number);
+        }
+    }
+    if (json && !line.empty()) {
+        line.insert(line.begin(), '{');
+        line += '}';
+    }
+    return line;
+}
+
+// The records that carry `fields` in `format`: a command each, or one line with its LF.
+std::vector<std::string> records(TDemoFormat format, const std::vector<TField>& fields) {
+    if (format == TDemoFormat::Commands) {
+        std::vector<std::string> commands;
+        for (const TField& field : fields)
+            commands.push_back(field.IsText ? textCommand(field.Channel, field.Text)
+                                            : numberCommand(field.Channel, field.Number));
+        return commands;
+    }
+    std::string line =
+        format == TDemoFormat::Numbers ? numberLine(fields) : namedLine(fields, format == TDemoFormat::Json);
+    if (line.empty())
+        return {};
+    line += '\n';
+    return {line};
 }
 
 void closeHandle(int& handle) {
@@ -92,8 +208,8 @@ std::optional<TDemoOptions> ParseDemoOptions(const std::vector<std::string>& arg
             name.resize(equals);
             hasValue = true;
         }
-        const bool takesValue =
-            name == "--send-port" || name == "--receive-port" || name == "--rate" || name == "--seconds";
+        const bool takesValue = name == "--send-port" || name == "--receive-port" || name == "--rate" ||
+                                name == "--seconds" || name == "--format";
         if (takesValue && !hasValue) {
             if (i + 1 >= arguments.size()) {
                 error = name + " needs a value";
@@ -124,6 +240,13 @@ std::optional<TDemoOptions> ParseDemoOptions(const std::vector<std::string>& arg
                 error = "--rate takes commands a second above 0 and up to 10000, not '" + value + "'";
                 return std::nullopt;
             }
+        } else if (name == "--format") {
+            const auto found = std::ranges::find(kFormatNames, value, &TFormatName::Name);
+            if (found == std::end(kFormatNames)) {
+                error = "--format takes commands, numbers, names or json, not '" + value + "'";
+                return std::nullopt;
+            }
+            options.Format = found->Format;
         } else if (name == "--seconds") {
             if (!parseNumber(value, options.Seconds) || options.Seconds <= 0.0) {
                 error = "--seconds takes a time above 0, not '" + value + "'";
@@ -157,9 +280,17 @@ Options:
   --rate R          commands a second on each of channels 1 to 4 (default 20)
   --seconds S       stop after S seconds (default: run until Ctrl+C)
   --no-serial       no pseudo-terminal, UDP only
+  --format F        how the signals are sent (default commands):
+                      commands  the program's commands, "#1F2.500;"
+                      numbers   number lines, "2.500,40.100,..." (channels 1 to 4, and the
+                                lamp at the 14th place once a second)
+                      names     name:value lines, "Sinus:2.500 Rampe:40.100 ..."
+                      json      JSON lines, {"Sinus":2.500,"Rampe":40.100,...}
+                    one line a tick, ending in LF; over UDP one line a datagram. Only the
+                    commands form carries the console lines; number lines carry no texts.
   --help            show this text
 
-On stopping it prints one line: the commands it sent and the commands it received.
+On stopping (Ctrl+C, kill, a closed terminal or a closed output) it prints one line: the commands it sent and the commands it received.
 )";
 }
 
@@ -187,17 +318,69 @@ std::string TDemoSignals::Status(double temperature) {
     return "Temperatur stabil";
 }
 
-std::vector<std::string> DemoAnswer(std::string_view command, bool& lamp) {
+const char* DemoChannelName(int channel) {
+    struct TChannelName {
+        int Channel;
+        const char* Name;
+    };
+    static constexpr TChannelName kNames[] = {
+        {DemoChannel::kSine, "Sinus"},
+        {DemoChannel::kRamp, "Rampe"},
+        {DemoChannel::kTemperature, "Temperatur"},
+        {DemoChannel::kState, "Zustand"},
+        {DemoChannel::kStatus, "Status"},
+        {DemoChannel::kLamp, "Lampe"},
+        {DemoChannel::kAnswer, "Antwort"},
+    };
+    const auto found = std::ranges::find(kNames, channel, &TChannelName::Channel);
+    return found == std::end(kNames) ? nullptr : found->Name;
+}
+
+std::vector<std::string> DemoRecords(TDemoFormat format, const TDemoReading& reading) {
+    std::vector<TField> fields{numberField(DemoChannel::kSine, reading.Sine),
+                               numberField(DemoChannel::kRamp, reading.Ramp),
+                               numberField(DemoChannel::kTemperature, reading.Temperature),
+                               numberField(DemoChannel::kState, reading.State ? 1.0 : 0.0)};
+    if (reading.Second) {
+        fields.push_back(textField(DemoChannel::kStatus, TDemoSignals::Status(reading.Temperature)));
+        fields.push_back(numberField(DemoChannel::kLamp, reading.Lamp ? 1.0 : 0.0));
+        char line[96];
+        std::snprintf(line, sizeof line, "Demo-Gerät: %lld s, %.1f °C, %lld Befehle gesendet",
+                      static_cast<long long>(reading.Seconds), reading.Temperature,
+                      static_cast<long long>(reading.Sent));
+        fields.push_back(consoleLine(line));
+    }
+    return records(format, fields);
+}
+
+std::string_view DemoDatagramCommand(std::string_view datagram, std::string& buffer) {
+    buffer.assign(datagram.substr(0, kDatagramLook));
+    std::ranges::replace_if(
+        buffer, [](char ch) { return static_cast<unsigned char>(ch) < 32; }, ' ');
+    const std::string_view shown(buffer);
+    const auto hash = shown.find('#');
+    if (hash == std::string_view::npos)
+        return {};
+    const auto semicolon = shown.find(';', hash + 1);
+    if (semicolon == std::string_view::npos)
+        return {};
+    return shown.substr(hash, semicolon - hash + 1);
+}
+
+std::vector<std::string> DemoAnswer(std::string_view command, bool& lamp, TDemoFormat format) {
+    if (const auto semicolon = command.find(';'); semicolon != std::string_view::npos)
+        command = command.substr(0, semicolon + 1);
     if (command == "#13F1;") {
         lamp = !lamp;
-        return {numberCommand(DemoChannel::kLamp, lamp ? 1.0 : 0.0),
-                consoleLine(lamp ? "Lampe an" : "Lampe aus")};
+        return records(format, {numberField(DemoChannel::kLamp, lamp ? 1.0 : 0.0),
+                                consoleLine(lamp ? "Lampe an" : "Lampe aus")});
     }
     constexpr std::string_view textPrefix = "#9S";
     if (command.starts_with(textPrefix) && command.ends_with(';')) {
         const std::string_view text =
             command.substr(textPrefix.size(), command.size() - textPrefix.size() - 1);
-        return {textCommand(DemoChannel::kAnswer, text), consoleLine("Empfangen: " + std::string(text))};
+        return records(format, {textField(DemoChannel::kAnswer, std::string(text)),
+                                consoleLine("Empfangen: " + std::string(text))});
     }
     return {};
 }
@@ -257,35 +440,32 @@ bool TDemoDevice::Open(std::string& error) {
 void TDemoDevice::Run(const std::atomic<bool>& stop) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    const auto period = std::chrono::duration<double>(1.0 / FOptions.Rate);
+    // The schedule is kept in seconds as doubles: a tick count over a tiny rate, or a long run,
+    // is far beyond what the clock's nanosecond count holds.
     const bool bounded = FOptions.Seconds > 0.0;
-    const auto end =
-        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(FOptions.Seconds));
-
-    auto due = [&] {
-        return start + std::chrono::duration_cast<Clock::duration>(period * static_cast<double>(FTicks));
-    };
+    // Tick n (from 1) is due n periods after the start.
+    auto due = [&] { return static_cast<double>(FTicks + 1) / FOptions.Rate; };
     while (!stop.load()) {
-        auto now = Clock::now();
-        if (bounded && now >= end)
+        const double now = std::chrono::duration<double>(Clock::now() - start).count();
+        if (bounded && now >= FOptions.Seconds)
             break;
         if (now >= due()) {
-            tick(std::chrono::duration<double>(now - start).count());
             ++FTicks;
+            tick(now);
             // After a long stall (a suspended terminal) the device goes on from now rather
             // than catching up in a burst.
-            if (now - due() > std::chrono::seconds(1))
-                FTicks = static_cast<int64_t>(std::chrono::duration<double>(now - start) / period) + 1;
+            if (now - due() > 1.0)
+                FTicks = static_cast<int64_t>(std::floor(now * FOptions.Rate));
             continue;
         }
-        auto until = std::min(due(), now + std::chrono::milliseconds(100));
-        if (bounded && end < until)
-            until = end;
+        double until = std::min(due(), now + 0.1);
+        if (bounded)
+            until = std::min(until, FOptions.Seconds);
         // Rounded up, so that the device does not wake early and spin.
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+        const int wait = static_cast<int>(std::ceil((until - now) * 1000.0));
         pollfd handles[2] = {{FSocket, POLLIN, 0}, {FMaster, POLLIN, 0}};
         const nfds_t count = FMaster >= 0 ? 2 : 1;
-        if (::poll(handles, count, static_cast<int>(wait.count())) <= 0)
+        if (::poll(handles, count, std::max(wait, 0)) <= 0)
             continue;
         if (handles[0].revents & POLLIN)
             receiveUdp();
@@ -298,23 +478,20 @@ void TDemoDevice::tick(double t) {
     // A small jitter for the temperature, the same on every run.
     FNoise = FNoise * 1664525u + 1013904223u;
     const double noise = (static_cast<double>(FNoise >> 8) / static_cast<double>(1u << 24) - 0.5) * 0.2;
-    const double temperature = TDemoSignals::Temperature(t, noise);
-    send(numberCommand(DemoChannel::kSine, TDemoSignals::Sine(t)));
-    send(numberCommand(DemoChannel::kRamp, TDemoSignals::Ramp(t)));
-    send(numberCommand(DemoChannel::kTemperature, temperature));
-    send(numberCommand(DemoChannel::kState, TDemoSignals::State(t) ? 1.0 : 0.0));
-
-    // Once a second: the status, the lamp (for a program that connected late) and a console line.
+    TDemoReading reading;
+    reading.Sine = TDemoSignals::Sine(t);
+    reading.Ramp = TDemoSignals::Ramp(t);
+    reading.Temperature = TDemoSignals::Temperature(t, noise);
+    reading.State = TDemoSignals::State(t);
+    // Once a second (the first tick included): the status, the lamp (for a program that
+    // connected late) and a console line.
     const auto perSecond = std::max<int64_t>(1, std::llround(FOptions.Rate));
-    if (FTicks % perSecond != 0)
-        return;
-    const auto second = static_cast<int64_t>(std::floor(t));
-    send(textCommand(DemoChannel::kStatus, TDemoSignals::Status(temperature)));
-    send(numberCommand(DemoChannel::kLamp, FLamp ? 1.0 : 0.0));
-    char line[96];
-    std::snprintf(line, sizeof line, "Demo-Gerät: %lld s, %.1f °C, %lld Befehle gesendet",
-                  static_cast<long long>(second), temperature, static_cast<long long>(FSent));
-    send(consoleLine(line));
+    reading.Second = (FTicks - 1) % perSecond == 0;
+    reading.Seconds = static_cast<int64_t>(std::floor(t));
+    reading.Lamp = FLamp;
+    reading.Sent = FSent;
+    for (const std::string& record : DemoRecords(FOptions.Format, reading))
+        send(record);
 }
 
 void TDemoDevice::send(const std::string& command) {
@@ -336,43 +513,29 @@ void TDemoDevice::send(const std::string& command) {
 
 void TDemoDevice::receiveUdp() {
     char datagram[512];
+    std::string buffer;
     for (;;) {
         const ssize_t size = ::recv(FSocket, datagram, sizeof datagram, 0);
         if (size < 0)
             return;
         // One command a datagram, as the program sends them.
-        const std::string_view text(datagram, static_cast<std::size_t>(size));
-        const auto hash = text.find('#');
-        const auto semicolon = hash == std::string_view::npos ? hash : text.find(';', hash);
-        if (semicolon != std::string_view::npos)
-            handle(text.substr(hash, semicolon - hash + 1));
+        const std::string_view command =
+            DemoDatagramCommand(std::string_view(datagram, static_cast<std::size_t>(size)), buffer);
+        if (!command.empty())
+            handle(command);
     }
 }
 
 void TDemoDevice::receiveSerial() {
     char bytes[512];
     const ssize_t size = ::read(FMaster, bytes, sizeof bytes);
-    for (ssize_t i = 0; i < size; ++i) {
-        const char byte = bytes[i];
-        if (byte == '#') {
-            FInFrame = true;
-            FSerialFrame.assign(1, '#');
-            continue;
-        }
-        if (!FInFrame)
-            continue;
-        FSerialFrame += byte;
-        if (byte == ';') {
-            FInFrame = false;
-            handle(FSerialFrame);
-        } else if (FSerialFrame.size() >= kMaxCommand) {
-            FInFrame = false;
-        }
-    }
+    if (size > 0)
+        FSerialFramer.Feed(std::string_view(bytes, static_cast<std::size_t>(size)),
+                           [this](std::string_view command) { handle(command); });
 }
 
 void TDemoDevice::handle(std::string_view command) {
     ++FReceived;
-    for (const std::string& answer : DemoAnswer(command, FLamp))
+    for (const std::string& answer : DemoAnswer(command, FLamp, FOptions.Format))
         send(answer);
 }

@@ -7,6 +7,15 @@
 #include <string_view>
 #include <vector>
 
+// What the device's signals look like on the wire: the program's commands ("#1F2.500;"), or one
+// line a tick in one of the forms other devices print and the program reads as well.
+enum class TDemoFormat {
+    Commands, // "#1F2.500;#2F40.100;..."
+    Numbers,  // "2.500,40.100,..." (channel 1 first)
+    Names,    // "Sinus:2.500 Rampe:40.100 ..."
+    Json,     // {"Sinus":2.500,"Rampe":40.100,...}
+};
+
 // What the demonstration device is told on its command line.
 struct TDemoOptions {
     // Where the device sends its commands on 127.0.0.1: the program's UDP receive port.
@@ -20,6 +29,7 @@ struct TDemoOptions {
     double Seconds = 0.0;
     // Creates a pseudo-terminal pair and speaks the protocol on it as well.
     bool Serial = true;
+    TDemoFormat Format = TDemoFormat::Commands;
     bool Help = false;
 };
 
@@ -43,6 +53,10 @@ inline constexpr int kButton = 13;
 inline constexpr int kLamp = 14;
 } // namespace DemoChannel
 
+// The names the line forms give the channels, in the order a line holds them; nullptr for a
+// channel that has none (the console).
+const char* DemoChannelName(int channel);
+
 // The signals of the device at a moment, `t` seconds after its start.
 struct TDemoSignals {
     static double Sine(double t);
@@ -53,9 +67,65 @@ struct TDemoSignals {
     static std::string Status(double temperature);
 };
 
-// The reply the device gives to one command it received, as commands to send back; empty when
-// the command asks for nothing. `lamp` is the lamp's state, switched by the push button.
-std::vector<std::string> DemoAnswer(std::string_view command, bool& lamp);
+// What one tick sends: the four signals, and once a second the status, the lamp and a console
+// line.
+struct TDemoReading {
+    double Sine = 0.0;
+    double Ramp = 0.0;
+    double Temperature = 0.0;
+    bool State = false;
+    // Whether this tick also carries the once-a-second values.
+    bool Second = false;
+    int64_t Seconds = 0;
+    bool Lamp = false;
+    // Commands sent so far, told on the console line.
+    int64_t Sent = 0;
+};
+
+// The records one tick sends in `format`: a command each, or one line (ending in LF) holding
+// every value the form can carry. A number line has no place for texts; a name:value line none
+// for a text with a blank, comma or tab; the line forms none for the console.
+std::vector<std::string> DemoRecords(TDemoFormat format, const TDemoReading& reading);
+
+// The command the program reads from a datagram: the first 255 characters, control characters
+// as blanks, from the first "#" to the first ";" after it; empty when there is none.
+std::string_view DemoDatagramCommand(std::string_view datagram, std::string& buffer);
+
+// Frames commands in a byte stream as the program's serial port does: a "#" begins a command,
+// its first ";" ends it, and 255 characters without one are dropped.
+class TDemoFramer {
+public:
+    // Calls onCommand(std::string_view) for every command `bytes` completes.
+    template <typename OnCommand> void Feed(std::string_view bytes, OnCommand&& onCommand) {
+        for (const char byte : bytes) {
+            if (!FInFrame) {
+                if (byte == '#') {
+                    FInFrame = true;
+                    FFrame.assign(1, '#');
+                }
+                continue;
+            }
+            FFrame += byte;
+            if (byte == ';') {
+                FInFrame = false;
+                onCommand(std::string_view(FFrame));
+            } else if (FFrame.size() >= kMaxCommand) {
+                FInFrame = false;
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kMaxCommand = 255;
+    std::string FFrame;
+    bool FInFrame = false;
+};
+
+// The reply the device gives to one command it received, in `format`; empty when the command
+// asks for nothing. Only what comes before the command's first ";" counts, as in the program.
+// `lamp` is the lamp's state, switched by the push button.
+std::vector<std::string> DemoAnswer(std::string_view command, bool& lamp,
+                                    TDemoFormat format = TDemoFormat::Commands);
 
 // The device: a UDP socket and a pseudo-terminal pair speaking the protocol until stopped.
 class TDemoDevice {
@@ -94,8 +164,7 @@ private:
     int FMaster = -1;
     int FSlave = -1;
     std::string FSerialPath;
-    std::string FSerialFrame;
-    bool FInFrame = false;
+    TDemoFramer FSerialFramer;
     bool FLamp = false;
     uint32_t FNoise = 12345;
     int64_t FSent = 0;

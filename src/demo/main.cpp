@@ -34,8 +34,10 @@ int main(int argc, char* argv[]) {
     struct sigaction action {};
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // A closing terminal (SIGHUP) and a closed output pipe (SIGPIPE) end it as Ctrl+C does, with
+    // its summary.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        sigaction(signal, &action, nullptr);
 
     TDemoDevice device(*options);
     if (!device.Open(error)) {
@@ -48,13 +50,16 @@ int main(int argc, char* argv[]) {
         std::printf(
             "signalo-demo: serial line %s (enter it as \"Port\" of a serial port on \"Schnittstelle\")\n",
             device.SerialPath().c_str());
-    std::printf("signalo-demo: running, %g commands a second on channels 1 to 4; Ctrl+C stops\n",
-                options->Rate);
+    const bool commands = options->Format == TDemoFormat::Commands;
+    // What one send is: a command, or a line of one of the other forms.
+    const char* const unit = commands ? "commands" : "lines";
+    std::printf("signalo-demo: running, %g %s a second%s; Ctrl+C stops\n", options->Rate, unit,
+                commands ? " on channels 1 to 4" : "");
     std::fflush(stdout);
 
     device.Run(stopRequested);
 
-    std::printf("signalo-demo: sent %lld commands, received %lld\n", static_cast<long long>(device.Sent()),
+    std::printf("signalo-demo: sent %lld %s, received %lld\n", static_cast<long long>(device.Sent()), unit,
                 static_cast<long long>(device.Received()));
     return 0;
 }

@@ -203,11 +203,16 @@ void TSGAnalogDisp::UpdateCaption() {
         std::string caption;
         if (FShowName)
             caption = FName;
-        if (FShowUnit && !FUnit.empty())
-            caption += " in " + FUnit;
-        if (FShowSource)
-            caption += " =" + FSource;
-        FCaption->setText(QString::fromStdString(caption));
+        // Appended piece by piece: GCC 12 warns wrongly about " in " + std::string at -O2.
+        if (FShowUnit && !FUnit.empty()) {
+            caption += " in ";
+            caption += FUnit;
+        }
+        if (FShowSource) {
+            caption += " =";
+            caption += FSource;
+        }
+        ShowCaption(*FCaption, QString::fromStdString(caption));
         FCaptionHeight = TextHeightOf(FCaption->font());
         FCaption->show();
     }

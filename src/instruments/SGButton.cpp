@@ -7,6 +7,10 @@
 
 #include <QEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
 
 #include <string>
 
@@ -14,8 +18,8 @@ namespace {
 
 // A button caption shows an ampersand as typed instead of making it a shortcut key, which
 // would reach the button past the edit layer.
-QString literalCaption(const std::string& text) {
-    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+QString literalCaption(QString text) {
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 } // namespace
@@ -33,20 +37,25 @@ TSGButton::TSGButton(TInstrumentHost& host) : TSGElement(host, kRecord) {
 }
 
 void TSGButton::UpdateCaption() {
+    // Appended piece by piece: GCC 12 warns wrongly about "=" + std::string at -O2.
     std::string caption;
-    if (FShowName && FShowSource)
-        caption = FName + " =" + FSource;
-    else if (FShowName)
+    if (FShowName)
         caption = FName;
-    else if (FShowSource)
-        caption = "=" + FSource;
-    FButton->setText(literalCaption(caption));
+    if (FShowName && FShowSource)
+        caption += ' ';
+    if (FShowSource) {
+        caption += '=';
+        caption += FSource;
+    }
+    FCaptionText = QString::fromStdString(caption);
+    fitCaption();
 }
 
 void TSGButton::Created() {
     // Create has built the caption from the empty settings; until a setting changes it, a new
     // button says "Start".
-    FButton->setText(QStringLiteral("Start"));
+    FCaptionText = QStringLiteral("Start");
+    fitCaption();
     if (FEditComp)
         FEditComp->UpdateFromElement();
 }
@@ -56,7 +65,7 @@ void TSGButton::SourceChanged() {
 }
 
 QString TSGButton::Caption() const {
-    return FButton->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    return FCaptionText;
 }
 
 void TSGButton::ButtonClick() {
@@ -78,7 +87,11 @@ void TSGButton::send(const char* payload) {
     FAnim = new TAnim(this, kAnimBarHeight, width());
     if (!Host().IsConnected() || !FFormulaValid || FChannels.Count() < 1)
         return;
-    Host().Send("#" + std::to_string(FChannels[0]) + payload);
+    // Appended piece by piece: GCC 12 warns wrongly about "#" + std::string at -O2.
+    std::string command(1, '#');
+    command += std::to_string(FChannels[0]);
+    command += payload;
+    Host().Send(command);
 }
 
 void TSGButton::SetDoubleNotify(const bool& value) {
@@ -132,10 +145,31 @@ void TSGButton::layoutButton() {
     const int w = FFrameWidth;
     FFrame->setGeometry(rect());
     FButton->setGeometry(w - 1, w - 1, width() - 2 * w + 2, height() - 2 * w + 2);
+    fitCaption();
+}
+
+void TSGButton::fitCaption() {
+    QStyleOptionButton option;
+    option.initFrom(FButton);
+    option.rect = FButton->rect();
+    const QRect contents = FButton->style()->subElementRect(QStyle::SE_PushButtonContents, &option, FButton);
+    // The room the button leaves its text: inside its bevel, less the margin it keeps.
+    const int available = std::max(
+        1, contents.width() - FButton->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, FButton));
+    QFont fitted;
+    const QString shown = FitText(FCaptionText, ToQFont(FFont), available, fitted);
+    if (FButton->font() != fitted)
+        FButton->setFont(fitted);
+    const QString tip = shown == FCaptionText ? QString() : FCaptionText;
+    if (FButton->toolTip() != tip)
+        FButton->setToolTip(tip);
+    const QString text = literalCaption(shown);
+    if (FButton->text() != text)
+        FButton->setText(text);
 }
 
 void TSGButton::applyFont() {
-    FButton->setFont(ToQFont(FFont));
+    fitCaption();
     // Without a colour of its own the text keeps the toolkit's button text colour.
     QPalette colours;
     if ((FFont.Color & 0xFF000000) == 0)

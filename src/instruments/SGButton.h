@@ -55,7 +55,7 @@ public:
     void GetFrameWidth(int32_t& value) const { value = FFrameWidth; }
     void SetFrameWidth(const int32_t& value);
 
-    // The caption as the user reads it on the button.
+    // The caption as the user reads it on the button (whole, however it is fitted).
     QString Caption() const;
 
     TShape* FFrame = nullptr;
@@ -77,6 +77,11 @@ protected:
 private:
     void layoutButton();
     void applyFont();
+    // Shows the caption in the button's font where it fits, else smaller (as the numeric
+    // display's value), else cut on the right with "…" and the whole caption as the tooltip.
+    void fitCaption();
+
+    QString FCaptionText = QStringLiteral("Start");
     // Starts the animation, then sends "#" channel payload while connected with a valid output.
     void send(const char* payload);
 };

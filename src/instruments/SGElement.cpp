@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QString>
+#include <QVariant>
 
 #include <atomic>
 #include <random>
@@ -314,26 +315,30 @@ void ShowFormulaFaults(const TInstrumentList& instruments, bool show) {
     }
 }
 
-void ShowFitted(QLabel& label, const QString& text, const QFont& font) {
-    const int available = label.contentsRect().width();
-    QFont fitted = font;
-    QString shown = text;
+QString FitText(const QString& text, const QFont& font, int available, QFont& fitted) {
+    fitted = font;
     int width = QFontMetrics(fitted).horizontalAdvance(text);
-    if (available > 0 && width > available) {
-        // Sizes in pixels: a font given in points is measured in the pixels it has on screen.
-        int pixels = QFontInfo(fitted).pixelSize();
-        const int scaled = static_cast<int>(static_cast<int64_t>(pixels) * available / width);
-        pixels = std::max(kMinFittedPixels, std::min(pixels - 1, scaled));
-        fitted.setPixelSize(pixels);
+    if (available <= 0 || width <= available)
+        return text;
+    // Sizes in pixels: a font given in points is measured in the pixels it has on screen.
+    int pixels = QFontInfo(fitted).pixelSize();
+    const int scaled = static_cast<int>(static_cast<int64_t>(pixels) * available / width);
+    pixels = std::max(kMinFittedPixels, std::min(pixels - 1, scaled));
+    fitted.setPixelSize(pixels);
+    width = QFontMetrics(fitted).horizontalAdvance(text);
+    // Metrics do not scale exactly with the size; a few more steps make it fit.
+    while (width > available && pixels > kMinFittedPixels) {
+        fitted.setPixelSize(--pixels);
         width = QFontMetrics(fitted).horizontalAdvance(text);
-        // Metrics do not scale exactly with the size; a few more steps make it fit.
-        while (width > available && pixels > kMinFittedPixels) {
-            fitted.setPixelSize(--pixels);
-            width = QFontMetrics(fitted).horizontalAdvance(text);
-        }
-        if (width > available)
-            shown = QFontMetrics(fitted).elidedText(text, Qt::ElideRight, available);
     }
+    if (width > available)
+        return QFontMetrics(fitted).elidedText(text, Qt::ElideRight, available);
+    return text;
+}
+
+void ShowFitted(QLabel& label, const QString& text, const QFont& font) {
+    QFont fitted;
+    const QString shown = FitText(text, font, label.contentsRect().width(), fitted);
     if (label.font() != fitted)
         label.setFont(fitted);
     const QString tip = shown == text ? QString() : text;
@@ -341,6 +346,53 @@ void ShowFitted(QLabel& label, const QString& text, const QFont& font) {
         label.setToolTip(tip);
     if (label.text() != shown)
         label.setText(shown);
+}
+
+namespace {
+
+constexpr const char* kWholeCaption = "signaloWholeCaption";
+
+// Cuts a caption label's text anew when the label's width or font changes; owned by the label.
+class TCaptionFitter final : public QObject {
+public:
+    explicit TCaptionFitter(QLabel& label) : QObject(&label) { label.installEventFilter(this); }
+
+    static void Fit(QLabel& label) {
+        const QString text = CaptionOf(label);
+        const int available = label.contentsRect().width();
+        const QFontMetrics metrics = label.fontMetrics();
+        const bool cut = available > 0 && metrics.horizontalAdvance(text) > available;
+        const QString shown = cut ? metrics.elidedText(text, Qt::ElideRight, available) : text;
+        const QString tip = cut ? text : QString();
+        if (label.toolTip() != tip)
+            label.setToolTip(tip);
+        if (label.text() != shown)
+            label.setText(shown);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        // A label resized while hidden is measured when it shows.
+        if (type == QEvent::Resize || type == QEvent::FontChange || type == QEvent::Show)
+            if (auto* label = qobject_cast<QLabel*>(watched))
+                Fit(*label);
+        return false;
+    }
+};
+
+} // namespace
+
+void ShowCaption(QLabel& label, const QString& text) {
+    if (!label.property(kWholeCaption).isValid())
+        new TCaptionFitter(label);
+    label.setProperty(kWholeCaption, text);
+    TCaptionFitter::Fit(label);
+}
+
+QString CaptionOf(const QLabel& label) {
+    const QVariant whole = label.property(kWholeCaption);
+    return whole.isValid() ? whole.toString() : label.text();
 }
 
 int TextWidthOf(const QString& text, const QFont& font) {

@@ -202,6 +202,16 @@ void ShowFormulaFaults(const TInstrumentList& instruments, bool show);
 // whole text becomes the label's tooltip.
 inline constexpr int kMinFittedPixels = 8;
 void ShowFitted(QLabel& label, const QString& text, const QFont& font);
+// The same for any control: the text to show in `available` pixels, with the font it takes in
+// `fitted`.
+QString FitText(const QString& text, const QFont& font, int available, QFont& fitted);
+
+// Shows an instrument's caption in its label in the label's font: whole where it fits the
+// label's width, else cut on the right with "…" and the whole text as the label's tooltip. The
+// label keeps doing so when it is resized or its font changes.
+void ShowCaption(QLabel& label, const QString& text);
+// The whole caption a label was given by ShowCaption, however much of it shows.
+QString CaptionOf(const QLabel& label);
 
 // Text metrics for laying out captions.
 int TextWidthOf(const QString& text, const QFont& font);

@@ -462,9 +462,12 @@ void TSGFileRec::UpdateCaption() {
     std::string caption;
     if (name)
         caption = FName;
-    if (source)
-        caption += "=" + FSource;
-    FCaption->setText(QString::fromStdString(caption));
+    // Appended piece by piece: GCC 12 warns wrongly about "=" + std::string at -O2.
+    if (source) {
+        caption += '=';
+        caption += FSource;
+    }
+    ShowCaption(*FCaption, QString::fromStdString(caption));
 }
 
 void TSGFileRec::SourceChanged() {

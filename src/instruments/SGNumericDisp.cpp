@@ -64,7 +64,7 @@ void TSGNumericDisp::UpdateCaption() {
         caption = FName + "=";
     if (FShowSource && !FSource.empty())
         caption += FSource + "=";
-    FCaption->setText(QString::fromStdString(caption));
+    ShowCaption(*FCaption, QString::fromStdString(caption));
     layoutLabels();
 }
 
@@ -144,8 +144,11 @@ void TSGNumericDisp::resizeEvent(QResizeEvent* event) {
 void TSGNumericDisp::layoutLabels() {
     const int frame = FFrameWidth;
     const int labelHeight = height() - 2 * frame;
-    const QString caption = FCaption->text();
-    const int captionWidth = caption.isEmpty() ? 0 : TextWidthOf(caption, FCaption->font());
+    const QString caption = CaptionOf(*FCaption);
+    // A caption wider than the display is cut to the display's width.
+    const int captionWidth = caption.isEmpty() ? 0
+                                               : std::min(TextWidthOf(caption, FCaption->font()),
+                                                          std::max(0, width() - 2 * frame));
     FCaption->setGeometry(frame, frame, captionWidth, labelHeight);
     const int valueWidth = std::max(0, width() - 2 * frame - captionWidth);
     FValueLabel->setGeometry(frame + captionWidth, frame, valueWidth, labelHeight);

@@ -37,12 +37,17 @@ TSGStringSend::TSGStringSend(TInstrumentHost& host) : TSGElement(host, kRecord) 
 }
 
 void TSGStringSend::UpdateCaption() {
+    // Appended piece by piece: GCC 12 warns wrongly about "=> " + std::string at -O2.
     std::string caption;
-    if (FShowName && !FName.empty())
-        caption = FName + " ";
-    if (FShowSource && !FSource.empty())
-        caption += "=> " + FSource;
-    FCaption->setText(QString::fromStdString(caption));
+    if (FShowName && !FName.empty()) {
+        caption = FName;
+        caption += ' ';
+    }
+    if (FShowSource && !FSource.empty()) {
+        caption += "=> ";
+        caption += FSource;
+    }
+    ShowCaption(*FCaption, QString::fromStdString(caption));
     // The line is there as soon as one flag asks for it, even while its text is empty.
     if (FShowName || FShowSource) {
         FCaptionHeight = TextHeightOf(FCaption->font());
@@ -64,7 +69,13 @@ void TSGStringSend::SendText() {
     if (!Host().IsConnected() || !FFormulaValid || FChannels.Count() < 1 || text.empty())
         return;
     // The text goes out as typed: a ";" or "#" in it is not escaped.
-    Host().Send("#" + std::to_string(FChannels[0]) + "S" + text + ";");
+    // Appended piece by piece: GCC 12 warns wrongly about "#" + std::string at -O2.
+    std::string command(1, '#');
+    command += std::to_string(FChannels[0]);
+    command += 'S';
+    command += text;
+    command += ';';
+    Host().Send(command);
 }
 
 void TSGStringSend::LayoutChildren() {

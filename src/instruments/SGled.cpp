@@ -63,17 +63,19 @@ void TSGled::recolour() {
     const bool lit = (FLamp.load() & kLit) != 0;
     FLampColor = lit ? FOnColor : FOffColor;
     FFrame->SetBrushColor(ToQColor(FLampColor));
+    applyCaptionColor();
 }
 
 void TSGled::UpdateCaption() {
+    // Appended piece by piece: GCC 12 warns wrongly about "=" + std::string at -O2.
     std::string caption;
-    if (FShowName && FShowSource)
-        caption = FName + "=" + FSource;
-    else if (FShowName)
+    if (FShowName)
         caption = FName;
-    else if (FShowSource)
-        caption = "=" + FSource;
-    FCaption->setText(QString::fromStdString(caption));
+    if (FShowSource) {
+        caption += '=';
+        caption += FSource;
+    }
+    ShowCaption(*FCaption, QString::fromStdString(caption));
 }
 
 void TSGled::SourceChanged() {
@@ -121,10 +123,18 @@ void TSGled::layout() {
 
 void TSGled::applyFont() {
     FCaption->setFont(ToQFont(FFont));
+    applyCaptionColor();
+}
+
+void TSGled::applyCaptionColor() {
+    // The default grey, the toolkit's default colour constant and the system colours follow
+    // the lamp, so that the caption reads on it lit and dark.
+    const bool own = FFont.Color != kCaptionColor && (FFont.Color & 0xFF000000) == 0;
+    const QColor color = ToQColor(own ? FFont.Color : CaptionColorOn(FLampColor));
     QPalette colours = FCaption->palette();
-    // The toolkit's default colour constant and the system colours leave the text black.
-    colours.setColor(QPalette::WindowText,
-                     (FFont.Color & 0xFF000000) ? QColor(Qt::black) : ToQColor(FFont.Color));
+    if (colours.color(QPalette::WindowText) == color)
+        return;
+    colours.setColor(QPalette::WindowText, color);
     FCaption->setPalette(colours);
 }
 

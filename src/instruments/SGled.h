@@ -51,6 +51,17 @@ public:
         return red | (green << 8) | (blue << 16);
     }
 
+    // The caption's colour on a lamp of this colour while the font has the default colour: dark
+    // on a bright lamp, light on a dark one (by the lamp's luma).
+    static constexpr TColor kDarkCaption = 0x000000;
+    static constexpr TColor kLightCaption = 0xFFFFFF;
+    static constexpr TColor CaptionColorOn(TColor lamp) {
+        const TColor red = lamp & 0xFF;
+        const TColor green = (lamp >> 8) & 0xFF;
+        const TColor blue = (lamp >> 16) & 0xFF;
+        return 299 * red + 587 * green + 114 * blue >= 128 * 1000 ? kDarkCaption : kLightCaption;
+    }
+
     // Accessors of the lamp's own settings.
     void GetOnColor(TColor& value) const { value = FOnColor; }
     void SetOnColor(const TColor& value);
@@ -87,6 +98,8 @@ private:
     static constexpr uint8_t kLit = 1;
     static constexpr uint8_t kPending = 2;
 
+    // The caption's colour: the font's own, or one that reads on the lamp (CaptionColorOn).
+    void applyCaptionColor();
     // The posted recolour, on the user-interface thread.
     void recolourPosted();
     // Shows the handed-over state in the current colours.

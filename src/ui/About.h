@@ -1,19 +1,42 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-// The About window: version, date and the liability disclaimer. Shown non-modal.
+// The About window: the program's version and build date, its licence and where its text is,
+// the libraries it uses with theirs, the liability disclaimer, and the way to the example
+// project. Shown non-modal.
 class TFormAbout : public QDialog {
 public:
     explicit TFormAbout(QWidget* parent = nullptr);
 
     void Button1Click();
+    void ButtonExampleClick();
+
+    // Opens the example project (a copy of the user's); empty: the button is off.
+    void SetOpenExample(std::function<void()> openExample);
 
     QLabel* Heading = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* ButtonExample = nullptr;
     QPushButton* Button1 = nullptr;
+
+private:
+    std::function<void()> FOpenExample;
 };
+
+// The program's version, as the build gives it ("0.34").
+QString ProgramVersion();
+// The day the program was built ("17.12.2026").
+QString ProgramBuildDate();
+// Where the licence's full text is: the LICENSE installed with the program or in its source
+// tree, else the licence's page on the web.
+QString LicenceTextPlace();
+// The About window's text.
+QString AboutText();

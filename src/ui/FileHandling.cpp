@@ -1,7 +1,10 @@
 #include "ui/FileHandling.h"
 
+#include "core/SystemError.h"
+#include "instruments/SGFileRec.h"
 #include "project/FileLoad.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -12,6 +15,11 @@
 #include <QStandardPaths>
 
 #include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -131,6 +139,57 @@ std::string DocumentsFolder() {
     return folderName(folder);
 }
 
+QString ExampleProjectFile() {
+    // Installed beside the program (bin/../share/doc/signalo/examples), or in the source tree
+    // of a program run from its build folder.
+    const QString installed =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/signalo/examples/demo.sgnl");
+    if (QFileInfo(installed).isFile())
+        return QFileInfo(installed).canonicalFilePath();
+    const QString source = QStringLiteral(SIGNALO_SOURCE_EXAMPLE);
+    return QFileInfo(source).isFile() ? source : QString();
+}
+
+std::optional<QString> CopyExampleProject(const QString& example, std::string_view content,
+                                          const QString& folder, QString& reason) {
+    const std::string first =
+        folderName(folder) + QFile::encodeName(QFileInfo(example).fileName()).toStdString();
+    for (int number = 0;; ++number) {
+        const std::string name = number == 0 ? first : NumberedName(first, number);
+        const QString candidate = QFile::decodeName(QByteArray::fromStdString(name));
+        // O_EXCL: the user's own copy, changed or not, is never replaced; an unchanged one is
+        // opened again.
+        const int handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (handle < 0 && errno == EEXIST) {
+            const std::optional<std::string> earlier = ReadProjectText(candidate);
+            if (earlier && *earlier == content)
+                return candidate;
+            continue;
+        }
+        if (handle < 0) {
+            reason = QString::fromStdString(SystemErrorText(errno));
+            return std::nullopt;
+        }
+        size_t written = 0;
+        while (written < content.size()) {
+            const ssize_t step = ::write(handle, content.data() + written, content.size() - written);
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step <= 0)
+                break;
+            written += static_cast<size_t>(step);
+        }
+        const int error = written == content.size() ? 0 : (errno != 0 ? errno : EIO);
+        const bool closed = ::close(handle) == 0;
+        if (error != 0 || !closed) {
+            reason = QString::fromStdString(SystemErrorText(error != 0 ? error : errno));
+            ::unlink(name.c_str());
+            return std::nullopt;
+        }
+        return candidate;
+    }
+}
+
 QString ProjectTitle(const std::string& fileName, bool modified) {
     const QString program = QStringLiteral("Signalo");
     if (fileName.empty() && !modified)
@@ -197,21 +256,41 @@ void TFileHandling::OpenProject() {
 
 void TFileHandling::OpenFile(const QString& fileName) {
     // Read first: a file that is not a project takes nothing away.
-    const std::string name = QFile::encodeName(fileName).toStdString();
     std::string content;
+    if (!readProject(fileName, content) || !confirmDiscard())
+        return;
+    load(fileName, std::move(content));
+}
+
+void TFileHandling::OpenExample(const QString& example, const QString& folder) {
+    std::string content;
+    if (!readProject(example, content) || !confirmDiscard())
+        return;
+    QString reason;
+    const std::optional<QString> copy = CopyExampleProject(example, content, folder, reason);
+    if (!copy) {
+        showError(QString::fromUtf8("Das Beispielprojekt kann nicht nach „%1“ kopiert werden: %2")
+                      .arg(QDir::toNativeSeparators(folder), reason));
+        return;
+    }
+    load(*copy, std::move(content));
+}
+
+bool TFileHandling::readProject(const QString& fileName, std::string& content) {
+    const std::string name = QFile::encodeName(fileName).toStdString();
     std::string reason;
     bool readable = ReadProjectFile(name, content, reason);
     if (readable && !looksLikeProject(FFileLoad, content)) {
         readable = false;
         reason = "Kein Signalo-Projekt";
     }
-    if (!readable) {
+    if (!readable)
         showError(QString::fromUtf8("Die Datei „%1“ kann nicht geöffnet werden: %2")
                       .arg(shownName(name), QString::fromStdString(reason)));
-        return;
-    }
-    if (!confirmDiscard())
-        return;
+    return readable;
+}
+
+void TFileHandling::load(const QString& fileName, std::string content) {
     {
         const TBusyCursor busy;
         clearProject();

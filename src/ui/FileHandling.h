@@ -44,6 +44,17 @@ struct TProjectHooks {
 // the home folder where there is no documents folder.
 std::string DocumentsFolder();
 
+// The example project shipped with the program: the installed one, or the source tree's for a
+// program run from its build folder; empty when there is none.
+QString ExampleProjectFile();
+
+// Copies the example project (its text `content`) into `folder` as a file of the user's: under
+// the example's name, or the first free numbered name ("demo-1.sgnl") when a changed copy is
+// there already; an unchanged earlier copy is taken as it is. Nullopt with `reason` when the
+// copy cannot be written.
+std::optional<QString> CopyExampleProject(const QString& example, std::string_view content,
+                                          const QString& folder, QString& reason);
+
 // How one of the two file dialogs is set up.
 struct TDialogSettings {
     QString Title;
@@ -77,6 +88,10 @@ public:
     // Loads the named project file in place of the current project, as OpenProject does with
     // the file chosen in its dialog. What of the file could not be read is listed in one box.
     void OpenFile(const QString& fileName);
+    // "Beispielprojekt öffnen": copies the example project into `folder` (CopyExampleProject)
+    // and opens the copy, so that what it records and saves lands in a folder of the user's.
+    // Asks about unsaved changes first; nothing is copied when the user cancels.
+    void OpenExample(const QString& example, const QString& folder);
     // Asks for a file name and saves the project there.
     void SaveProjectAs();
     // Saves to the current file, or asks for one when the project was never saved or loaded.
@@ -133,6 +148,10 @@ public:
     TAskOverwrite AskOverwriteDamaged;
 
 private:
+    // Reads a project file for opening; false (the reason shown) when it is none.
+    bool readProject(const QString& fileName, std::string& content);
+    // Loads a project text read from fileName in place of the current project.
+    void load(const QString& fileName, std::string content);
     // Empties the project and leaves the worksheet hidden.
     void clearProject();
     // Whether the current project may go: unchanged, saved, or the user lets it go.

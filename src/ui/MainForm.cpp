@@ -583,11 +583,23 @@ void TMainForm::ProcessEvents() {
     QCoreApplication::processEvents();
 }
 
+bool TMainForm::ConnectedBefore() {
+    const QSettings settings(SettingsOrganization(), SettingsApplication());
+    return settings.value(ConnectedOnceKey(), false).toBool();
+}
+
 void TMainForm::SetTickTimer(bool running) {
     if (running)
         FTickTimer.start();
     else
         FTickTimer.stop();
+    // The values stream: the user has connected, which the start hint was there for.
+    if (running && !ConnectedBefore()) {
+        QSettings settings(SettingsOrganization(), SettingsApplication());
+        settings.setValue(ConnectedOnceKey(), true);
+        if (FirstConnected)
+            FirstConnected();
+    }
     if (TickTimerChanged)
         TickTimerChanged(running);
 }

@@ -103,6 +103,8 @@ public:
     // Ctrl+Y).
     std::function<void()> Undo;
     std::function<void()> Redo;
+    // Told when the user's first connection ever starts (remembered in the settings).
+    std::function<void()> FirstConnected;
     // Told how long each connection pass took, with the view updates.
     std::function<void(std::chrono::steady_clock::duration)> PassTimed;
     // The quick view follows the connection: told when the tick starts or stops, ticked with it.
@@ -134,6 +136,9 @@ public:
     static QString SettingsOrganization() { return QStringLiteral("Signalo"); }
     static QString SettingsApplication() { return QStringLiteral("Signalo"); }
     static QString AutoReconnectKey() { return QStringLiteral("connection/autoReconnect"); }
+    static QString ConnectedOnceKey() { return QStringLiteral("connection/connectedOnce"); }
+    // Whether the user has ever connected with this program.
+    static bool ConnectedBefore();
 
     // Handlers.
     void ButtonConnectClick();

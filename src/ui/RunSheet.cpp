@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -89,11 +90,32 @@ TRunSheet::TRunSheet(QWidget* parent) : QWidget(parent) {
     FSurface = new TSheetSurface;
     FSurface->setObjectName(QStringLiteral("Surface"));
     ScrollBox1->setWidget(FSurface);
+    StartHint = new QLabel(StartHintText(), this);
+    StartHint->setObjectName(QStringLiteral("StartHint"));
+    StartHint->setFont(UiFont(10));
+    StartHint->setContentsMargins(6, 3, 6, 3);
+    StartHint->setAutoFillBackground(true);
+    QPalette hintColours = StartHint->palette();
+    hintColours.setColor(QPalette::Window, QColor(255, 250, 205));
+    hintColours.setColor(QPalette::WindowText, Qt::black);
+    StartHint->setPalette(hintColours);
+    StartHint->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(ScrollBox1);
+    layout->setSpacing(0);
+    layout->addWidget(ScrollBox1, 1);
+    layout->addWidget(StartHint);
     SetColor(kEditColor);
     buildMenus();
+}
+
+QString TRunSheet::StartHintText() {
+    return QString::fromUtf8("Ausprobieren: signalo-demo starten, unter „Über Signalo“ das Beispielprojekt "
+                             "öffnen, „Verbinden“ – oder auf „Schnittstelle“ den seriellen Port wählen.");
+}
+
+void TRunSheet::SetStartHintVisible(bool visible) {
+    StartHint->setVisible(visible);
 }
 
 void TRunSheet::buildMenus() {

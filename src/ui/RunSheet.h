@@ -7,6 +7,7 @@
 
 class QAction;
 class QKeyEvent;
+class QLabel;
 class QMenu;
 class QScrollArea;
 class TEditPanel;
@@ -61,7 +62,13 @@ public:
     void MenuItem_CopyClick();
     void MenuItem_PasteClick();
 
+    // The one-line hint below the worksheet for a user who has never connected: how to try the
+    // demonstration device or connect a serial device. Hidden for good after the first connect.
+    static QString StartHintText();
+    void SetStartHintVisible(bool visible);
+
     QScrollArea* ScrollBox1 = nullptr;
+    QLabel* StartHint = nullptr;
     // The menu of a right-clicked instrument.
     QMenu* PopupMenu1 = nullptr;
     QAction* MenuItem_ToFront = nullptr;

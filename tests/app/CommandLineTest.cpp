@@ -9,6 +9,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -45,6 +47,51 @@ TEST_F(CommandLineTest, HelpNamesTheProjectFileAndWhatAnUnreadableOneGives) {
     EXPECT_TRUE(help.contains(QString::fromUtf8("eine Meldung mit dem Grund und ein leeres Projekt.")));
     EXPECT_TRUE(help.contains(QStringLiteral("--help")));
     EXPECT_TRUE(help.contains(QStringLiteral("--version")));
+}
+
+struct AnswerCase {
+    const char* name;
+    QStringList arguments;
+    QString output; // what standard output holds, or begins with for help
+    bool exact;
+};
+
+// --help and --version answer before the window system starts: they work on a machine without
+// a display (no DISPLAY, no Wayland, no platform chosen), where starting the window fails.
+TEST(CommandLineWithoutDisplay, AnswersHelpAndVersion) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    const AnswerCase cases[] = {
+        {"help", {QStringLiteral("--help")}, QStringLiteral("Usage: "), false},
+        {"short help", {QStringLiteral("-h")}, QStringLiteral("Usage: "), false},
+        {"version",
+         {QStringLiteral("--version")},
+         QStringLiteral("Signalo " SIGNALO_EXPECTED_VERSION "\n"),
+         true},
+        {"help beside a file",
+         {QStringLiteral("a.sgnl"), QStringLiteral("--help")},
+         QStringLiteral("Usage: "),
+         false},
+    };
+    for (const AnswerCase& c : cases) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(SIGNALO_PROGRAM), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000)) << c.name;
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(process.exitCode(), 0) << c.name << ": " << process.readAllStandardError().toStdString();
+        if (c.exact) {
+            EXPECT_EQ(output, c.output) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(output.startsWith(c.output)) << c.name << ": " << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[projekt.sgnl]"))) << c.name;
+        EXPECT_TRUE(
+            output.contains(QString::fromUtf8("Projektdatei (*.sgnl), die beim Start geöffnet wird.")))
+            << c.name;
+    }
 }
 
 TEST_F(CommandLineTest, WithoutAFileTheStartWorksheetStays) {

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "FakeSerialDevices.h"
 #include "core/Console.h"
 #include "core/Conversions.h"
 #include "core/Term.h"
@@ -46,12 +47,45 @@ constexpr int kWaitMs = 5000;
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // No serial device present: the start-up serial port is "COM5" on every machine.
+        program.SerialDevices = std::make_shared<TFakeSerialDevices>();
         program.Init();
         program.CreateAbout();
     }
 
     TProgram program;
 };
+
+struct SerialDefaultCase {
+    const char* name;
+    std::vector<TSerialDevice> present;
+    std::string portName;
+};
+
+// At the start without a project the serial port is the first serial device present, as the
+// port's list of devices gives them; "COM5" only when there is none.
+TEST(StartupSerialTest, TheSerialPortIsTheFirstDevicePresent) {
+    const SerialDefaultCase cases[] = {
+        {"none present", {}, "COM5"},
+        {"one", {{"/dev/ttyACM0", std::nullopt}}, "/dev/ttyACM0"},
+        {"several, the list's first",
+         {{"/dev/ttyUSB1", TUsbIdentity{0x0403, 0x6001, "A1"}}, {"/dev/ttyACM0", std::nullopt}},
+         "/dev/ttyUSB1"},
+    };
+    for (const SerialDefaultCase& c : cases) {
+        TProgram program;
+        program.SerialDevices = std::make_shared<TFakeSerialDevices>(c.present);
+        program.Init();
+        ASSERT_EQ(program.PortList->Count(), 1) << c.name;
+        const auto* port = dynamic_cast<const TComPort*>((*program.PortList)[0]);
+        ASSERT_NE(port, nullptr) << c.name;
+        EXPECT_EQ(port->PortName, c.portName) << c.name;
+        ASSERT_EQ(program.InterfaceSheet->Boxes().size(), 1) << c.name;
+        EXPECT_TRUE(program.InterfaceSheet->Boxes()[0]->InfoLabel->text().startsWith(
+            QString::fromStdString(c.portName + " | ")))
+            << c.name << ": " << program.InterfaceSheet->Boxes()[0]->InfoLabel->text().toStdString();
+    }
+}
 
 // A recorder file at the file size limit fails its write instead of ending the program.
 TEST(StartupSignalTest, InitIgnoresTheFileSizeSignal) {

@@ -13,6 +13,7 @@ set(expected
   share/icons/hicolor/scalable/apps/signalo.svg
   share/mime/packages/signalo.xml
   share/doc/signalo/copyright
+  share/doc/signalo/LICENSE
   share/doc/signalo/examples/demo.sgnl)
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${PREFIX}/${file})

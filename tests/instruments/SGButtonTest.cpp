@@ -6,7 +6,11 @@
 #include "instruments/Anim.h"
 #include "instruments/Shape.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -267,6 +271,62 @@ TEST_F(ButtonTest, WhileEditingTheButtonTakesNoFocusAndTakesItAgainAfterwards) {
     button->SetEditing(false);
 
     EXPECT_EQ(button->FButton->focusPolicy(), usual);
+}
+
+// The room the button leaves its caption, as the style lays it out.
+int captionRoom(const QPushButton& button) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.rect = button.rect();
+    return button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width() -
+           button.style()->pixelMetric(QStyle::PM_ButtonMargin, &option, &button);
+}
+
+// A caption too wide for the button shrinks to fit, as the numeric display's value does; one too
+// wide even at the smallest size is cut on the right with "…" and the whole caption as tooltip.
+TEST_F(ButtonTest, ACaptionShrinksToFitAndIsCutWithAnEllipsisOnlyBelowTheSmallestSize) {
+    TSGButton* button = addButton();
+    button->SetWidth(100);
+    button->SetShowName(true);
+    const int fullPixels = QFontInfo(button->FButton->font()).pixelSize();
+
+    button->SetName("Pumpe");
+    EXPECT_EQ(button->FButton->text(), QStringLiteral("Pumpe"));
+    EXPECT_EQ(QFontInfo(button->FButton->font()).pixelSize(), fullPixels)
+        << "a caption that fits keeps its size";
+    EXPECT_EQ(button->FButton->toolTip(), QString());
+
+    const QString medium = QStringLiteral("Pumpe Nord 2");
+    ASSERT_GT(QFontMetrics(button->FButton->font()).horizontalAdvance(medium), captionRoom(*button->FButton))
+        << "a caption too wide at full size";
+    button->SetName(medium.toStdString());
+    EXPECT_EQ(button->FButton->text(), medium) << "shrunk, not cut";
+    EXPECT_LT(QFontInfo(button->FButton->font()).pixelSize(), fullPixels);
+    EXPECT_GE(QFontInfo(button->FButton->font()).pixelSize(), kMinFittedPixels);
+    EXPECT_LE(button->FButton->fontMetrics().horizontalAdvance(button->FButton->text()),
+              captionRoom(*button->FButton));
+    EXPECT_EQ(button->FButton->toolTip(), QString());
+
+    // As long as a name may be.
+    const QString longest = QStringLiteral("Pumpe Nord & Sued, Stufe 2 links");
+    button->SetName(longest.toStdString());
+    EXPECT_EQ(QFontInfo(button->FButton->font()).pixelSize(), kMinFittedPixels);
+    const QString shown = button->FButton->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(longest.startsWith(shown.chopped(1))) << "its beginning shows, not its middle";
+    EXPECT_LE(button->FButton->fontMetrics().horizontalAdvance(shown), captionRoom(*button->FButton));
+    EXPECT_EQ(button->FButton->toolTip(), longest);
+    EXPECT_EQ(button->Caption(), longest);
+
+    // Wide enough again, it shows whole in the button's own font.
+    button->SetName("Pumpe");
+    EXPECT_EQ(button->FButton->text(), QStringLiteral("Pumpe"));
+    EXPECT_EQ(QFontInfo(button->FButton->font()).pixelSize(), fullPixels);
+    EXPECT_EQ(button->FButton->toolTip(), QString());
+    button->SetName(medium.toStdString());
+    button->SetWidth(400);
+    EXPECT_EQ(QFontInfo(button->FButton->font()).pixelSize(), fullPixels)
+        << "a wider button takes the size back";
 }
 
 } // namespace

@@ -1,14 +1,22 @@
 #include "instruments/SGElement.h"
 
 #include "InstrumentHostFixture.h"
+#include "instruments/SGAnalogDisp.h"
+#include "instruments/SGFileRec.h"
+#include "instruments/SGNumericDisp.h"
+#include "instruments/SGStringSend.h"
+#include "instruments/SGled.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -276,6 +284,71 @@ TEST_F(SGElementTest, AFormulaFaultIsMarkedOverTheWholeInstrumentAndTakenAwayAga
     ShowFormulaFaults(instruments, false);
     EXPECT_FALSE(element->HasFormulaFault());
     EXPECT_EQ(element->toolTip(), QString());
+}
+
+// A caption label shows its text whole where it fits, else cut on the right with "…" and the
+// whole text as its tooltip; it follows the label's width and font.
+TEST(ShowCaption, CutsWhatDoesNotFitAndFollowsTheLabel) {
+    QLabel label;
+    label.resize(80, 20);
+    label.show();
+    ShowCaption(label, QStringLiteral("Kurz"));
+    EXPECT_EQ(label.text(), QStringLiteral("Kurz"));
+    EXPECT_EQ(label.toolTip(), QString());
+
+    const QString longText = QStringLiteral("Temperatur im Kessel links oben =#3*2+1");
+    ShowCaption(label, longText);
+    EXPECT_TRUE(label.text().endsWith(QChar(0x2026))) << label.text().toStdString();
+    EXPECT_TRUE(longText.startsWith(label.text().chopped(1))) << "its beginning shows";
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(label.text()), label.contentsRect().width());
+    EXPECT_EQ(label.toolTip(), longText);
+    EXPECT_EQ(CaptionOf(label), longText);
+
+    label.resize(2000, 20);
+    EXPECT_EQ(label.text(), longText) << "widened, it shows whole again";
+    EXPECT_EQ(label.toolTip(), QString());
+
+    QFont big = label.font();
+    big.setPixelSize(200);
+    label.setFont(big);
+    EXPECT_TRUE(label.text().endsWith(QChar(0x2026))) << "a larger font cuts it again";
+    EXPECT_EQ(label.toolTip(), longText);
+}
+
+class CaptionKindsTest : public InstrumentHostTest {
+protected:
+    template <class T> QLabel* captionOf(const TInstrumentKind& kind) {
+        T* instrument = add<T>(kind);
+        instrument->SetShowName(true);
+        instrument->SetName(kLongName);
+        instrument->SetWidth(60);
+        return instrument->FCaption;
+    }
+
+    // As long as a name may be.
+    static constexpr const char* kLongName = "Vorlauf Heizkreis Erdgeschoss li";
+};
+
+// Every kind with a caption label cuts a caption too long for it the same way.
+TEST_F(CaptionKindsTest, EveryCaptionThatDoesNotFitEndsInAnEllipsisWithTheWholeTextAsTooltip) {
+    const std::pair<const char*, std::function<QLabel*()>> kinds[] = {
+        {"analog gauge", [this] { return captionOf<TSGAnalogDisp>(TSGAnalogDisp::Kind()); }},
+        {"numeric display", [this] { return captionOf<TSGNumericDisp>(TSGNumericDisp::Kind()); }},
+        {"string sender", [this] { return captionOf<TSGStringSend>(TSGStringSend::Kind()); }},
+        {"lamp", [this] { return captionOf<TSGled>(TSGled::Kind()); }},
+        {"file recorder", [this] { return captionOf<TSGFileRec>(TSGFileRec::Kind()); }},
+    };
+    for (const auto& [name, make] : kinds) {
+        QLabel* caption = make();
+        ASSERT_NE(caption, nullptr) << name;
+        const QString whole = CaptionOf(*caption);
+        EXPECT_TRUE(whole.startsWith(QString::fromLatin1(kLongName))) << name << ": " << whole.toStdString();
+        EXPECT_TRUE(caption->text().endsWith(QChar(0x2026))) << name << ": " << caption->text().toStdString();
+        EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->contentsRect().width())
+            << name;
+        EXPECT_LE(caption->geometry().right(), 59) << name << ": the caption stays inside the instrument";
+        EXPECT_EQ(caption->toolTip(), whole) << name;
+    }
 }
 
 } // namespace

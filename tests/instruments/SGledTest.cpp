@@ -50,7 +50,8 @@ TEST_F(LedTest, ANewLampIsDarkWithItsDefaults) {
     EXPECT_EQ(led->FCaption->text(), QString());
     EXPECT_EQ(led->FCaption->geometry(), QRect(6, 6, 38, 38));
     EXPECT_EQ(led->FCaption->alignment(), Qt::AlignCenter);
-    EXPECT_EQ(led->FCaption->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    EXPECT_EQ(led->FCaption->palette().color(QPalette::WindowText), QColor(255, 255, 255))
+        << "light on the dark lamp";
     EXPECT_EQ(led->RecoloursPosted(), 0U);
 
     EXPECT_EQ(sectionOf(*led), "SGLED\r\n"
@@ -131,7 +132,7 @@ TEST_F(LedTest, TheTextOnTheLampIsNameAndFormulaAsTheFlagsAsk) {
         led->SetSource("#5");
         led->SetShowName(c.showName);
         led->SetShowSource(c.showSource);
-        EXPECT_EQ(led->FCaption->text().toStdString(), c.expected) << c.name;
+        EXPECT_EQ(CaptionOf(*led->FCaption).toStdString(), c.expected) << c.name;
     }
 }
 
@@ -150,6 +151,47 @@ TEST_F(LedTest, FrameAndFontFollowTheirSettings) {
     EXPECT_EQ(led->FCaption->font().pointSize(), 14);
     EXPECT_TRUE(led->FCaption->font().bold());
     EXPECT_EQ(led->FCaption->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+}
+
+struct CaptionColorCase {
+    const char* name;
+    TColor onColor;
+    TColor fontColor;
+    QColor dark; // the caption on the dark lamp
+    QColor lit;  // on the lit one
+};
+
+// With the default font colour the caption reads on the lamp lit and dark: dark text on a
+// bright lamp, light text on a dark one. A colour of the user's own stays as it is.
+TEST_F(LedTest, TheCaptionColourFollowsTheLampsBrightness) {
+    const QColor black(0, 0, 0);
+    const QColor white(255, 255, 255);
+    const CaptionColorCase cases[] = {
+        {"default green", kLit, TSGled::kCaptionColor, white, black},
+        {"yellow", 0x00FFFF, TSGled::kCaptionColor, white, black},
+        {"dark blue: dark lit too", 0x800000, TSGled::kCaptionColor, white, white},
+        {"white", 0xFFFFFF, TSGled::kCaptionColor, white, black},
+        {"the toolkit's default colour", kLit, 0x1FFFFFFF, white, black},
+        {"a system colour", kLit, 0xFF000008, white, black},
+        {"the user's red", kLit, 0x0000FF, QColor(255, 0, 0), QColor(255, 0, 0)},
+        {"the user's grey next to the default", kLit, 0x7F7F7F, QColor(127, 127, 127), QColor(127, 127, 127)},
+    };
+    for (const CaptionColorCase& c : cases) {
+        TSGled* led = addLed();
+        led->FShowName = true;
+        led->SetName("Pumpe");
+        led->SetOnColor(c.onColor);
+        led->SetFont({"default", 0, c.fontColor, 0});
+        led->SetValue(0.0);
+        EXPECT_EQ(led->FCaption->palette().color(QPalette::WindowText), c.dark) << c.name << ", dark";
+        led->SetValue(1.0);
+        EXPECT_EQ(led->FCaption->palette().color(QPalette::WindowText), c.lit) << c.name << ", lit";
+        led->SetValue(0.0);
+        EXPECT_EQ(led->FCaption->palette().color(QPalette::WindowText), c.dark) << c.name << ", dark again";
+    }
+    // The edge of bright: a luma of exactly 128 counts as bright.
+    EXPECT_EQ(TSGled::CaptionColorOn(0x808080), TSGled::kDarkCaption);
+    EXPECT_EQ(TSGled::CaptionColorOn(0x7F7F7F), TSGled::kLightCaption);
 }
 
 // A receive thread sends values as fast as it can; the lamp ends on the last one, and at no
@@ -241,7 +283,7 @@ TEST_F(LedTest, ASectionIsReadIntoANewLampAndWrittenBackTheSame) {
     auto* led = dynamic_cast<TSGled*>(instruments[0]);
     ASSERT_NE(led, nullptr);
     EXPECT_EQ(led->geometry(), QRect(300, 20, 70, 40));
-    EXPECT_EQ(led->FCaption->text(), QStringLiteral("Pumpe=#4>2"));
+    EXPECT_EQ(CaptionOf(*led->FCaption), QStringLiteral("Pumpe=#4>2"));
     EXPECT_EQ(led->LampColor(), 0x000019U);
     EXPECT_EQ(led->FCaption->geometry(), QRect(2, 2, 66, 36));
     EXPECT_EQ(sectionOf(*led), text);

@@ -189,7 +189,7 @@ TEST_F(DisplayKindsTest, SavingStartingNewAndOpeningRestoresEverySettingOfEachKi
     ASSERT_FALSE(gaugeBack->ShownLabels().empty());
     EXPECT_EQ(gaugeBack->ShownLabels().front()->text(), QStringLiteral("-2,5"));
     EXPECT_EQ(gaugeBack->ShownLabels().back()->text(), QStringLiteral("7,5"));
-    EXPECT_EQ(ledBack->FCaption->text(), QStringLiteral("Pumpe=#4"));
+    EXPECT_EQ(CaptionOf(*ledBack->FCaption), QStringLiteral("Pumpe=#4"));
     EXPECT_EQ(ledBack->LampColor(), 0x191919U);
     EXPECT_EQ(ledBack->geometry(), QRect(340, 120, 70, 60));
     EXPECT_EQ(labelBack->FTextLabel->text(), QStringLiteral("leer"));

@@ -15,6 +15,7 @@
 #include "instruments/SGTimeChart.h"
 #include "instruments/SGled.h"
 #include "project/FileLoad.h"
+#include "ui/About.h"
 #include "ui/FileHandling.h"
 #include "ui/RunSheet.h"
 #include "ui/SheetSelect.h"
@@ -33,6 +34,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -205,6 +208,91 @@ TEST_F(ExampleProjectTest, MovesWhenTheDeviceRunsAndTheDeviceAnswersItsButtonAnd
     for (const int channel : {DemoChannel::kSine, DemoChannel::kRamp, DemoChannel::kTemperature})
         EXPECT_NE(terminal().Channel(channel).Value, 0.0) << "channel " << channel;
     EXPECT_EQ(terminal().Channel(DemoChannel::kLamp).Value, 1.0);
+}
+
+// "Beispielprojekt öffnen" in the About window: the example opens as a copy in the user's
+// documents folder, never in the folder it was installed in.
+class ExampleCopyTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        // A home of the test's own, whose documents folder the program finds as the user's.
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
+            saved.emplace_back(name, qgetenv(name));
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toLocal8Bit());
+        ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+        documents = QDir(home.filePath(QStringLiteral("Documents"))).canonicalPath();
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved)
+            qputenv(name, value);
+        ProgramTest::TearDown();
+    }
+
+    void clickOpenExample() {
+        program->FormAbout->show();
+        click(program->FormAbout->ButtonExample);
+    }
+    QString opened() const { return QString::fromStdString(program->FileHandling->FileName()); }
+
+    QTemporaryDir home;
+    QString documents;
+    std::vector<std::pair<const char*, QByteArray>> saved;
+};
+
+TEST_F(ExampleCopyTest, OpensACopyInTheDocumentsFolderAndNeverReplacesTheUsersCopy) {
+    const std::string example = readFile(kExample);
+    ASSERT_FALSE(example.empty());
+    const QString copy = documents + QStringLiteral("/demo.sgnl");
+
+    clickOpenExample();
+    EXPECT_FALSE(program->FormAbout->isVisible());
+    EXPECT_EQ(opened(), copy);
+    EXPECT_EQ(readFile(copy), example);
+    EXPECT_GT(program->InstrumentList->Count(), 8) << "every instrument kind of the example";
+    EXPECT_EQ(program->FileHandling->RecordingFolder(), documents.toStdString() + "/");
+    EXPECT_TRUE(fileErrors.isEmpty()) << fileErrors.join(QLatin1Char('\n')).toStdString();
+
+    // An unchanged copy is opened again rather than copied once more.
+    clickOpenExample();
+    EXPECT_EQ(opened(), copy);
+    EXPECT_FALSE(QFile::exists(documents + QStringLiteral("/demo-1.sgnl")));
+
+    // The user's changed copy stays as it is; the example comes beside it.
+    const std::string changed = "SGLED\r\ndenom \"Meine Lampe\"\r\n";
+    {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(changed.data(), static_cast<qint64>(changed.size()));
+    }
+    clickOpenExample();
+    EXPECT_EQ(readFile(copy), changed);
+    EXPECT_EQ(opened(), documents + QStringLiteral("/demo-1.sgnl"));
+    EXPECT_EQ(readFile(opened()), example);
+    EXPECT_EQ(readFile(kExample), example) << "the example itself is never written";
+}
+
+TEST_F(ExampleCopyTest, CopiesNothingWhenTheUserKeepsTheProjectAndSaysWhyACopyFails) {
+    const int32_t before = program->InstrumentList->Count();
+    // Unsaved changes the user keeps ("Abbrechen"): nothing is copied, nothing opened.
+    ASSERT_NE(program->AddInstrument(TSGled::Kind()), nullptr);
+    saveAnswer = TSaveAnswer::Cancel;
+    clickOpenExample();
+    EXPECT_EQ(saveQuestions, 1);
+    EXPECT_TRUE(QDir(documents).isEmpty());
+    EXPECT_EQ(program->InstrumentList->Count(), before + 1);
+
+    // A folder that cannot be written: the reason is told and the project stays.
+    saveAnswer = TSaveAnswer::Discard;
+    const QString missing = documents + QStringLiteral("/fehlt");
+    program->FileHandling->OpenExample(kExample, missing);
+    ASSERT_EQ(fileErrors.size(), 1);
+    EXPECT_TRUE(fileErrors[0].startsWith(
+        QString::fromUtf8("Das Beispielprojekt kann nicht nach „%1“ kopiert werden: ").arg(missing)))
+        << fileErrors[0].toStdString();
+    EXPECT_TRUE(opened().isEmpty());
+    EXPECT_EQ(program->InstrumentList->Count(), before + 1);
 }
 
 } // namespace

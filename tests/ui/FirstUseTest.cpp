@@ -3,18 +3,21 @@
 // back where it was left.
 #include "ProgramFixture.h"
 #include "instruments/SGNumericDisp.h"
+#include "instruments/Shape.h"
 #include "ports/ComPort.h"
 #include "ui/IconButton.h"
 #include "ui/InterfaceSheet.h"
-#include "instruments/Shape.h"
+#include "ui/RunSheet.h"
 #include "ui/SheetSelect.h"
 #include "ui/Translations.h"
 #include "ui/WindowPlacement.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
@@ -99,6 +102,49 @@ TEST_F(FirstUseTest, TheReadmeWalkthroughShowsAValueSentOverUdp) {
     const QString expected = QStringLiteral("12") + separator + QStringLiteral("3");
     EXPECT_TRUE(QTest::qWaitFor([&] { return display->FValueLabel->text() == expected; }, kWaitMs))
         << display->FValueLabel->text().toStdString();
+}
+
+// A user who has never connected sees one line below the worksheet on how to start: it fits the
+// smallest window, goes at the first connect and stays away in every later run.
+TEST_F(FirstUseTest, TheStartHintShowsUntilTheFirstConnect) {
+    ProgramTest::TearDown();
+    newUser = true;
+    ProgramTest::SetUp();
+    QLabel* hint = program->RunSheet->StartHint;
+    ASSERT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(),
+              QString::fromUtf8("Ausprobieren: signalo-demo starten, unter „Über Signalo“ das "
+                                "Beispielprojekt öffnen, „Verbinden“ – oder auf „Schnittstelle“ "
+                                "den seriellen Port wählen."));
+    form().resize(TMainForm::kMinClientWidth, TMainForm::kMinClientHeight);
+    QCoreApplication::processEvents();
+    EXPECT_LE(hint->fontMetrics().horizontalAdvance(hint->text()), hint->contentsRect().width())
+        << "the hint is cut in the smallest window";
+    EXPECT_GT(hint->geometry().top(), program->RunSheet->ScrollBox1->geometry().bottom())
+        << "the hint covers no instrument";
+
+    // The first connect ends it.
+    removeDefaultPort();
+    addLoopbackReceiver();
+    clickTab(kTabRun);
+    EXPECT_TRUE(hint->isVisible());
+    click(form().ButtonConnect);
+    ASSERT_EQ(status(), QStringLiteral("Verbunden"));
+    EXPECT_FALSE(hint->isVisible());
+    click(form().ButtonDisconnect);
+    EXPECT_FALSE(hint->isVisible());
+
+    // The next run remembers it.
+    ProgramTest::TearDown();
+    newUser = false;
+    QSettings settings(TMainForm::SettingsOrganization(), TMainForm::SettingsApplication());
+    EXPECT_TRUE(settings.value(TMainForm::ConnectedOnceKey()).toBool());
+    program = std::make_unique<TProgram>();
+    program->SerialDevices = std::make_shared<TFakeSerialDevices>();
+    program->Init();
+    form().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
+    EXPECT_FALSE(program->RunSheet->StartHint->isVisible());
 }
 
 // The standard dialogs' buttons read German whatever the system language.

@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -955,11 +956,36 @@ TEST_F(MainWindowTest, TheInfoButtonShowsTheAboutWindowNonModal) {
     ASSERT_TRUE(about->isVisible());
     EXPECT_FALSE(about->isModal());
     EXPECT_EQ(about->windowTitle(), QString::fromUtf8("Über Signalo"));
-    EXPECT_EQ(about->Heading->text(), QStringLiteral("Signalo V0.34 (Vorversion)"));
+    EXPECT_EQ(about->Heading->text(), QStringLiteral("Signalo " SIGNALO_EXPECTED_VERSION));
     EXPECT_TRUE(about->Heading->font().bold());
     EXPECT_TRUE(about->Memo1->isReadOnly());
-    EXPECT_TRUE(memoText(about->Memo1).startsWith(QStringLiteral("Version: V0.34\nDatum: 04.03.2016\n")));
     EXPECT_EQ(about->Button1->text(), QString::fromUtf8("Schließen"));
+    EXPECT_EQ(about->ButtonExample->text(), QString::fromUtf8("Beispielprojekt öffnen"));
+    EXPECT_TRUE(about->ButtonExample->isEnabled()) << "the source tree's example is found";
+
+    // The real version and the day of the build, the licence and where its text is, and every
+    // library with its licence.
+    const QStringList lines = memoText(about->Memo1).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 11);
+    EXPECT_EQ(lines[0], QStringLiteral("Version: " SIGNALO_EXPECTED_VERSION));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Erstellt am: \\d\\d\\.\\d\\d\\.20\\d\\d$"))
+                    .match(lines[1])
+                    .hasMatch())
+        << lines[1].toStdString();
+    EXPECT_NE(lines[1], QStringLiteral("Erstellt am: 04.03.2016"));
+    EXPECT_EQ(lines[3],
+              QString::fromUtf8("Lizenz: GPL-3.0-or-later (GNU General Public License, Version 3 oder jede "
+                                "spätere Version)"));
+    ASSERT_TRUE(lines[4].startsWith(QStringLiteral("Lizenztext: "))) << lines[4].toStdString();
+    QFile licence(lines[4].mid(12));
+    ASSERT_TRUE(licence.open(QIODevice::ReadOnly)) << lines[4].toStdString();
+    EXPECT_TRUE(licence.readAll().contains("GNU GENERAL PUBLIC LICENSE\n                       Version 3"));
+    EXPECT_EQ(lines[6], QStringLiteral("Verwendete Bibliotheken:"));
+    EXPECT_EQ(lines[7], QString::fromUtf8("Qt %1 – LGPL-3.0").arg(QString::fromLatin1(qVersion())));
+    EXPECT_EQ(lines[8], QString::fromUtf8("QCustomPlot – GPL-3.0-or-later"));
+    EXPECT_EQ(lines[9], QString::fromUtf8("libserialport – LGPL-3.0-or-later"));
+    EXPECT_EQ(lines[10], QString::fromUtf8("simdjson – Apache-2.0"));
+    EXPECT_TRUE(memoText(about->Memo1).contains(QStringLiteral("Haftungsausschluss:\n")));
 
     click(about->Button1);
     EXPECT_FALSE(about->isVisible());

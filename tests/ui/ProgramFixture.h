@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeSerialDevices.h"
 #include "app/Startup.h"
 #include "core/Conversions.h"
 #include "core/ElementBase.h"
@@ -14,6 +15,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +71,12 @@ class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         program = std::make_unique<TProgram>();
+        // No serial device present: the start-up serial port is "COM5" on every machine.
+        program->SerialDevices = std::make_shared<TFakeSerialDevices>();
+        // A user who has connected before: no start hint below the worksheet, unless a test
+        // forgets the first connect first.
+        QSettings(TMainForm::SettingsOrganization(), TMainForm::SettingsApplication())
+            .setValue(TMainForm::ConnectedOnceKey(), !newUser);
         program->Init();
         program->CreateAbout();
         // "Änderungen speichern?" is answered by the test, never by a modal box.
@@ -122,6 +130,8 @@ protected:
     }
 
     std::unique_ptr<TProgram> program;
+    // Set before SetUp: the program starts as for a user who has never connected.
+    bool newUser = false;
     QTemporaryDir projectFolder;
     QStringList fileErrors;
     QStringList overwriteQuestions;

@@ -59,7 +59,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption seconds(QStringLiteral("seconds"),
                                      QStringLiteral("How long the device runs first."), QStringLiteral("S"),
                                      QStringLiteral("8"));
-    parser.addOptions({save, seconds});
+    const QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("The tab shown in the picture (0: the worksheet)."),
+                                 QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({save, seconds, tab});
     parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("The project file."));
     parser.addPositionalArgument(QStringLiteral("picture"), QStringLiteral("The PNG file to write."));
     parser.process(application);
@@ -119,6 +121,9 @@ int main(int argc, char* argv[]) {
         if (auto* push = sender->findChild<QPushButton*>())
             QTest::mouseClick(push, Qt::LeftButton);
     }
+    const int shownTab = parser.value(tab).toInt();
+    if (shownTab > 0 && shownTab < program.TabBar->Count)
+        QTest::mouseClick(program.TabBar->Tabs[static_cast<size_t>(shownTab)], Qt::LeftButton);
     QTest::qWait(runMs - runMs / 2);
 
     const bool saved = program.MainForm->grab().save(arguments[1]);

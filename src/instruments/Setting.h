@@ -58,6 +58,33 @@ private:
     std::size_t FMaxLength;
 };
 
+// The line of a setting that is written only while the object's value differs from the
+// setting's default; reading and copying are those of the line it wraps.
+template <class T> class TFLEUnlessDefault final : public TFLEintrag {
+public:
+    TFLEUnlessDefault(std::unique_ptr<TFLEintrag> inner, std::unique_ptr<TAccessor<T>> accessor, T defaultValue)
+        : TFLEintrag(inner->Name()), FInner(std::move(inner)), FAccessor(std::move(accessor)),
+          FDefault(std::move(defaultValue)) {}
+
+    std::string WriteValue(const TConfigurable& object) const override { return FInner->WriteValue(object); }
+    TReadResult ReadValue(TConfigurable& object, std::string_view valueText) const override {
+        return FInner->ReadValue(object, valueText);
+    }
+    void ValueCopy(const TConfigurable& source, TConfigurable& dest) const override {
+        FInner->ValueCopy(source, dest);
+    }
+    std::string AllowedRange() const override { return FInner->AllowedRange(); }
+    bool Written(const TConfigurable& object) const override {
+        T value{};
+        return !FAccessor->Get(object, value) || !(value == FDefault);
+    }
+
+private:
+    std::unique_ptr<TFLEintrag> FInner;
+    std::unique_ptr<TAccessor<T>> FAccessor;
+    T FDefault;
+};
+
 // A setting whose value has type T, reached through a getter and a setter of a class. A text
 // setting keeps at most MaxLength characters.
 template <class T> class TSetting final : public TSettingBase {
@@ -84,14 +111,26 @@ public:
             return FMakeAccessor();
     }
 
+    // A setting added to a kind later: its line is left out of a section while it holds this
+    // value, so that projects that do not use it are written as before.
+    TSetting& WrittenUnless(T defaultValue) {
+        FDefault = std::move(defaultValue);
+        return *this;
+    }
+
     std::unique_ptr<TFLEintrag> MakeEntry() const override {
+        std::unique_ptr<TFLEintrag> entry;
         if constexpr (std::is_same_v<T, std::string>)
-            return std::make_unique<TFLEString>(Key(), Accessor(), FMaxLength);
+            entry = std::make_unique<TFLEString>(Key(), Accessor(), FMaxLength);
         else
-            return std::make_unique<typename setting_detail::EntryOf<T>::Type>(Key(), Accessor());
+            entry = std::make_unique<typename setting_detail::EntryOf<T>::Type>(Key(), Accessor());
+        if (!FDefault)
+            return entry;
+        return std::make_unique<TFLEUnlessDefault<T>>(std::move(entry), Accessor(), *FDefault);
     }
 
 private:
+    std::optional<T> FDefault;
     std::function<std::unique_ptr<TAccessor<T>>()> FMakeAccessor;
     std::size_t FMaxLength = kMaxTextLength;
 };

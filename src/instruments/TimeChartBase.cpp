@@ -3,12 +3,17 @@
 #include "core/Conversions.h"
 #include "core/TextScan.h"
 #include "core/Trace.h"
+#include "instruments/ChartExport.h"
 #include "instruments/Colors.h"
 #include "instruments/Shape.h"
 #include "instruments/SheetBuilder.h"
 
+#include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QRubberBand>
 #include <QWheelEvent>
@@ -17,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 // Tick marks that split the axis into exactly the configured count of divisions while the chart
@@ -71,6 +77,8 @@ public:
     TChartPlot(TSGTimeChartBase& owner, QWidget* parent)
         : QCustomPlot(parent), FOwner(owner), FBand(new QRubberBand(QRubberBand::Rectangle, this)) {
         FBand->hide();
+        // The readout follows the pointer without a button pressed.
+        setMouseTracking(true);
     }
 
 protected:
@@ -94,8 +102,10 @@ protected:
     }
 
     void mouseMoveEvent(QMouseEvent* event) override {
-        if (!FDragging)
+        if (!FDragging) {
+            FOwner.ShowReadout(event->position());
             return;
+        }
         FBand->setGeometry(QRect(FDragStart, event->position().toPoint()).normalized());
         FBand->setVisible(isZoomRect(FBand->geometry()));
     }
@@ -117,6 +127,19 @@ protected:
         if (mReplotQueued)
             replot(rpQueuedRefresh);
         QCustomPlot::paintEvent(event);
+    }
+
+    void leaveEvent(QEvent* event) override {
+        FOwner.HideReadout();
+        QCustomPlot::leaveEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu(this);
+        FOwner.FillContextMenu(menu);
+        if (!menu.isEmpty())
+            menu.exec(event->globalPos());
+        event->accept();
     }
 
     void mouseDoubleClickEvent(QMouseEvent* event) override {
@@ -157,11 +180,28 @@ bool usable(double value) {
     return std::isfinite(value);
 }
 
+constexpr double kSecondsPerHour = 3600.0;
+const QColor kLostColor(200, 0, 0);
+const QColor kCrossColor(96, 96, 96);
+
+QString numberText(double value) {
+    bool ok = false;
+    return QString::fromStdString(FloatToText(value, ok));
+}
+
+QCPItemStraightLine* makeCrossLine(QCustomPlot& plot) {
+    auto* line = new QCPItemStraightLine(&plot);
+    line->setPen(QPen(kCrossColor, 0, Qt::DashLine));
+    line->setSelectable(false);
+    line->setVisible(false);
+    return line;
+}
+
 } // namespace
 
 TSGTimeChartBase::TSGTimeChartBase(TInstrumentHost& host, const TKindRecord& record, int curves,
                                    const TColor* colors)
-    : TSGElement(host, record), FCurves(std::clamp(curves, 1, kMaxCurves)) {
+    : TSGElement(host, record), FCurves(std::clamp(curves, 1, kMaxCurves)), FHistory(FCurves) {
     for (int i = 0; i < FCurves; ++i)
         FCurveColors[static_cast<size_t>(i)] = colors[i];
 
@@ -185,6 +225,31 @@ TSGTimeChartBase::TSGTimeChartBase(TInstrumentHost& host, const TKindRecord& rec
         series->setLineStyle(QCPGraph::lsLine);
         FSeries[static_cast<size_t>(i)] = series;
     }
+    FHistory.SetKeepSeconds(FHistoryHours * kSecondsPerHour);
+    FLostLabel = new QCPItemText(FChart);
+    FLostLabel->position->setType(QCPItemPosition::ptAxisRectRatio);
+    FLostLabel->position->setCoords(1.0, 0.0);
+    FLostLabel->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+    FLostLabel->setColor(kLostColor);
+    FLostLabel->setPadding(QMargins(2, 2, 4, 2));
+    FLostLabel->setVisible(false);
+    FCrossTime = makeCrossLine(*FChart);
+    FCrossValue = makeCrossLine(*FChart);
+    FReadout = new QCPItemText(FChart);
+    FReadout->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FReadout->setTextAlignment(Qt::AlignLeft);
+    FReadout->setPadding(QMargins(3, 2, 3, 2));
+    FReadout->setBrush(QBrush(QColor(255, 255, 255, 220)));
+    FReadout->setPen(QPen(kCrossColor));
+    FReadout->setVisible(false);
+    // However the shown time range changes (a tick, a zoom, a drag), the points drawn are those
+    // of the range, made just before the chart draws.
+    connect(FChart->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this] { FPointsStale = true; });
+    connect(FChart, &QCustomPlot::beforeReplot, this, [this] {
+        if (FPointsStale || FPointsColumns != FChart->axisRect()->width())
+            RefreshPoints();
+    });
     applyColors();
     applyView();
 
@@ -231,32 +296,68 @@ void TSGTimeChartBase::UseTimerClock(TTimerClock& clock) {
 }
 
 void TSGTimeChartBase::TakeSample(int64_t elapsedMs) {
+    (void)elapsedMs;
+    const double step = FStep.load(std::memory_order_acquire);
+    if (FRecordEvery.load(std::memory_order_acquire)) {
+        // Values are recorded as they arrive; the period only lets the time axis go on.
+        FBuffer.AdvanceTime(step);
+        return;
+    }
     TChartSample sample;
-    sample.Time = static_cast<double>(elapsedMs) / 1000.0;
+    sample.Step = step;
     // Each value is read whole; the curves are not guaranteed to come from one decode.
     for (int i = 0; i < FCurves; ++i) {
         const TSGElementBase* element = FSampled[static_cast<size_t>(i)];
         sample.Values[static_cast<size_t>(i)] = element ? element->Value() : 0.0;
     }
-    FBuffer.Append(sample, FStep.load(std::memory_order_acquire));
+    // A sample's time is its nominal time: the samples taken so far times the period.
+    FBuffer.AppendStamped(sample, step, [](TChartSample& taken, double nominal) { taken.Time = nominal; });
+}
+
+void TSGTimeChartBase::SetValue(double value) {
+    TSGElement::SetValue(value);
+    RecordArrival(0, value);
+}
+
+void TSGTimeChartBase::RecordArrival(int curve, double value) {
+    if (!FRecordEvery.load(std::memory_order_acquire) || curve < 0 || curve >= FCurves)
+        return;
+    TChartSample sample;
+    sample.Time = static_cast<double>(FTimer->ElapsedUs()) / 1e6;
+    sample.Curve = curve;
+    sample.Values[static_cast<size_t>(curve)] = value;
+    FBuffer.Append(sample, 0.0);
+}
+
+double TSGTimeChartBase::pagesOwed(double shownUntil, double sampleTime) const {
+    if (!(sampleTime > shownUntil) || !(FTimeRange > 0.0))
+        return 0.0;
+    return std::ceil((sampleTime - shownUntil) / FTimeRange);
 }
 
 void TSGTimeChartBase::UpdateDisplay() {
     const bool drained = FBuffer.Drain([this](std::span<const TChartSample> samples) {
-        // Appended at the end of each curve: times only grow, so nothing is sorted or moved.
-        for (int i = 0; i < FCurves; ++i) {
-            const QSharedPointer<QCPGraphDataContainer> points = FSeries[static_cast<size_t>(i)]->data();
-            for (const TChartSample& sample : samples)
-                points->add(QCPGraphData(sample.Time, sample.Values[static_cast<size_t>(i)]));
+        for (const TChartSample& sample : samples) {
+            if (sample.Curve < 0)
+                FHistory.AppendSampled(sample.Time, sample.Step,
+                                       std::span<const double>(sample.Values.data(), static_cast<size_t>(FCurves)));
+            else
+                FHistory.AppendAt(sample.Curve, sample.Time, sample.Values[static_cast<size_t>(sample.Curve)]);
         }
     });
-    if (!drained)
-        return;
     const double sampleTime = FBuffer.NominalTime();
+    // Nothing new and no time gone by: nothing to draw, no page to turn.
+    if (!drained && sampleTime == FTickTime)
+        return;
+    FTickTime = sampleTime;
+    if (drained) {
+        FHistory.Trim();
+        FPointsStale = true;
+    }
+    showLost();
     if (FZoomed) {
         // The view stays where the user put it; the pages it would have turned are counted.
-        if (FExtent.XMax + FPendingShift < sampleTime)
-            FPendingShift += FTimeRange;
+        FPendingShift += pagesOwed(FExtent.XMax + FPendingShift, sampleTime) * FTimeRange;
         redrawSoon();
         return;
     }
@@ -265,19 +366,144 @@ void TSGTimeChartBase::UpdateDisplay() {
         FExtent.XMax += FPendingShift;
         FPendingShift = 0.0;
     }
-    // One page per tick at most; a backlog is made up over the following ticks.
-    if (sampleTime > FExtent.XMax) {
-        FExtent.XMin += FTimeRange;
-        FExtent.XMax += FTimeRange;
-    }
+    // However many pages are owed (a window shorter than the tick, a stalled window thread),
+    // the view jumps to the page that shows the newest sample.
+    const double pages = pagesOwed(FExtent.XMax, sampleTime);
+    FExtent.XMin += pages * FTimeRange;
+    FExtent.XMax += pages * FTimeRange;
     applyView();
+    if (FPointsStale)
+        RefreshPoints();
     redrawSoon();
+}
+
+uint64_t TSGTimeChartBase::Lost() const {
+    return FBuffer.Dropped() - FLostBefore;
+}
+
+QString TSGTimeChartBase::LostNotice() const {
+    return FLostLabel->visible() ? FLostLabel->text() : QString();
+}
+
+void TSGTimeChartBase::showLost() {
+    const uint64_t lost = Lost();
+    if (lost == 0) {
+        FLostLabel->setVisible(false);
+        return;
+    }
+    FLostLabel->setText(QStringLiteral("%1 Werte verloren").arg(lost));
+    FLostLabel->setVisible(true);
+}
+
+void TSGTimeChartBase::RefreshPoints() {
+    FPointsStale = false;
+    FPointsColumns = FChart->axisRect()->width();
+    const int columns = FPointsColumns > 0 ? FPointsColumns : std::max(1, FChart->width());
+    const QCPRange shown = FChart->xAxis->range();
+    for (int i = 0; i < FCurves; ++i) {
+        QCPGraph* series = FSeries[static_cast<size_t>(i)];
+        FPointsScratch.clear();
+        // A hidden curve is drawn again when it is shown.
+        if (series->visible())
+            FHistory.Curve(i).Points(shown.lower, shown.upper, columns, FPointsScratch);
+        QVector<QCPGraphData> points;
+        points.reserve(static_cast<qsizetype>(FPointsScratch.size()));
+        for (const auto& [time, value] : FPointsScratch)
+            points.append(QCPGraphData(time, value));
+        series->data()->set(points, true);
+    }
+}
+
+void TSGTimeChartBase::ShowReadout(const QPointF& at) {
+    const double pointed = FChart->xAxis->pixelToCoord(at.x());
+    QStringList lines;
+    double shownTime = pointed;
+    bool timeFound = false;
+    for (int i = 0; i < FCurves; ++i) {
+        if (!FSeries[static_cast<size_t>(i)]->visible())
+            continue;
+        double time = 0.0;
+        double value = 0.0;
+        if (!FHistory.Curve(i).Nearest(pointed, time, value))
+            continue;
+        if (!timeFound) {
+            shownTime = time;
+            timeFound = true;
+        }
+        lines.append(FCurves > 1 ? QStringLiteral("Kurve %1: %2").arg(i + 1).arg(numberText(value))
+                                 : numberText(value));
+    }
+    if (!timeFound) {
+        HideReadout();
+        return;
+    }
+    lines.prepend(numberText(shownTime) + QStringLiteral(" s"));
+    const double valueAt = FChart->yAxis->pixelToCoord(at.y());
+    FCrossTime->point1->setCoords(shownTime, 0.0);
+    FCrossTime->point2->setCoords(shownTime, 1.0);
+    FCrossValue->point1->setCoords(0.0, valueAt);
+    FCrossValue->point2->setCoords(1.0, valueAt);
+    FReadout->setText(lines.join(QLatin1Char('\n')));
+    // Beside the pointer, on the side where it fits.
+    const QRect plotArea = FChart->axisRect()->rect();
+    const bool right = at.x() < plotArea.center().x();
+    FReadout->setPositionAlignment((right ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop);
+    FReadout->position->setType(QCPItemPosition::ptAbsolute);
+    FReadout->position->setCoords(at.x() + (right ? 8 : -8), at.y() + 8);
+    FCrossTime->setVisible(true);
+    FCrossValue->setVisible(true);
+    FReadout->setVisible(true);
+    Redraw();
+}
+
+void TSGTimeChartBase::HideReadout() {
+    if (!FReadout->visible())
+        return;
+    FCrossTime->setVisible(false);
+    FCrossValue->setVisible(false);
+    FReadout->setVisible(false);
+    Redraw();
+}
+
+QString TSGTimeChartBase::ReadoutText() const {
+    return FReadout->visible() ? FReadout->text() : QString();
+}
+
+bool TSGTimeChartBase::SaveData(const std::string& fileName, bool all, std::string& error) const {
+    std::vector<std::string> titles;
+    for (int i = 0; i < FCurves; ++i)
+        titles.push_back(CurveTitle(i));
+    const QCPRange shown = FChart->xAxis->range();
+    const double from = all ? -std::numeric_limits<double>::infinity() : shown.lower;
+    const double to = all ? std::numeric_limits<double>::infinity() : shown.upper;
+    return WriteChartData(FHistory, titles, from, to, fileName, error);
+}
+
+void TSGTimeChartBase::FillContextMenu(QMenu& menu) {
+    const auto save = [this](bool all) {
+        const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Daten speichern"), QString(),
+                                                          QStringLiteral("CSV-Dateien (*.csv)"));
+        if (name.isEmpty())
+            return;
+        std::string error;
+        if (!SaveData(name.toStdString(), all, error))
+            QMessageBox::warning(this, QStringLiteral("Daten speichern"),
+                                 QStringLiteral("Die Datei „%1“ kann nicht gespeichert werden: %2")
+                                     .arg(name, QString::fromStdString(error)));
+    };
+    menu.addAction(QStringLiteral("Daten speichern…"), this, [save] { save(false); });
+    menu.addAction(QStringLiteral("Alle Daten speichern…"), this, [save] { save(true); });
 }
 
 void TSGTimeChartBase::ResetValue() {
     FTimer->Reset();
     // What was buffered would be drawn and then removed at once: it is dropped instead.
     FBuffer.Clear();
+    FHistory.Clear();
+    FTickTime = 0.0;
+    FLostBefore = FBuffer.Dropped();
+    showLost();
+    HideReadout();
     for (int i = 0; i < FCurves; ++i)
         FSeries[static_cast<size_t>(i)]->data()->set(QVector<QCPGraphData>(), true);
     FZoomed = false;
@@ -290,12 +516,14 @@ void TSGTimeChartBase::ResetValue() {
 void TSGTimeChartBase::StreamStart() {
     FStep.store(FPeriod, std::memory_order_release);
     FTimer->SetInterval(static_cast<int32_t>(std::nearbyint(FPeriod * 1000.0)));
+    FRecordEvery.store(FEveryValue, std::memory_order_release);
     FTimer->SetEnabled(true);
     // The switch-on asks again for a sampling thread the system refused before.
     showSamplingFault();
 }
 
 void TSGTimeChartBase::StreamStop() {
+    FRecordEvery.store(false, std::memory_order_release);
     FTimer->SetEnabled(false);
 }
 
@@ -353,7 +581,7 @@ void TSGTimeChartBase::leaveZoom() {
 int TSGTimeChartBase::PointCount(int curve) const {
     if (curve < 0 || curve >= FCurves)
         return 0;
-    return FSeries[static_cast<size_t>(curve)]->data()->size();
+    return static_cast<int>(FHistory.Curve(curve).Count());
 }
 
 void TSGTimeChartBase::applyView() {
@@ -420,6 +648,7 @@ void TSGTimeChartBase::SetCurveVisible(int curve, bool visible) {
     if (curve < 0 || curve >= FCurves)
         return;
     FSeries[static_cast<size_t>(curve)]->setVisible(visible);
+    FPointsStale = true;
     Redraw();
     SettingsChanged();
 }
@@ -544,6 +773,23 @@ void TSGTimeChartBase::SetFrameWidth(const int32_t& value) {
     SettingsChanged();
 }
 
+void TSGTimeChartBase::SetEveryValue(const bool& value) {
+    FEveryValue = value;
+    // A recording chart switches at once; the samples kept so far stay.
+    if (FTimer->Enabled())
+        FRecordEvery.store(value, std::memory_order_release);
+    SettingsChanged();
+}
+
+void TSGTimeChartBase::SetHistoryHours(const double& value) {
+    if (!usable(value))
+        return;
+    FHistoryHours = std::clamp(value, kHistoryBounds.Low, kHistoryBounds.High);
+    FHistory.SetKeepSeconds(FHistoryHours * kSecondsPerHour);
+    // A shorter span removes the older samples at the next tick that brings samples.
+    SettingsChanged();
+}
+
 const TTimeChartSettings& TimeChartSettings() {
     static const TTimeChartSettings settings;
     return settings;
@@ -552,6 +798,8 @@ const TTimeChartSettings& TimeChartSettings() {
 void AddSamplingRows(TSheetBuilder& sheet) {
     const TTimeChartSettings& s = TimeChartSettings();
     sheet.RealField(QStringLiteral("Abtastperiode/Sek"), s.Period);
+    sheet.Check(QStringLiteral("Abtastung"), QStringLiteral("Jeden Wert"), s.EveryValue);
+    sheet.RealField(QStringLiteral("Verlauf/Std"), s.HistoryHours);
     sheet.Line();
     sheet.RealPair(QStringLiteral("Zeitskala X"), QStringLiteral("Min"), QStringLiteral("Max"), s.TimeMin, s.TimeMax);
     sheet.RealPair(QStringLiteral("Werteskala Y"), QStringLiteral("Min"), QStringLiteral("Max"), s.ValueMin,

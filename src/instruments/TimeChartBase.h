@@ -3,6 +3,7 @@
 #include "core/CompareTimer.h"
 #include "core/SampleBuffer.h"
 #include "core/Settings.h"
+#include "instruments/ChartHistory.h"
 #include "instruments/SGElement.h"
 
 #include <QString>
@@ -12,17 +13,26 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QCPGraph;
+class QCPItemStraightLine;
+class QCPItemText;
 class QCustomPlot;
+class QMenu;
 class QLabel;
 class TDivisionTicker;
 class TShape;
 class TSheetBuilder;
 
-// One moment of a chart's recording: the elapsed time in seconds and the value of each curve.
+// One moment of a chart's recording on its way to the display tick: a sample of every curve at
+// its nominal time, taken every Step seconds (Curve -1), or one value that arrived for one curve
+// at the time given.
 struct TChartSample {
     double Time = 0.0;
+    double Step = 0.0;
+    int Curve = -1;
     std::array<double, 4> Values{};
 };
 
@@ -40,8 +50,9 @@ struct TChartExtent {
 // of up to four curves at a fixed period into a two-half buffer, a chart with a fixed window that
 // takes the recorded points in one batch per display tick and jumps forward a page at a time,
 // zooming with the mouse in run mode, and the settings of scales, divisions, colours and frame.
-// Every sample since the last reset is kept; drawing and appending cost the same however long
-// the history is.
+// The samples of the kept span ("Verlauf") are kept exactly; drawing costs the same however long
+// that history is, because a view is drawn from about two points per pixel column. Instead of
+// sampling, a chart may record every value at the time it arrives ("Jeden Wert").
 class TSGTimeChartBase : public TSGElement {
 public:
     static constexpr int kMaxCurves = 4;
@@ -57,6 +68,8 @@ public:
     static constexpr int32_t kDefaultFrameWidth = 6;
     // More divisions than this are drawn as this many; the setting keeps what was given.
     static constexpr int32_t kMostDivisionsDrawn = 500;
+    static constexpr double kDefaultHistoryHours = 24.0;
+    static constexpr TBounds<double> kHistoryBounds{0.01, 168.0};
 
     using TBuffer = TSampleBuffer<TChartSample>;
 
@@ -69,9 +82,14 @@ public:
     void StreamStop() override;
     void UpdateCaption() override;
     void SourceChanged() override;
+    // Any thread: the new value of curve 1, recorded at once in "Jeden Wert".
+    void SetValue(double value) override;
 
     // The sampling timer's callback (timer thread): records the values of all curves.
     void TakeSample(int64_t elapsedMs);
+    // Any thread: a value that arrived for a curve; recorded at its arrival time while the chart
+    // records every value.
+    void RecordArrival(int curve, double value);
     // Lets the sampling timer measure against another clock (tests and benchmarks).
     void UseTimerClock(TTimerClock& clock);
     TCompareTimer& Timer() { return *FTimer; }
@@ -79,7 +97,27 @@ public:
     // can sample. Shown as the chart's tooltip.
     const QString& SamplingFault() const { return FSamplingFault; }
     const TBuffer& Buffer() const { return FBuffer; }
+    // What the chart keeps, oldest first; the view is drawn from it.
+    const TChartHistory& History() const { return FHistory; }
+    // Samples lost since the last reset because the window thread fell too far behind; the
+    // chart shows the count when there are any.
+    uint64_t Lost() const;
+    // What the chart says about them ("12 Werte verloren"); empty while none was lost.
+    QString LostNotice() const;
+    // Draws the kept samples of the time range now shown.
+    void RefreshPoints();
 
+    // The cross-hair at a point of the chart (pixels of the plot) with the time and each shown
+    // curve's value of the sample nearest to it; hidden again when the pointer leaves.
+    void ShowReadout(const QPointF& at);
+    void HideReadout();
+    QString ReadoutText() const;
+
+    // The kept samples from `from` to `to` seconds (all of them: the whole kept range) as a file
+    // in the recorder's spreadsheet form; false with the reason when it could not be written.
+    bool SaveData(const std::string& fileName, bool all, std::string& error) const;
+    // The chart's context menu in run mode.
+    void FillContextMenu(QMenu& menu);
     // Zooming as the mouse does it in run mode. The time axis by a factor around a time (below 1
     // zooms in); the view to the given time and value ranges; back to the live window, where the
     // pages owed meanwhile are made up at once.
@@ -93,7 +131,7 @@ public:
     double PendingShift() const { return FPendingShift; }
     double SampleTime() const { return FBuffer.NominalTime(); }
     int CaptionHeight() const { return FCaptionHeight; }
-    // The recorded points of one curve, oldest first.
+    // The kept samples of one curve.
     int PointCount(int curve) const;
 
     // Accessors of the settings both charts have.
@@ -123,6 +161,12 @@ public:
     void SetFrameColor(const TColor& value);
     void GetFrameWidth(int32_t& value) const { value = FFrameWidth; }
     void SetFrameWidth(const int32_t& value);
+    // "Jeden Wert": every value at its arrival instead of one sample a period.
+    void GetEveryValue(bool& value) const { value = FEveryValue; }
+    void SetEveryValue(const bool& value);
+    // "Verlauf": the hours of samples kept.
+    void GetHistoryHours(double& value) const { value = FHistoryHours; }
+    void SetHistoryHours(const double& value);
 
     TShape* FFrame = nullptr;
     QLabel* FCaption = nullptr;
@@ -144,6 +188,8 @@ public:
     TColor FPlotColor = kDefaultPlotColor;
     TColor FFrameColor = kDefaultFrameColor;
     int32_t FFrameWidth = kDefaultFrameWidth;
+    bool FEveryValue = false;
+    double FHistoryHours = kDefaultHistoryHours;
 
 protected:
     // A chart of `curves` curves (1 to 4) in the given colours; it samples nothing until
@@ -167,6 +213,8 @@ protected:
     int Curves() const { return FCurves; }
     // Redraws the chart now (the widget repaints at the next event pass).
     void Redraw();
+    // The column title of a curve in a data file.
+    virtual std::string CurveTitle(int curve) const = 0;
 
 private:
     void stopSampling();
@@ -177,6 +225,8 @@ private:
     void applyColors();
     void layoutChildren();
     void leaveZoom();
+    double pagesOwed(double shownUntil, double sampleTime) const;
+    void showLost();
 
     int FCurves = 1;
     std::array<TColor, kMaxCurves> FCurveColors{};
@@ -185,6 +235,19 @@ private:
     TDivisionTicker* FValueTicker = nullptr;
 
     TBuffer FBuffer;
+    TChartHistory FHistory;
+    // Whether values are recorded as they arrive: "Jeden Wert" while recording.
+    std::atomic<bool> FRecordEvery{false};
+    uint64_t FLostBefore = 0;
+    QCPItemText* FLostLabel = nullptr;
+    QCPItemStraightLine* FCrossTime = nullptr;
+    QCPItemStraightLine* FCrossValue = nullptr;
+    QCPItemText* FReadout = nullptr;
+    // The drawn points no longer match the data or the view.
+    bool FPointsStale = true;
+    int FPointsColumns = 0;
+    double FTickTime = 0.0;
+    std::vector<std::pair<double, double>> FPointsScratch;
     // The period the samples are counted with: the one the timer was started with.
     std::atomic<double> FStep{kDefaultPeriod};
     std::unique_ptr<TCompareTimer> FTimer;
@@ -213,9 +276,16 @@ struct TTimeChartSettings {
     TSetting<TColor> PlotColor{"curveBackColor", &C::GetPlotColor, &C::SetPlotColor};
     TSetting<TColor> FrameColor{"frameColor", &C::GetFrameColor, &C::SetFrameColor};
     TSetting<int32_t> FrameWidth{"framewidth", &C::GetFrameWidth, &C::SetFrameWidth, kFrameWidthBounds};
+    // Added later: written only when changed, so older projects save as they were.
+    TSetting<bool> EveryValue{"everyValue", &C::GetEveryValue, &C::SetEveryValue};
+    TSetting<double> HistoryHours{"historyHours", &C::GetHistoryHours, &C::SetHistoryHours, C::kHistoryBounds};
+    TTimeChartSettings() {
+        EveryValue.WrittenUnless(false);
+        HistoryHours.WrittenUnless(C::kDefaultHistoryHours);
+    }
 };
 const TTimeChartSettings& TimeChartSettings();
 
-// The rows both sheets show alike: "Abtastperiode/Sek", the two scales and "Skalenteilung",
-// each group closed by a line.
+// The rows both sheets show alike: "Abtastperiode/Sek" with "Jeden Wert" and "Verlauf/Std", the
+// two scales and "Skalenteilung", each group closed by a line.
 void AddSamplingRows(TSheetBuilder& sheet);

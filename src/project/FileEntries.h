@@ -45,6 +45,12 @@ public:
     // Applies the value when the text parses; otherwise the object keeps its setting.
     virtual TReadResult ReadValue(TConfigurable& object, std::string_view valueText) const = 0;
     virtual void ValueCopy(const TConfigurable& source, TConfigurable& dest) const = 0;
+    // Whether the line is written for the object: a setting added later is left out while it
+    // holds its default, so that a project that does not use it saves as before.
+    virtual bool Written(const TConfigurable& object) const {
+        (void)object;
+        return true;
+    }
     // The values the setting takes, as a load report names them ("0 bis 4000"); empty when it
     // takes every value of its type.
     virtual std::string AllowedRange() const { return {}; }

@@ -167,6 +167,8 @@ void TFLSet::SaveSet(TFileLoad& writer, const TConfigurable& object) const {
     writer.WriteLine(FName);
     std::string line;
     for (const auto& entry : FEntries) {
+        if (!entry->Written(object))
+            continue;
         line = entry->Name();
         line += ' ';
         line += entry->WriteValue(object);

@@ -1,5 +1,6 @@
 // The two charts in a whole program: added with their buttons, configured in the property
 // panel, fed over UDP on the loopback address, saved and opened, deleted, and zoomed only in run mode.
+#include "ChartSamples.h"
 #include "ProgramFixture.h"
 #include "core/Conversions.h"
 #include "instruments/SGMultiTimeChart.h"
@@ -67,9 +68,8 @@ protected:
     // The values recorded on one curve.
     static std::vector<double> valuesOf(const TSGTimeChartBase& chart, int curve) {
         std::vector<double> values;
-        const QSharedPointer<QCPGraphDataContainer> data = chart.FSeries[static_cast<size_t>(curve)]->data();
-        for (auto it = data->constBegin(); it != data->constEnd(); ++it)
-            values.push_back(it->value);
+        for (const QCPGraphData& sample : KeptSamples(chart, curve))
+            values.push_back(sample.value);
         return values;
     }
 

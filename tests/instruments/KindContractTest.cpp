@@ -400,10 +400,12 @@ TYPED_TEST(ChartKindContractTest, TheLaterSettingsAreRowsAndAreWrittenOnlyWhenCh
     TEEListing* listing = panel.ListingAt(this->kind().Record.KindCode);
     ASSERT_NE(listing, nullptr);
     QStringList captions;
-    for (const QLabel* label : listing->findChildren<QLabel*>())
-        captions << label->text();
-    for (const QAbstractButton* box : listing->findChildren<QAbstractButton*>())
-        captions << box->text();
+    for (const TEEEintrag* row : listing->Entries) {
+        for (const QLabel* label : row->findChildren<QLabel*>())
+            captions << label->text();
+        for (const QAbstractButton* box : row->findChildren<QAbstractButton*>())
+            captions << box->text();
+    }
     for (const char* caption : {"Abtastung", "Jeden Wert", "Verlauf/Std"})
         EXPECT_TRUE(captions.contains(QString::fromUtf8(caption))) << caption;
     panel.HidePanel();

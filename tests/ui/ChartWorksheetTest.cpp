@@ -119,6 +119,11 @@ void expectRows(const TEEListing& listing, const std::vector<RowCase>& rows, siz
             auto* field = dynamic_cast<TEEEIntFeld*>(entry);
             ASSERT_NE(field, nullptr) << row.index;
             label = field->Label;
+        } else if (kind == "check") {
+            auto* check = dynamic_cast<TEEEAuswahlFeld*>(entry);
+            ASSERT_NE(check, nullptr) << row.index;
+            label = check->Label;
+            EXPECT_EQ(check->Check->text(), QString::fromUtf8(row.check)) << row.index;
         } else if (kind == "color") {
             auto* color = dynamic_cast<TEEEFarbe*>(entry);
             ASSERT_NE(color, nullptr) << row.index;
@@ -137,7 +142,7 @@ void expectRows(const TEEListing& listing, const std::vector<RowCase>& rows, siz
     }
 }
 
-TEST_F(ChartWorksheetTest, TheTimeChartSheetHasItsTwentyFourRows) {
+TEST_F(ChartWorksheetTest, TheTimeChartSheetHasItsTwentySixRows) {
     expectRows(sheet(TSGTimeChart::kKindCode),
                {{0, "title", "Zeitdiagramm", ""},
                 {2, "text", "Name", "Zeigen"},
@@ -146,27 +151,29 @@ TEST_F(ChartWorksheetTest, TheTimeChartSheetHasItsTwentyFourRows) {
                 {6, "intpair", "Position", ""},
                 {7, "intpair", "Abmaße", ""},
                 {9, "real", "Abtastperiode/Sek", ""},
-                {11, "realpair", "Zeitskala X", ""},
-                {12, "realpair", "Werteskala Y", ""},
-                {14, "intpair", "Skalenteilung", ""},
-                {16, "color", "Hintergrundfarbe", ""},
-                {17, "color", "Kurvenhintergrund", ""},
-                {18, "color", "Farbe Messkurve", ""},
-                {19, "color", "Rahmenfarbe", ""},
-                {20, "int", "Rahmenbreite", ""},
-                {22, "help", "", ""}},
-               24);
-    auto* help = dynamic_cast<TEEEBeschreibung*>(sheet(TSGTimeChart::kKindCode).Entries[22]);
+                {10, "check", "Abtastung", "Jeden Wert"},
+                {11, "real", "Verlauf/Std", ""},
+                {13, "realpair", "Zeitskala X", ""},
+                {14, "realpair", "Werteskala Y", ""},
+                {16, "intpair", "Skalenteilung", ""},
+                {18, "color", "Hintergrundfarbe", ""},
+                {19, "color", "Kurvenhintergrund", ""},
+                {20, "color", "Farbe Messkurve", ""},
+                {21, "color", "Rahmenfarbe", ""},
+                {22, "int", "Rahmenbreite", ""},
+                {24, "help", "", ""}},
+               26);
+    auto* help = dynamic_cast<TEEEBeschreibung*>(sheet(TSGTimeChart::kKindCode).Entries[24]);
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->Text->toPlainText().endsWith(
         QStringLiteral("Bsp: Eingang \"#5\" führt mit Befehl \"#5F12,3;\" zur Aufzeichnung von \"12,3\"")));
-    auto* scale = dynamic_cast<TEEERealPaar*>(sheet(TSGTimeChart::kKindCode).Entries[11]);
+    auto* scale = dynamic_cast<TEEERealPaar*>(sheet(TSGTimeChart::kKindCode).Entries[13]);
     ASSERT_NE(scale, nullptr);
     EXPECT_EQ(scale->Label1->text(), QStringLiteral("Min"));
     EXPECT_EQ(scale->Label2->text(), QStringLiteral("Max"));
 }
 
-TEST_F(ChartWorksheetTest, TheFourCurveChartSheetHasItsThirtyRows) {
+TEST_F(ChartWorksheetTest, TheFourCurveChartSheetHasItsThirtyTwoRows) {
     expectRows(sheet(TSGMultiTimeChart::kKindCode),
                {{0, "title", "Mehrfach-Zeitdiagramm", ""},
                 {2, "text", "Name", "Zeigen"},
@@ -178,19 +185,21 @@ TEST_F(ChartWorksheetTest, TheFourCurveChartSheetHasItsThirtyRows) {
                 {9, "intpair", "Position", ""},
                 {10, "intpair", "Abmaße", ""},
                 {12, "real", "Abtastperiode/Sek", ""},
-                {14, "realpair", "Zeitskala X", ""},
-                {15, "realpair", "Werteskala Y", ""},
-                {17, "intpair", "Skalenteilung", ""},
-                {19, "color", "Hintergrundfarbe", ""},
-                {20, "color", "Kurvenhintergrund", ""},
-                {21, "color", "Farbe Messkurve 1", ""},
-                {22, "color", "Farbe Messkurve 2", ""},
-                {23, "color", "Farbe Messkurve 3", ""},
-                {24, "color", "Farbe Messkurve 4", ""},
-                {25, "color", "Rahmenfarbe", ""},
-                {26, "int", "Rahmenbreite", ""},
-                {28, "help", "", ""}},
-               30);
+                {13, "check", "Abtastung", "Jeden Wert"},
+                {14, "real", "Verlauf/Std", ""},
+                {16, "realpair", "Zeitskala X", ""},
+                {17, "realpair", "Werteskala Y", ""},
+                {19, "intpair", "Skalenteilung", ""},
+                {21, "color", "Hintergrundfarbe", ""},
+                {22, "color", "Kurvenhintergrund", ""},
+                {23, "color", "Farbe Messkurve 1", ""},
+                {24, "color", "Farbe Messkurve 2", ""},
+                {25, "color", "Farbe Messkurve 3", ""},
+                {26, "color", "Farbe Messkurve 4", ""},
+                {27, "color", "Rahmenfarbe", ""},
+                {28, "int", "Rahmenbreite", ""},
+                {30, "help", "", ""}},
+               32);
     for (int index : {3, 4, 5, 6})
         EXPECT_EQ(sheet(TSGMultiTimeChart::kKindCode).Entries[static_cast<size_t>(index)]->palette().color(
                       QPalette::Window),

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -360,6 +361,14 @@ TEST_F(MultiTimeChartDataTest, TheSavedRowsAreTheKeptSamplesOfAllOrOfTheVisibleR
     }
     EXPECT_EQ(savedLines(*chart, false)[2], "2;12;12,25;12,5;12,75;");
     EXPECT_EQ(savedLines(*chart, true).back(), "10;60;60,25;60,5;60,75;");
+
+    // The chart's context menu offers both.
+    QMenu menu;
+    chart->FillContextMenu(menu);
+    QStringList offered;
+    for (const QAction* action : menu.actions())
+        offered << action->text();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Daten speichern…"), QStringLiteral("Alle Daten speichern…")}));
 }
 
 TEST_F(MultiTimeChartDataTest, ValuesRecordedAtTheirArrivalAreSavedInLinesOfTheirTime) {

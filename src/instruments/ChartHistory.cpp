@@ -140,16 +140,23 @@ TMinMax TCurveHistory::MinMax(uint64_t from, uint64_t to) const {
     return range;
 }
 
-void TCurveHistory::Points(double from, double to, int columns,
-                           std::vector<std::pair<double, double>>& out) const {
+std::pair<uint64_t, uint64_t> TCurveHistory::PointsSpan(double from, double to) const {
     if (Count() == 0 || !(from <= to))
-        return;
+        return {End(), End()};
     uint64_t first = IndexAtOrAfter(from);
     uint64_t end = IndexAfter(to);
     if (first > FFirst)
         --first;
     if (end < End())
         ++end;
+    return {first, end};
+}
+
+void TCurveHistory::Points(double from, double to, int columns,
+                           std::vector<std::pair<double, double>>& out) const {
+    const auto [first, end] = PointsSpan(from, to);
+    if (first >= end)
+        return;
     const uint64_t count = end - first;
     const auto wide = static_cast<uint64_t>(std::max(columns, 1));
     if (count <= 2 * wide) {

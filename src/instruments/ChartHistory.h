@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 // Doubles addressed by an index that only grows, kept in large chunks: appending never moves
@@ -95,6 +96,9 @@ public:
     // of each column (of about a column's width), so never more than two points a column.
     // One sample beyond each end is included so that the line leaves the view at its edges.
     void Points(double from, double to, int columns, std::vector<std::pair<double, double>>& out) const;
+    // The samples Points reads for that view, first to one past the last. Kept samples never
+    // change, so the same span gives the same points.
+    std::pair<uint64_t, uint64_t> PointsSpan(double from, double to) const;
 
     // The memory the samples take.
     size_t Bytes() const;

@@ -457,6 +457,15 @@ void TSGTimeChartBase::RefreshPoints() {
     FPointsColumns = FChart->axisRect()->width();
     const int columns = FPointsColumns > 0 ? FPointsColumns : std::max(1, FChart->width());
     const QCPRange shown = FChart->xAxis->range();
+    // A tick whose samples all lie beyond the view's last drawn sample changes nothing drawn:
+    // a zoomed-out or held view is not made again at every tick.
+    TPointsKey key{shown.lower, shown.upper, columns, {}};
+    for (int i = 0; i < FCurves; ++i)
+        if (FSeries[static_cast<size_t>(i)]->visible())
+            key.Spans[static_cast<size_t>(i)] = FHistory.Curve(i).PointsSpan(shown.lower, shown.upper);
+    if (key == FPointsKey)
+        return;
+    FPointsKey = key;
     for (int i = 0; i < FCurves; ++i) {
         QCPGraph* series = FSeries[static_cast<size_t>(i)];
         FPointsScratch.clear();
@@ -541,6 +550,8 @@ void TSGTimeChartBase::ResetValue() {
     // What was buffered would be drawn and then removed at once: it is dropped instead.
     FBuffer.Clear();
     FHistory.Clear();
+    // The samples are numbered from the start again: nothing drawn before can be kept.
+    FPointsKey = TPointsKey{};
     FTickTime = 0.0;
     FLostBefore = FBuffer.Dropped();
     showLost();

@@ -293,6 +293,16 @@ private:
     int FPointsColumns = 0;
     double FTickTime = 0.0;
     std::vector<std::pair<double, double>> FPointsScratch;
+    // What the drawn points were made from: the view, its columns and each curve's samples
+    // (first and end index; both 0 for a hidden curve). The same key draws the same points.
+    struct TPointsKey {
+        double From = 0.0;
+        double To = -1.0;
+        int Columns = 0;
+        std::array<std::pair<uint64_t, uint64_t>, kMaxCurves> Spans{};
+        bool operator==(const TPointsKey&) const = default;
+    };
+    TPointsKey FPointsKey;
     // The period the samples are counted with: the one the timer was started with.
     std::atomic<double> FStep{kDefaultPeriod};
     std::unique_ptr<TCompareTimer> FTimer;

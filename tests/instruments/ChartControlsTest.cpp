@@ -196,6 +196,26 @@ TEST_F(ChartControlsTest, TheViewMovesThroughTheKeptHistoryOnly) {
     expectRange(timeShown(), 60, 80, "at the end of the live window");
 }
 
+TEST_F(ChartControlsTest, AZoomedViewDrawsNewSamplesOfItsRangeAndFreshOnesAfterAReset) {
+    feed(100, 2);
+    chart->ZoomTo(0, 10, 0, 10);
+    feed(50, 3);
+    chart->FChart->replot(QCustomPlot::rpImmediateRefresh);
+    std::vector<QCPGraphData> drawn = DrawnPoints(*chart, 0);
+    ASSERT_EQ(drawn.size(), 51U);
+    EXPECT_EQ(drawn.back().value, 2.0);
+    // Recorded again from the start with other values, the same view draws the new ones.
+    chart->ResetValue();
+    chart->ZoomTo(0, 10, 0, 10);
+    fed = 0;
+    feed(150, 7);
+    chart->FChart->replot(QCustomPlot::rpImmediateRefresh);
+    drawn = DrawnPoints(*chart, 0);
+    ASSERT_EQ(drawn.size(), 51U);
+    for (const QCPGraphData& point : drawn)
+        EXPECT_EQ(point.value, 7.0) << point.key;
+}
+
 TEST_F(ChartControlsTest, TheAutomaticValueAxisCoversEverySampleOfANarrowChart) {
     // Far more samples than pixel columns: the axis still covers the one high sample.
     chart->resize(80, 120);

@@ -1,6 +1,8 @@
 // Costs of the charts: one display tick on a chart with ten hours of history beside the same tick
-// on a chart holding one page, the memory a recorded sample takes, and how punctually ten
-// sampling timers call at 0.01 s (with the processor time ten idle charts cost).
+// on a chart holding one page, the same tick on a four-curve chart holding a day and showing all
+// of it, the memory a recorded sample takes over a day and over a week, how punctually ten
+// sampling timers call at 0.01 s (with the processor time ten idle charts cost), and a chart
+// that records 100,000 values a second as they arrive.
 #include "app/Startup.h"
 #include "instruments/SGMultiTimeChart.h"
 #include "instruments/SGTimeChart.h"
@@ -8,6 +10,7 @@
 #include "ui/WorksheetHost.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -18,10 +21,13 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -126,10 +132,15 @@ void BM_MultiChartMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_MultiChartMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-double processSeconds() {
+// Processor seconds of a clock: the process's, or one thread's.
+double cpuSeconds(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double processSeconds() {
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // Ten charts sample at 0.01 s for 10 s with the display tick every 400 ms: the calls made
@@ -204,5 +215,167 @@ void BM_SamplingTimerJitter(benchmark::State& state) {
     state.counters["idle_cpu_percent_of_core"] = idlePercent;
 }
 BENCHMARK(BM_SamplingTimerJitter)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+constexpr int64_t kDaySamples = 24 * 3600 * 100;
+// What the window thread takes at once while a day is recorded in a benchmark: well below the
+// hand-over's bound.
+constexpr int64_t kSamplesPerDrain = 4000;
+
+// A signal that differs from sample to sample, so that the level of detail has work to do.
+void setWave(TSGMultiTimeChart& chart, int64_t sample) {
+    const double base = std::sin(static_cast<double>(sample) * 0.0007) * 4.0 + 5.0;
+    chart.SetValue(base);
+    for (int i = 0; i < TSGMultiTimeChart::kCompanions; ++i)
+        chart.Companion(i)->SetValue(base + static_cast<double>((sample + i) % 5) * 0.1);
+}
+
+// Samples `count` more at 0.01 s on every curve, as the timer would, draining as the tick would.
+void recordWave(TSGMultiTimeChart& chart, int64_t first, int64_t count) {
+    for (int64_t i = first; i < first + count; ++i) {
+        setWave(chart, i);
+        chart.TakeSample(i * kPeriodMs);
+        if ((i + 1) % kSamplesPerDrain == 0)
+            chart.UpdateDisplay();
+    }
+    chart.UpdateDisplay();
+}
+
+TSGMultiTimeChart* addDayChart(TProgram& program) {
+    auto* chart = addChart<TSGMultiTimeChart>(program);
+    // A page of a minute; the default "Verlauf" of a day.
+    chart->SetTimeMax(60.0);
+    return chart;
+}
+
+// A four-curve chart holding 24 hours at 0.01 s, zoomed out to all of it: one tick brings 40
+// samples per curve and the chart is drawn. To be compared with BM_ChartTickFreshChart.
+void BM_ChartZoomedOutDay(benchmark::State& state) {
+    auto program = startProgram();
+    TSGMultiTimeChart* chart = addDayChart(*program);
+    recordWave(*chart, 0, kDaySamples);
+    chart->ZoomTo(0.0, static_cast<double>(kDaySamples) / 100.0, 0.0, 10.0);
+    QCoreApplication::processEvents();
+    int64_t next = kDaySamples;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < kSamplesPerTick; ++i, ++next) {
+            setWave(*chart, next);
+            chart->TakeSample(next * kPeriodMs);
+        }
+        state.ResumeTiming();
+        chart->UpdateDisplay();
+        chart->FChart->replot(QCustomPlot::rpImmediateRefresh);
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["samples_per_curve"] = static_cast<double>(chart->PointCount(0));
+    state.counters["points_drawn_per_curve"] = chart->FSeries[0]->data()->size();
+}
+BENCHMARK(BM_ChartZoomedOutDay)->Unit(benchmark::kMicrosecond)->Iterations(kTickIterations);
+
+// The heap a four-curve chart takes for a day at 0.01 s, per sample and curve.
+void BM_ChartDayMemory(benchmark::State& state) {
+    auto program = startProgram();
+    double perSample = 0.0;
+    double megabytes = 0.0;
+    for (auto _ : state) {
+        TSGMultiTimeChart* chart = addDayChart(*program);
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        const size_t before = heapInUse();
+        recordWave(*chart, 0, kDaySamples);
+        const size_t after = heapInUse();
+        megabytes = static_cast<double>(after - before) / 1e6;
+        perSample = static_cast<double>(after - before) / static_cast<double>(kDaySamples * 4);
+        benchmark::DoNotOptimize(chart->PointCount(3));
+        chart->Destroy();
+    }
+    state.counters["bytes_per_sample_per_curve"] = perSample;
+    state.counters["megabytes"] = megabytes;
+}
+BENCHMARK(BM_ChartDayMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Seven days at 0.01 s through the default "Verlauf" of a day: the heap after the week against
+// the heap after the first day.
+void BM_ChartWeekRun(benchmark::State& state) {
+    auto program = startProgram();
+    double dayMegabytes = 0.0;
+    double weekMegabytes = 0.0;
+    double kept = 0.0;
+    for (auto _ : state) {
+        TSGMultiTimeChart* chart = addDayChart(*program);
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        const size_t before = heapInUse();
+        recordWave(*chart, 0, kDaySamples);
+        dayMegabytes = static_cast<double>(heapInUse() - before) / 1e6;
+        for (int day = 1; day < 7; ++day)
+            recordWave(*chart, day * kDaySamples, kDaySamples);
+        weekMegabytes = static_cast<double>(heapInUse() - before) / 1e6;
+        kept = static_cast<double>(chart->PointCount(0));
+        chart->Destroy();
+    }
+    state.counters["day_megabytes"] = dayMegabytes;
+    state.counters["week_megabytes"] = weekMegabytes;
+    state.counters["samples_kept_per_curve"] = kept;
+}
+BENCHMARK(BM_ChartWeekRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A receive thread hands 100,000 values a second for 5 s to a chart in "Jeden Wert" while the
+// window thread ticks every 400 ms: the values lost, and the window thread's share of a core.
+void BM_ChartEveryValue(benchmark::State& state) {
+    constexpr int kRunMs = 5000;
+    constexpr int kValuesPerMs = 100;
+    auto program = startProgram();
+    TSGTimeChart* chart = addChart<TSGTimeChart>(*program);
+    chart->SetEveryValue(true);
+    QTimer tick;
+    tick.setInterval(400);
+    QObject::connect(&tick, &QTimer::timeout, [&] { chart->UpdateDisplay(); });
+    clockid_t windowClock{};
+    pthread_getcpuclockid(pthread_self(), &windowClock);
+
+    double lost = 0;
+    double windowPercent = 0;
+    double recorded = 0;
+    for (auto _ : state) {
+        chart->ResetValue();
+        chart->StreamStart();
+        // The sampling thread has to see the switch-on before arrival times run.
+        while (chart->Timer().Elapsed() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::atomic<int64_t> sent{0};
+        std::thread receiver([&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (int ms = 1; ms <= kRunMs; ++ms) {
+                for (int i = 0; i < kValuesPerMs; ++i)
+                    chart->SetValue(static_cast<double>((ms * kValuesPerMs + i) % 1000) / 100.0);
+                sent.fetch_add(kValuesPerMs);
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
+            }
+        });
+        tick.start();
+        const double cpuBefore = cpuSeconds(windowClock);
+        const auto wallBefore = std::chrono::steady_clock::now();
+        QEventLoop loop;
+        QTimer::singleShot(kRunMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        receiver.join();
+        chart->UpdateDisplay();
+        const double cpu = cpuSeconds(windowClock) - cpuBefore;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        tick.stop();
+        chart->StreamStop();
+        windowPercent = 100.0 * cpu / wall;
+        // What was sent and is not kept, however it went missing.
+        lost = static_cast<double>(sent.load() - chart->PointCount(0));
+        recorded = static_cast<double>(chart->PointCount(0));
+    }
+    state.counters["lost"] = lost;
+    state.counters["recorded"] = recorded;
+    state.counters["window_thread_percent"] = windowPercent;
+}
+BENCHMARK(BM_ChartEveryValue)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -18,6 +18,11 @@ int64_t TSystemTimerClock::NowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+int64_t TSystemTimerClock::NowUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void TSystemTimerClock::Sleep(int64_t ms) {
     std::unique_lock lock(FLock);
     FWakeUp.wait_for(lock, std::chrono::milliseconds(ms), [this] { return FWoken; });
@@ -293,6 +298,13 @@ int64_t TCompareTimer::Elapsed() {
     if (!FRunning)
         return FPausedElapsed;
     return FClock->NowMs() - FStartTick;
+}
+
+int64_t TCompareTimer::ElapsedUs() {
+    std::lock_guard lock(FLock);
+    if (!FRunning)
+        return FPausedElapsed * 1000;
+    return FClock->NowUs() - FStartTick * 1000;
 }
 
 std::string TCompareTimer::StartError() const {

@@ -17,6 +17,8 @@ public:
     virtual ~TTimerClock() = default;
     // Milliseconds of a counter that only grows.
     virtual int64_t NowMs() = 0;
+    // The same counter in microseconds, for times finer than the period.
+    virtual int64_t NowUs() { return NowMs() * 1000; }
     // Waits the given milliseconds, or less when Wake is called meanwhile.
     virtual void Sleep(int64_t ms) = 0;
     // Waits until the counter reaches `atMs`, or less when Wake is called meanwhile.
@@ -29,6 +31,7 @@ public:
 class TSystemTimerClock final : public TTimerClock {
 public:
     int64_t NowMs() override;
+    int64_t NowUs() override;
     void Sleep(int64_t ms) override;
     // Wakes at the start of the millisecond named, not a duration after a moment somewhere
     // within the millisecond the wait was computed in.
@@ -75,6 +78,8 @@ public:
     void Reset();
     // The elapsed recording time now (while running) or when it was last switched off.
     int64_t Elapsed();
+    // The same in microseconds: the time a value arriving now is recorded at.
+    int64_t ElapsedUs();
     // Why the shared thread could not be started (the timer then makes no call); empty while it
     // runs. Each switch-on tries to start it again.
     std::string StartError() const;

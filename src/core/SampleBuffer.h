@@ -1,59 +1,83 @@
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <utility>
+#include <vector>
 
-// The hand-over of samples from a sampling thread to the display tick: two halves, one being
-// filled while the other is drained. The sampler appends under a short lock; the tick retires the
-// half being filled under the same lock and then reads it without one, because the sampler only
-// ever touches the other half until the next tick. It also keeps the nominal time of the newest
-// sample, which advances by one step per sample, also for a sample that found its half full.
-// One sampling thread appends; one other thread (the user interface) drains and clears.
-template <class T, size_t HalfCapacity = 100> class TSampleBuffer {
+// The hand-over of samples from the threads that take them to the display tick: the takers
+// append to one list under a short lock; the tick swaps it for the other (empty) list under the
+// same lock and then reads what it took without one. The list grows as needed, so a window
+// thread that stalls for seconds loses nothing; only beyond a bound of pending samples are
+// further ones dropped and counted. It also keeps the nominal time of the newest sample, which
+// advances by one step per sample, also for a sample that was dropped.
+// Any thread may append; one other thread (the user interface) drains and clears.
+template <class T> class TSampleBuffer {
 public:
-    static constexpr size_t kHalfCapacity = HalfCapacity;
+    // About 0.1 s at 100,000 values a second before the list first has to grow.
+    static constexpr size_t kReserved = 8192;
+    static constexpr size_t kDefaultMaxPending = size_t{1} << 20;
 
-    // Sampling thread: advances the nominal time by `step` and keeps the sample, unless the half
-    // being filled is full; then the sample is dropped and false returned.
+    explicit TSampleBuffer(size_t maxPending = kDefaultMaxPending) : FMaxPending(maxPending) {
+        FFilling.reserve(std::min(kReserved, maxPending));
+        FDraining.reserve(std::min(kReserved, maxPending));
+    }
+
+    // Advances the nominal time by `step` and keeps the sample, unless `MaxPending` samples wait
+    // already; then the sample is dropped and false returned.
     bool Append(const T& sample, double step) {
+        return AppendStamped(sample, step, [](T&, double) {});
+    }
+
+    // As Append, but `stamp(sample, nominalTime)` first writes the nominal time the sample was
+    // taken at into it, under the same lock that orders the samples.
+    template <class S> bool AppendStamped(T sample, double step, S&& stamp) {
         std::lock_guard lock(FLock);
         ++FTaken;
         FNominalTime += step;
-        THalf& half = FHalves[FWriteHalf];
-        if (half.Count >= kHalfCapacity) {
+        if (FFilling.size() >= FMaxPending) {
             ++FDropped;
             return false;
         }
-        half.Samples[half.Count++] = sample;
+        stamp(sample, FNominalTime);
+        FFilling.push_back(sample);
         return true;
     }
 
-    // Display tick: hands the samples of the half being filled to `take`, in order, as one span,
-    // while the sampler goes on in the other half. Returns false (and calls nothing) when that
-    // half holds no sample.
+    // Lets the nominal time go on by `step` without a sample.
+    void AdvanceTime(double step) {
+        std::lock_guard lock(FLock);
+        FNominalTime += step;
+    }
+
+    // Display tick: hands the samples appended since the last drain to `take`, in order, as one
+    // span, while the takers go on in the other list. Returns false (and calls nothing) when
+    // there is none.
     template <class F> bool Drain(F&& take) {
-        THalf* retired = nullptr;
         {
             std::lock_guard lock(FLock);
-            THalf& filling = FHalves[FWriteHalf];
-            if (filling.Count == 0)
+            if (FFilling.empty())
                 return false;
-            FWriteHalf ^= 1U;
-            retired = &filling;
+            std::swap(FFilling, FDraining);
         }
-        take(std::span<const T>(retired->Samples.data(), retired->Count));
-        retired->Count = 0;
+        take(std::span<const T>(FDraining.data(), FDraining.size()));
+        // A list that grew for a long stall gives its memory back once the stall is over.
+        const bool oversized = FDraining.capacity() > 4 * kReserved && FDraining.size() < FDraining.capacity() / 8;
+        FDraining.clear();
+        if (oversized) {
+            FDraining.shrink_to_fit();
+            FDraining.reserve(std::min(kReserved, FMaxPending));
+        }
         return true;
     }
 
-    // Forgets every sample held and restarts the nominal time at 0.
+    // Forgets every sample held and restarts the nominal time at 0; the counts stay.
     void Clear() {
         std::lock_guard lock(FLock);
-        for (THalf& half : FHalves)
-            half.Count = 0;
+        FFilling.clear();
         FNominalTime = 0.0;
     }
 
@@ -61,7 +85,7 @@ public:
         std::lock_guard lock(FLock);
         return FNominalTime;
     }
-    // Samples offered since construction, and those of them dropped for a full half.
+    // Samples offered since construction, and those of them dropped beyond the bound.
     uint64_t Taken() const {
         std::lock_guard lock(FLock);
         return FTaken;
@@ -70,16 +94,14 @@ public:
         std::lock_guard lock(FLock);
         return FDropped;
     }
+    size_t MaxPending() const { return FMaxPending; }
 
 private:
-    struct THalf {
-        std::array<T, kHalfCapacity> Samples{};
-        size_t Count = 0;
-    };
-
+    const size_t FMaxPending;
     mutable std::mutex FLock;
-    std::array<THalf, 2> FHalves{};
-    unsigned FWriteHalf = 0;
+    std::vector<T> FFilling;
+    // Only the draining thread touches this one.
+    std::vector<T> FDraining;
     double FNominalTime = 0.0;
     uint64_t FTaken = 0;
     uint64_t FDropped = 0;

@@ -3,15 +3,32 @@
 #include "core/TextScan.h"
 #include "instruments/SheetBuilder.h"
 
+#include <atomic>
+
 namespace {
 
 // A curve's formula: an instrument that is never seen and has no section of its own; its value
-// is what the chart records for the curve.
+// is what the chart records for the curve, and each value it gets is handed to the chart at once
+// for a chart that records every value.
 class TChartCompanion final : public TSGElement {
 public:
     TChartCompanion(TInstrumentHost& host, const TKindRecord& record) : TSGElement(host, record) {
         FIsSubElement = true;
     }
+
+    void SetValue(double value) override {
+        TSGElement::SetValue(value);
+        if (TSGTimeChartBase* chart = FChart.load(std::memory_order_acquire))
+            chart->RecordArrival(FCurve, value);
+    }
+    void BelongTo(TSGTimeChartBase* chart, int curve) {
+        FCurve = curve;
+        FChart.store(chart, std::memory_order_release);
+    }
+
+private:
+    std::atomic<TSGTimeChartBase*> FChart{nullptr};
+    int FCurve = 0;
 };
 
 constexpr TKindRecord companionRecord(const char* typeName) {
@@ -58,6 +75,7 @@ void TSGMultiTimeChart::Created() {
         companion->setGeometry(0, 0, 0, 0);
         companion->SetSource(kCompanionFormulas[static_cast<size_t>(i)]);
         FCompanions[static_cast<size_t>(i)] = companion;
+        static_cast<TChartCompanion*>(companion)->BelongTo(this, i + 1);
         SetSampled(i + 1, companion);
     }
     updateLegend();
@@ -68,8 +86,10 @@ void TSGMultiTimeChart::BeforeDestroy() {
     for (int i = 0; i < kCompanions; ++i) {
         TSGElement*& companion = FCompanions[static_cast<size_t>(i)];
         SetSampled(i + 1, nullptr);
-        if (companion)
+        if (companion) {
+            static_cast<TChartCompanion*>(companion)->BelongTo(nullptr, i + 1);
             companion->Destroy();
+        }
         companion = nullptr;
     }
 }
@@ -81,6 +101,14 @@ std::string TSGMultiTimeChart::CaptionText() const {
     if (FShowUnit && !FUnit.empty())
         caption += " in " + FUnit;
     return caption;
+}
+
+std::string TSGMultiTimeChart::CurveTitle(int curve) const {
+    if (curve == 0)
+        return FSource;
+    std::string formula;
+    companionSource(curve - 1, formula);
+    return formula;
 }
 
 void TSGMultiTimeChart::companionSource(int index, std::string& value) const {
@@ -212,7 +240,8 @@ const TInstrumentKind& TSGMultiTimeChart::Kind() {
          &s.TimeMax, &s.ValueMin, &s.ValueMax, &s.Spacing, &s.BackColor, &s.PlotColor, &kCurve1Color,
          &kCurve2Color, &kCurve3Color, &kCurve4Color, &s.FrameColor, &s.FrameWidth,
          // Added later: saved only away from their defaults.
-         &s.AutoScale, &kShowLegend, &kCurve1Name, &kCurve2Name, &kCurve3Name, &kCurve4Name},
+         &s.AutoScale, &kShowLegend, &kCurve1Name, &kCurve2Name, &kCurve3Name, &kCurve4Name, &s.EveryValue,
+         &s.HistoryHours},
         &buildSheet,
         [](TInstrumentHost& host) -> TSGElement* { return new TSGMultiTimeChart(host); },
     };

@@ -93,6 +93,8 @@ protected:
     // Name and " in " with the unit; the formulas are never part of it.
     std::string CaptionText() const override;
     bool CaptionShown() const override { return FShowName || FShowUnit; }
+    // The formula of the curve.
+    std::string CurveTitle(int curve) const override;
 
 private:
     void companionSource(int index, std::string& value) const;

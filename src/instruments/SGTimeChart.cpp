@@ -17,6 +17,10 @@ std::string TSGTimeChart::CaptionText() const {
     return caption;
 }
 
+std::string TSGTimeChart::CurveTitle(int) const {
+    return FName.empty() ? FSource : FName;
+}
+
 namespace {
 
 using Chart = TSGTimeChart;
@@ -59,7 +63,9 @@ const TInstrumentKind& TSGTimeChart::Kind() {
         Chart::kRecord,
         {&NameSetting(), &SourceSetting(), &s.Unit, &PositionSetting(), &SizeSetting(), &ShowNameSetting(),
          &ShowSourceSetting(), &s.ShowUnit, &s.Period, &s.TimeMin, &s.TimeMax, &s.ValueMin, &s.ValueMax,
-         &s.Spacing, &s.BackColor, &s.PlotColor, &kCurveColor, &s.FrameColor, &s.FrameWidth, &s.AutoScale},
+         &s.Spacing, &s.BackColor, &s.PlotColor, &kCurveColor, &s.FrameColor, &s.FrameWidth,
+         // Added later: saved only away from their defaults.
+         &s.AutoScale, &s.EveryValue, &s.HistoryHours},
         &buildSheet,
         [](TInstrumentHost& host) -> TSGElement* { return new TSGTimeChart(host); },
     };

@@ -35,4 +35,6 @@ protected:
     // Name, " in " and the unit, " =" and the formula, as the show flags ask.
     std::string CaptionText() const override;
     bool CaptionShown() const override { return FShowName || FShowUnit || FShowSource; }
+    // The chart's name, or its formula while it has none.
+    std::string CurveTitle(int curve) const override;
 };

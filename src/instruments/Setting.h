@@ -85,6 +85,13 @@ public:
         : TSettingBase(std::move(key)),
           FMakeAccessor([getter, setter] { return MakeAccessor(getter, setter); }), FMaxLength(maxLength),
           FAddedLater(std::move(added)) {}
+    // A number added later, kept within its bounds.
+    template <class C>
+    TSetting(std::string key, void (C::*getter)(T&) const, void (C::*setter)(const T&), TBounds<T> bounds,
+             TAddedLater<T> added)
+        : TSettingBase(std::move(key)),
+          FMakeAccessor([getter, setter, bounds] { return MakeAccessor(getter, setter, bounds); }),
+          FAddedLater(std::move(added)) {}
 
     std::size_t MaxLength() const { return FMaxLength; }
 

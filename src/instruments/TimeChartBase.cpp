@@ -5,6 +5,7 @@
 #include "core/TextScan.h"
 #include "core/Trace.h"
 #include "instruments/ChartControls.h"
+#include "instruments/ChartExport.h"
 #include "instruments/Colors.h"
 #include "instruments/Shape.h"
 #include "instruments/SheetBuilder.h"
@@ -89,6 +90,8 @@ public:
     TChartPlot(TSGTimeChartBase& owner, QWidget* parent)
         : QCustomPlot(parent), FOwner(owner), FBand(new QRubberBand(QRubberBand::Rectangle, this)) {
         FBand->hide();
+        // The readout follows the pointer without a button pressed.
+        setMouseTracking(true);
     }
 
 protected:
@@ -125,8 +128,10 @@ protected:
             FOwner.PanTo(FPanFrom - (event->position().x() - FPanStartX) * FSecondsPerPixel);
             return;
         }
-        if (!FDragging)
+        if (!FDragging) {
+            FOwner.ShowReadout(event->position());
             return;
+        }
         FBand->setGeometry(QRect(FDragStart, event->position().toPoint()).normalized());
         FBand->setVisible(isZoomRect(FBand->geometry()));
     }
@@ -152,6 +157,11 @@ protected:
         QCustomPlot::paintEvent(event);
     }
 
+    void leaveEvent(QEvent* event) override {
+        FOwner.HideReadout();
+        QCustomPlot::leaveEvent(event);
+    }
+
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton)
             return;
@@ -172,8 +182,11 @@ protected:
     }
 
     void contextMenuEvent(QContextMenuEvent* event) override {
-        const std::unique_ptr<QMenu> menu(FOwner.MakeContextMenu(this));
-        menu->exec(event->globalPos());
+        QMenu menu(this);
+        FOwner.FillContextMenu(menu);
+        if (!menu.isEmpty())
+            menu.exec(event->globalPos());
+        event->accept();
     }
 
 private:
@@ -210,11 +223,28 @@ bool usable(double value) {
     return std::isfinite(value);
 }
 
+constexpr double kSecondsPerHour = 3600.0;
+const QColor kLostColor(200, 0, 0);
+const QColor kCrossColor(96, 96, 96);
+
+QString numberText(double value) {
+    bool ok = false;
+    return QString::fromStdString(FloatToText(value, ok));
+}
+
+QCPItemStraightLine* makeCrossLine(QCustomPlot& plot) {
+    auto* line = new QCPItemStraightLine(&plot);
+    line->setPen(QPen(kCrossColor, 0, Qt::DashLine));
+    line->setSelectable(false);
+    line->setVisible(false);
+    return line;
+}
+
 } // namespace
 
 TSGTimeChartBase::TSGTimeChartBase(TInstrumentHost& host, const TKindRecord& record, int curves,
                                    const TColor* colors)
-    : TSGElement(host, record), FCurves(std::clamp(curves, 1, kMaxCurves)) {
+    : TSGElement(host, record), FCurves(std::clamp(curves, 1, kMaxCurves)), FHistory(FCurves) {
     for (int i = 0; i < FCurves; ++i)
         FCurveColors[static_cast<size_t>(i)] = colors[i];
 
@@ -249,6 +279,31 @@ TSGTimeChartBase::TSGTimeChartBase(TInstrumentHost& host, const TKindRecord& rec
         this, [this] { TogglePause(); }, [this](double from) { PanTo(from); });
     FValueScale.Reset({FValueMin, FValueMax});
     FValueScale.SetDivisions(FValueDivisions);
+    FHistory.SetKeepSeconds(FHistoryHours * kSecondsPerHour);
+    FLostLabel = new QCPItemText(FChart);
+    FLostLabel->position->setType(QCPItemPosition::ptAxisRectRatio);
+    FLostLabel->position->setCoords(1.0, 0.0);
+    FLostLabel->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+    FLostLabel->setColor(kLostColor);
+    FLostLabel->setPadding(QMargins(2, 2, 4, 2));
+    FLostLabel->setVisible(false);
+    FCrossTime = makeCrossLine(*FChart);
+    FCrossValue = makeCrossLine(*FChart);
+    FReadout = new QCPItemText(FChart);
+    FReadout->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FReadout->setTextAlignment(Qt::AlignLeft);
+    FReadout->setPadding(QMargins(3, 2, 3, 2));
+    FReadout->setBrush(QBrush(QColor(255, 255, 255, 220)));
+    FReadout->setPen(QPen(kCrossColor));
+    FReadout->setVisible(false);
+    // However the shown time range changes (a tick, a zoom, a drag), the points drawn are those
+    // of the range, made just before the chart draws.
+    connect(FChart->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this] { FPointsStale = true; });
+    connect(FChart, &QCustomPlot::beforeReplot, this, [this] {
+        if (FPointsStale || FPointsColumns != FChart->axisRect()->width())
+            RefreshPoints();
+    });
     applyColors();
     applyView();
 
@@ -295,32 +350,70 @@ void TSGTimeChartBase::UseTimerClock(TTimerClock& clock) {
 }
 
 void TSGTimeChartBase::TakeSample(int64_t elapsedMs) {
+    (void)elapsedMs;
+    const double step = FStep.load(std::memory_order_acquire);
+    if (FRecordEvery.load(std::memory_order_acquire)) {
+        // Values are recorded as they arrive; the period only lets the time axis go on.
+        FBuffer.AdvanceTime(step);
+        return;
+    }
     TChartSample sample;
-    sample.Time = static_cast<double>(elapsedMs) / 1000.0;
+    sample.Step = step;
     // Each value is read whole; the curves are not guaranteed to come from one decode.
     for (int i = 0; i < FCurves; ++i) {
         const TSGElementBase* element = FSampled[static_cast<size_t>(i)];
         sample.Values[static_cast<size_t>(i)] = element ? element->Value() : 0.0;
     }
-    FBuffer.Append(sample, FStep.load(std::memory_order_acquire));
+    // A sample's time is its nominal time: the samples taken so far times the period.
+    FBuffer.AppendStamped(sample, step, [](TChartSample& taken, double nominal) { taken.Time = nominal; });
+}
+
+void TSGTimeChartBase::SetValue(double value) {
+    TSGElement::SetValue(value);
+    RecordArrival(0, value);
+}
+
+void TSGTimeChartBase::RecordArrival(int curve, double value) {
+    if (!FRecordEvery.load(std::memory_order_acquire) || curve < 0 || curve >= FCurves)
+        return;
+    TChartSample sample;
+    sample.Time = static_cast<double>(FTimer->ElapsedUs()) / 1e6;
+    sample.Curve = curve;
+    sample.Values[static_cast<size_t>(curve)] = value;
+    FBuffer.Append(sample, 0.0);
+}
+
+double TSGTimeChartBase::pagesOwed(double shownUntil, double sampleTime) const {
+    if (!(sampleTime > shownUntil) || !(FTimeRange > 0.0))
+        return 0.0;
+    return std::ceil((sampleTime - shownUntil) / FTimeRange);
 }
 
 void TSGTimeChartBase::UpdateDisplay() {
     const bool drained = FBuffer.Drain([this](std::span<const TChartSample> samples) {
-        // Appended at the end of each curve: times only grow, so nothing is sorted or moved.
-        for (int i = 0; i < FCurves; ++i) {
-            const QSharedPointer<QCPGraphDataContainer> points = FSeries[static_cast<size_t>(i)]->data();
-            for (const TChartSample& sample : samples)
-                points->add(QCPGraphData(sample.Time, sample.Values[static_cast<size_t>(i)]));
+        for (const TChartSample& sample : samples) {
+            if (sample.Curve < 0)
+                FHistory.AppendSampled(sample.Time, sample.Step,
+                                       std::span<const double>(sample.Values.data(), static_cast<size_t>(FCurves)));
+            else
+                FHistory.AppendAt(sample.Curve, sample.Time, sample.Values[static_cast<size_t>(sample.Curve)]);
         }
     });
-    if (!drained)
-        return;
     const double sampleTime = FBuffer.NominalTime();
+    // Nothing new and no time gone by: nothing to draw, no page to turn.
+    if (!drained && sampleTime == FTickTime)
+        return;
+    FTickTime = sampleTime;
+    if (drained) {
+        FHistory.Trim();
+        // A held view stays as it was; the samples are drawn when it moves or goes live.
+        if (!FPaused)
+            FPointsStale = true;
+    }
+    showLost();
     if (FZoomed || FPaused) {
         // The view stays where the user put it; the pages it would have turned are counted.
-        if (FExtent.XMax + FPendingShift < sampleTime)
-            FPendingShift += FTimeRange;
+        FPendingShift += pagesOwed(FExtent.XMax + FPendingShift, sampleTime) * FTimeRange;
         showHistory();
         redrawSoon();
         return;
@@ -330,19 +423,139 @@ void TSGTimeChartBase::UpdateDisplay() {
         FExtent.XMax += FPendingShift;
         FPendingShift = 0.0;
     }
-    // One page per tick at most; a backlog is made up over the following ticks.
-    if (sampleTime > FExtent.XMax) {
-        FExtent.XMin += FTimeRange;
-        FExtent.XMax += FTimeRange;
-    }
+    // However many pages are owed (a window shorter than the tick, a stalled window thread),
+    // the view jumps to the page that shows the newest sample.
+    const double pages = pagesOwed(FExtent.XMax, sampleTime);
+    FExtent.XMin += pages * FTimeRange;
+    FExtent.XMax += pages * FTimeRange;
     applyView();
+    if (FPointsStale)
+        RefreshPoints();
     redrawSoon();
+}
+
+uint64_t TSGTimeChartBase::Lost() const {
+    return FBuffer.Dropped() - FLostBefore;
+}
+
+QString TSGTimeChartBase::LostNotice() const {
+    return FLostLabel->visible() ? FLostLabel->text() : QString();
+}
+
+void TSGTimeChartBase::showLost() {
+    const uint64_t lost = Lost();
+    if (lost == 0) {
+        FLostLabel->setVisible(false);
+        return;
+    }
+    FLostLabel->setText(QStringLiteral("%1 Werte verloren").arg(lost));
+    FLostLabel->setVisible(true);
+}
+
+void TSGTimeChartBase::RefreshPoints() {
+    FPointsStale = false;
+    FPointsColumns = FChart->axisRect()->width();
+    const int columns = FPointsColumns > 0 ? FPointsColumns : std::max(1, FChart->width());
+    const QCPRange shown = FChart->xAxis->range();
+    // A tick whose samples all lie beyond the view's last drawn sample changes nothing drawn:
+    // a zoomed-out or held view is not made again at every tick.
+    TPointsKey key{shown.lower, shown.upper, columns, {}};
+    for (int i = 0; i < FCurves; ++i)
+        if (FSeries[static_cast<size_t>(i)]->visible())
+            key.Spans[static_cast<size_t>(i)] = FHistory.Curve(i).PointsSpan(shown.lower, shown.upper);
+    if (key == FPointsKey)
+        return;
+    FPointsKey = key;
+    for (int i = 0; i < FCurves; ++i) {
+        QCPGraph* series = FSeries[static_cast<size_t>(i)];
+        FPointsScratch.clear();
+        // A hidden curve is drawn again when it is shown.
+        if (series->visible())
+            FHistory.Curve(i).Points(shown.lower, shown.upper, columns, FPointsScratch);
+        QVector<QCPGraphData> points;
+        points.reserve(static_cast<qsizetype>(FPointsScratch.size()));
+        for (const auto& [time, value] : FPointsScratch)
+            points.append(QCPGraphData(time, value));
+        series->data()->set(points, true);
+    }
+}
+
+void TSGTimeChartBase::ShowReadout(const QPointF& at) {
+    const double pointed = FChart->xAxis->pixelToCoord(at.x());
+    QStringList lines;
+    double shownTime = pointed;
+    bool timeFound = false;
+    for (int i = 0; i < FCurves; ++i) {
+        if (!FSeries[static_cast<size_t>(i)]->visible())
+            continue;
+        double time = 0.0;
+        double value = 0.0;
+        if (!FHistory.Curve(i).Nearest(pointed, time, value))
+            continue;
+        if (!timeFound) {
+            shownTime = time;
+            timeFound = true;
+        }
+        lines.append(FCurves > 1 ? QStringLiteral("Kurve %1: %2").arg(i + 1).arg(numberText(value))
+                                 : numberText(value));
+    }
+    if (!timeFound) {
+        HideReadout();
+        return;
+    }
+    lines.prepend(numberText(shownTime) + QStringLiteral(" s"));
+    const double valueAt = FChart->yAxis->pixelToCoord(at.y());
+    FCrossTime->point1->setCoords(shownTime, 0.0);
+    FCrossTime->point2->setCoords(shownTime, 1.0);
+    FCrossValue->point1->setCoords(0.0, valueAt);
+    FCrossValue->point2->setCoords(1.0, valueAt);
+    FReadout->setText(lines.join(QLatin1Char('\n')));
+    // Beside the pointer, on the side where it fits.
+    const QRect plotArea = FChart->axisRect()->rect();
+    const bool right = at.x() < plotArea.center().x();
+    FReadout->setPositionAlignment((right ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop);
+    FReadout->position->setType(QCPItemPosition::ptAbsolute);
+    FReadout->position->setCoords(at.x() + (right ? 8 : -8), at.y() + 8);
+    FCrossTime->setVisible(true);
+    FCrossValue->setVisible(true);
+    FReadout->setVisible(true);
+    Redraw();
+}
+
+void TSGTimeChartBase::HideReadout() {
+    if (!FReadout->visible())
+        return;
+    FCrossTime->setVisible(false);
+    FCrossValue->setVisible(false);
+    FReadout->setVisible(false);
+    Redraw();
+}
+
+QString TSGTimeChartBase::ReadoutText() const {
+    return FReadout->visible() ? FReadout->text() : QString();
+}
+
+bool TSGTimeChartBase::SaveData(const std::string& fileName, bool all, std::string& error) const {
+    std::vector<std::string> titles;
+    for (int i = 0; i < FCurves; ++i)
+        titles.push_back(CurveTitle(i));
+    const QCPRange shown = FChart->xAxis->range();
+    const double from = all ? -std::numeric_limits<double>::infinity() : shown.lower;
+    const double to = all ? std::numeric_limits<double>::infinity() : shown.upper;
+    return WriteChartData(FHistory, titles, from, to, fileName, error);
 }
 
 void TSGTimeChartBase::ResetValue() {
     FTimer->Reset();
     // What was buffered would be drawn and then removed at once: it is dropped instead.
     FBuffer.Clear();
+    FHistory.Clear();
+    // The samples are numbered from the start again: nothing drawn before can be kept.
+    FPointsKey = TPointsKey{};
+    FTickTime = 0.0;
+    FLostBefore = FBuffer.Dropped();
+    showLost();
+    HideReadout();
     for (int i = 0; i < FCurves; ++i)
         FSeries[static_cast<size_t>(i)]->data()->set(QVector<QCPGraphData>(), true);
     FPendingShift = 0.0;
@@ -356,12 +569,14 @@ void TSGTimeChartBase::ResetValue() {
 void TSGTimeChartBase::StreamStart() {
     FStep.store(FPeriod, std::memory_order_release);
     FTimer->SetInterval(static_cast<int32_t>(std::nearbyint(FPeriod * 1000.0)));
+    FRecordEvery.store(FEveryValue, std::memory_order_release);
     FTimer->SetEnabled(true);
     // The switch-on asks again for a sampling thread the system refused before.
     showSamplingFault();
 }
 
 void TSGTimeChartBase::StreamStop() {
+    FRecordEvery.store(false, std::memory_order_release);
     FTimer->SetEnabled(false);
 }
 
@@ -412,6 +627,8 @@ void TSGTimeChartBase::leaveZoom() {
     FZoomed = false;
     FPaused = false;
     FControls->ShowPaused(false);
+    // A held view left samples undrawn; the live window is drawn afresh.
+    FPointsStale = true;
     if (FPendingShift > 0.0) {
         FExtent.XMin += FPendingShift;
         FExtent.XMax += FPendingShift;
@@ -437,30 +654,21 @@ void TSGTimeChartBase::TogglePause() {
     Pause();
 }
 
-TSGTimeChartBase::THistory TSGTimeChartBase::History() const {
+TSGTimeChartBase::TPanRange TSGTimeChartBase::PanRange() const {
     const QCPRange shown = FChart->xAxis->range();
-    THistory history{std::min(FExtent.XMin, shown.lower),
-                     std::max(FExtent.XMax + FPendingShift, shown.upper)};
-    bool any = false;
-    for (int i = 0; i < FCurves; ++i) {
-        const QSharedPointer<QCPGraphDataContainer> points = FSeries[static_cast<size_t>(i)]->data();
-        if (points->isEmpty())
-            continue;
-        const double first = points->constBegin()->key;
-        history.First = any ? std::min(history.First, first) : first;
-        history.Last = std::max(history.Last, (points->constEnd() - 1)->key);
-        any = true;
+    TPanRange range{std::min(FExtent.XMin, shown.lower), std::max(FExtent.XMax + FPendingShift, shown.upper)};
+    if (!FHistory.Empty()) {
+        range.First = std::min(FHistory.FirstTime(), shown.lower);
+        range.Last = std::max(range.Last, FHistory.LastTime());
     }
-    if (any)
-        history.First = std::min(history.First, shown.lower);
-    return history;
+    return range;
 }
 
 void TSGTimeChartBase::PanTo(double from) {
     if ((!FZoomed && !FPaused) || !usable(from))
         return;
     const double width = FChart->xAxis->range().size();
-    const THistory history = History();
+    const TPanRange history = PanRange();
     from = std::clamp(from, history.First, std::max(history.First, history.Last - width));
     // A window moved off the page grid gets round marks.
     FTimeTicker->SetExact(false);
@@ -488,50 +696,29 @@ void TSGTimeChartBase::showHeld() {
 void TSGTimeChartBase::showHistory() {
     if (!FControls->ScrollBarShown())
         return;
-    const THistory history = History();
+    const TPanRange history = PanRange();
     const QCPRange shown = FChart->xAxis->range();
     FControls->ShowHistory(history.First, history.Last, shown.lower, shown.size());
 }
 
 TValueSpan TSGTimeChartBase::shownValues(double from, double to) const {
+    // Every kept sample counts, read from the history's block extremes where a block lies wholly
+    // inside, so that the cost does not grow with the shown span.
     TValueSpan values;
     for (int i = 0; i < FCurves; ++i) {
-        const QCPGraph* series = FSeries[static_cast<size_t>(i)];
-        if (!series->visible())
+        if (!FSeries[static_cast<size_t>(i)]->visible())
             continue;
-        const QSharedPointer<QCPGraphDataContainer> points = series->data();
-        const auto end = points->findEnd(to, false);
-        for (auto point = points->findBegin(from, false); point != end; ++point)
-            values.Add(point->value);
+        const TCurveHistory& curve = FHistory.Curve(i);
+        const TMinMax range = curve.MinMax(curve.IndexAtOrAfter(from), curve.IndexAfter(to));
+        if (!range.Valid())
+            continue;
+        values.Add(range.Min);
+        values.Add(range.Max);
     }
     return values;
 }
 
-const TValueSpan& TSGTimeChartBase::pageValues() {
-    TPageValues& page = FPageValues;
-    if (!page.Valid || page.From != FExtent.XMin || page.To != FExtent.XMax) {
-        page = {true, FExtent.XMin, FExtent.XMax, {}, {}};
-        page.ScannedTo.fill(std::numeric_limits<double>::quiet_NaN());
-    }
-    for (int i = 0; i < FCurves; ++i) {
-        const QCPGraph* series = FSeries[static_cast<size_t>(i)];
-        if (!series->visible())
-            continue;
-        const QSharedPointer<QCPGraphDataContainer> points = series->data();
-        double& scannedTo = page.ScannedTo[static_cast<size_t>(i)];
-        auto point =
-            std::isnan(scannedTo) ? points->findBegin(page.From, false) : points->findEnd(scannedTo, false);
-        const auto end = points->findEnd(page.To, false);
-        for (; point != end; ++point) {
-            page.Span.Add(point->value);
-            scannedTo = point->key;
-        }
-    }
-    return page.Span;
-}
-
 void TSGTimeChartBase::resetValueScale() {
-    FPageValues.Valid = false;
     FValueScale.SetDivisions(std::clamp<int32_t>(FValueDivisions, 1, kMostDivisionsDrawn));
     FValueScale.Reset({FValueMin, FValueMax});
 }
@@ -541,7 +728,7 @@ TAutoScale::TRange TSGTimeChartBase::valueRange() {
     if (!FAutoScale)
         return fixed;
     // The hold before narrowing is a page of the chart, measured in the recording's time.
-    const TAutoScale::TRange range = FValueScale.Follow(pageValues(), FBuffer.NominalTime(), FTimeRange);
+    const TAutoScale::TRange range = FValueScale.Follow(shownValues(FExtent.XMin, FExtent.XMax), FBuffer.NominalTime(), FTimeRange);
     if (!std::isfinite(range.Min) || !std::isfinite(range.Max) || range.Min >= range.Max)
         return fixed;
     return range;
@@ -550,7 +737,7 @@ TAutoScale::TRange TSGTimeChartBase::valueRange() {
 int TSGTimeChartBase::PointCount(int curve) const {
     if (curve < 0 || curve >= FCurves)
         return 0;
-    return FSeries[static_cast<size_t>(curve)]->data()->size();
+    return static_cast<int>(FHistory.Curve(curve).Count());
 }
 
 void TSGTimeChartBase::applyView() {
@@ -625,7 +812,7 @@ void TSGTimeChartBase::SetCurveVisible(int curve, bool visible) {
         return;
     QCPGraph* series = FSeries[static_cast<size_t>(curve)];
     series->setVisible(visible);
-    FPageValues.Valid = false;
+    FPointsStale = true;
     // The legend names the shown curves only.
     if (visible)
         series->addToLegend();
@@ -649,11 +836,23 @@ void TSGTimeChartBase::SetLegendName(int curve, const std::string& name) {
     Redraw();
 }
 
-QMenu* TSGTimeChartBase::MakeContextMenu(QWidget* parent) {
-    auto* menu = new QMenu(parent);
-    QAction* picture = menu->addAction(QStringLiteral("Bild speichern…"));
-    QObject::connect(picture, &QAction::triggered, this, [this] { SavePictureAs(); });
-    return menu;
+void TSGTimeChartBase::FillContextMenu(QMenu& menu) {
+    menu.addAction(QStringLiteral("Bild speichern…"), this, [this] { SavePictureAs(); });
+    const auto save = [this](bool all) {
+        const QString name = ChooseDataFile ? ChooseDataFile()
+                                            : QFileDialog::getSaveFileName(this, QStringLiteral("Daten speichern"),
+                                                                           QString::fromStdString(Host().ProjectFolder()),
+                                                                           QStringLiteral("CSV-Dateien (*.csv)"));
+        if (name.isEmpty())
+            return;
+        std::string error;
+        if (!SaveData(name.toStdString(), all, error))
+            QMessageBox::warning(this, QStringLiteral("Daten speichern"),
+                                 QStringLiteral("Die Datei „%1“ kann nicht gespeichert werden: %2")
+                                     .arg(name, QString::fromStdString(error)));
+    };
+    menu.addAction(QStringLiteral("Daten speichern…"), this, [save] { save(false); });
+    menu.addAction(QStringLiteral("Alle Daten speichern…"), this, [save] { save(true); });
 }
 
 void TSGTimeChartBase::SavePictureAs() {
@@ -830,6 +1029,23 @@ void TSGTimeChartBase::SetAutoScale(const bool& value) {
     SettingsChanged();
 }
 
+void TSGTimeChartBase::SetEveryValue(const bool& value) {
+    FEveryValue = value;
+    // A recording chart switches at once; the samples kept so far stay.
+    if (FTimer->Enabled())
+        FRecordEvery.store(value, std::memory_order_release);
+    SettingsChanged();
+}
+
+void TSGTimeChartBase::SetHistoryHours(const double& value) {
+    if (!usable(value))
+        return;
+    FHistoryHours = std::clamp(value, kHistoryBounds.Low, kHistoryBounds.High);
+    FHistory.SetKeepSeconds(FHistoryHours * kSecondsPerHour);
+    // A shorter span removes the older samples at the next tick that brings samples.
+    SettingsChanged();
+}
+
 const TTimeChartSettings& TimeChartSettings() {
     static const TTimeChartSettings settings;
     return settings;
@@ -838,6 +1054,8 @@ const TTimeChartSettings& TimeChartSettings() {
 void AddSamplingRows(TSheetBuilder& sheet) {
     const TTimeChartSettings& s = TimeChartSettings();
     sheet.RealField(QStringLiteral("Abtastperiode/Sek"), s.Period);
+    sheet.Check(QStringLiteral("Abtastung"), QStringLiteral("Jeden Wert"), s.EveryValue);
+    sheet.RealField(QStringLiteral("Verlauf/Std"), s.HistoryHours);
     sheet.Line();
     sheet.RealPair(QStringLiteral("Zeitskala X"), QStringLiteral("Min"), QStringLiteral("Max"), s.TimeMin, s.TimeMax);
     sheet.RealPair(QStringLiteral("Werteskala Y"), QStringLiteral("Min"), QStringLiteral("Max"), s.ValueMin,

@@ -4,6 +4,7 @@
 #include "core/CompareTimer.h"
 #include "core/SampleBuffer.h"
 #include "core/Settings.h"
+#include "instruments/ChartHistory.h"
 #include "instruments/SGElement.h"
 
 #include <QString>
@@ -14,8 +15,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QCPGraph;
+class QCPItemStraightLine;
+class QCPItemText;
 class QCustomPlot;
 class QLabel;
 class QMenu;
@@ -24,9 +29,13 @@ class TDivisionTicker;
 class TShape;
 class TSheetBuilder;
 
-// One moment of a chart's recording: the elapsed time in seconds and the value of each curve.
+// One moment of a chart's recording on its way to the display tick: a sample of every curve at
+// its nominal time, taken every Step seconds (Curve -1), or one value that arrived for one curve
+// at the time given.
 struct TChartSample {
     double Time = 0.0;
+    double Step = 0.0;
+    int Curve = -1;
     std::array<double, 4> Values{};
 };
 
@@ -42,11 +51,13 @@ struct TChartExtent {
 
 // What the time chart and the four-curve chart share: a sampling timer that records the values
 // of up to four curves at a fixed period into a two-half buffer, a chart with a fixed window that
-// takes the recorded points in one batch per display tick and jumps forward a page at a time (or
-// a value axis that follows the data), zooming, holding and scrolling back with the mouse in run
-// mode, saving its picture, and the settings of scales, divisions, colours and frame.
-// Every sample since the last reset is kept; drawing and appending cost the same however long
-// the history is.
+// takes the recorded points in one batch per display tick and jumps to the page of the newest
+// sample (or a value axis that follows the data), zooming, holding and scrolling back through the
+// kept history with the mouse in run mode, saving its picture or its data, and the settings of
+// scales, divisions, colours and frame. The samples of the kept span ("Verlauf") are kept exactly;
+// drawing costs the same however long that history is, because a view is drawn from about two
+// points per pixel column. Instead of sampling, a chart may record every value at the time it
+// arrives ("Jeden Wert").
 class TSGTimeChartBase : public TSGElement {
 public:
     static constexpr int kMaxCurves = 4;
@@ -62,6 +73,8 @@ public:
     static constexpr int32_t kDefaultFrameWidth = 6;
     // More divisions than this are drawn as this many; the setting keeps what was given.
     static constexpr int32_t kMostDivisionsDrawn = 500;
+    static constexpr double kDefaultHistoryHours = 24.0;
+    static constexpr TBounds<double> kHistoryBounds{0.01, 168.0};
 
     using TBuffer = TSampleBuffer<TChartSample>;
 
@@ -74,9 +87,14 @@ public:
     void StreamStop() override;
     void UpdateCaption() override;
     void SourceChanged() override;
+    // Any thread: the new value of curve 1, recorded at once in "Jeden Wert".
+    void SetValue(double value) override;
 
     // The sampling timer's callback (timer thread): records the values of all curves.
     void TakeSample(int64_t elapsedMs);
+    // Any thread: a value that arrived for a curve; recorded at its arrival time while the chart
+    // records every value.
+    void RecordArrival(int curve, double value);
     // Lets the sampling timer measure against another clock (tests and benchmarks).
     void UseTimerClock(TTimerClock& clock);
     TCompareTimer& Timer() { return *FTimer; }
@@ -84,7 +102,30 @@ public:
     // can sample. Shown as the chart's tooltip.
     const QString& SamplingFault() const { return FSamplingFault; }
     const TBuffer& Buffer() const { return FBuffer; }
+    // What the chart keeps, oldest first; the view is drawn from it.
+    const TChartHistory& History() const { return FHistory; }
+    // Samples lost since the last reset because the window thread fell too far behind; the
+    // chart shows the count when there are any.
+    uint64_t Lost() const;
+    // What the chart says about them ("12 Werte verloren"); empty while none was lost.
+    QString LostNotice() const;
+    // Draws the kept samples of the time range now shown.
+    void RefreshPoints();
 
+    // The cross-hair at a point of the chart (pixels of the plot) with the time and each shown
+    // curve's value of the sample nearest to it; hidden again when the pointer leaves.
+    void ShowReadout(const QPointF& at);
+    void HideReadout();
+    QString ReadoutText() const;
+
+    // The kept samples from `from` to `to` seconds (all of them: the whole kept range) as a file
+    // in the recorder's spreadsheet form; false with the reason when it could not be written.
+    bool SaveData(const std::string& fileName, bool all, std::string& error) const;
+    // The chart's context menu in run mode: "Bild speichern…", "Daten speichern…" and
+    // "Alle Daten speichern…".
+    void FillContextMenu(QMenu& menu);
+    // Asks the user for the data file's name (empty: none); a test puts in its own.
+    std::function<QString()> ChooseDataFile;
     // Zooming as the mouse does it in run mode. The time axis by a factor around a time (below 1
     // zooms in); the view to the given time and value ranges; back to the live window, where the
     // pages owed meanwhile are made up at once.
@@ -101,13 +142,13 @@ public:
     // While held or zoomed: shows the time from `from` on with the shown width, kept within the
     // history. Does nothing while live.
     void PanTo(double from);
-    // The time the chart holds samples for, from the oldest one to the newest one or the end of
-    // the live window, whichever is later.
-    struct THistory {
+    // The time the view can be moved through: from the oldest kept sample to the newest one or
+    // the end of the live window, whichever is later.
+    struct TPanRange {
         double First = 0.0;
         double Last = 0.0;
     };
-    THistory History() const;
+    TPanRange PanRange() const;
     TChartControls& Controls() { return *FControls; }
 
     // Saves the chart as a picture: PDF for a name ending in ".pdf", PNG otherwise. False with the
@@ -115,8 +156,6 @@ public:
     bool SavePicture(const QString& fileName, QString& error);
     // "Bild speichern…": asks for a file and saves the picture there; a failure is shown.
     void SavePictureAs();
-    // The chart's context menu in run mode.
-    QMenu* MakeContextMenu(QWidget* parent);
     // Asks the user for the picture's file name (empty: none); a test puts in its own.
     std::function<QString()> ChoosePictureFile;
 
@@ -125,7 +164,7 @@ public:
     double PendingShift() const { return FPendingShift; }
     double SampleTime() const { return FBuffer.NominalTime(); }
     int CaptionHeight() const { return FCaptionHeight; }
-    // The recorded points of one curve, oldest first.
+    // The kept samples of one curve.
     int PointCount(int curve) const;
 
     // Accessors of the settings both charts have.
@@ -158,6 +197,12 @@ public:
     // "Y automatisch": the value axis follows the data shown instead of the fixed scale.
     void GetAutoScale(bool& value) const { value = FAutoScale; }
     void SetAutoScale(const bool& value);
+    // "Jeden Wert": every value at its arrival instead of one sample a period.
+    void GetEveryValue(bool& value) const { value = FEveryValue; }
+    void SetEveryValue(const bool& value);
+    // "Verlauf": the hours of samples kept.
+    void GetHistoryHours(double& value) const { value = FHistoryHours; }
+    void SetHistoryHours(const double& value);
 
     TShape* FFrame = nullptr;
     QLabel* FCaption = nullptr;
@@ -180,6 +225,8 @@ public:
     TColor FFrameColor = kDefaultFrameColor;
     int32_t FFrameWidth = kDefaultFrameWidth;
     bool FAutoScale = false;
+    bool FEveryValue = false;
+    double FHistoryHours = kDefaultHistoryHours;
 
 protected:
     // A chart of `curves` curves (1 to 4) in the given colours; it samples nothing until
@@ -206,6 +253,8 @@ protected:
     void SetLegendName(int curve, const std::string& name);
     // Redraws the chart now (the widget repaints at the next event pass).
     void Redraw();
+    // The column title of a curve in a data file.
+    virtual std::string CurveTitle(int curve) const = 0;
 
 private:
     void stopSampling();
@@ -221,7 +270,8 @@ private:
     void resetValueScale();
     TAutoScale::TRange valueRange();
     TValueSpan shownValues(double from, double to) const;
-    const TValueSpan& pageValues();
+    double pagesOwed(double shownUntil, double sampleTime) const;
+    void showLost();
 
     int FCurves = 1;
     std::array<TColor, kMaxCurves> FCurveColors{};
@@ -230,6 +280,29 @@ private:
     TDivisionTicker* FValueTicker = nullptr;
 
     TBuffer FBuffer;
+    TChartHistory FHistory;
+    // Whether values are recorded as they arrive: "Jeden Wert" while recording.
+    std::atomic<bool> FRecordEvery{false};
+    uint64_t FLostBefore = 0;
+    QCPItemText* FLostLabel = nullptr;
+    QCPItemStraightLine* FCrossTime = nullptr;
+    QCPItemStraightLine* FCrossValue = nullptr;
+    QCPItemText* FReadout = nullptr;
+    // The drawn points no longer match the data or the view.
+    bool FPointsStale = true;
+    int FPointsColumns = 0;
+    double FTickTime = 0.0;
+    std::vector<std::pair<double, double>> FPointsScratch;
+    // What the drawn points were made from: the view, its columns and each curve's samples
+    // (first and end index; both 0 for a hidden curve). The same key draws the same points.
+    struct TPointsKey {
+        double From = 0.0;
+        double To = -1.0;
+        int Columns = 0;
+        std::array<std::pair<uint64_t, uint64_t>, kMaxCurves> Spans{};
+        bool operator==(const TPointsKey&) const = default;
+    };
+    TPointsKey FPointsKey;
     // The period the samples are counted with: the one the timer was started with.
     std::atomic<double> FStep{kDefaultPeriod};
     std::unique_ptr<TCompareTimer> FTimer;
@@ -241,16 +314,6 @@ private:
     bool FPaused = false;
     int FCaptionHeight = 0;
     TAutoScale FValueScale;
-    // The values of the live window, brought up to date with only the samples added since.
-    struct TPageValues {
-        bool Valid = false;
-        double From = 0.0;
-        double To = 0.0;
-        TValueSpan Span;
-        // Per curve, the key of the last sample looked at (NaN: none yet).
-        std::array<double, kMaxCurves> ScannedTo{};
-    };
-    TPageValues FPageValues;
     std::unique_ptr<TChartControls> FControls;
 };
 
@@ -272,9 +335,12 @@ struct TTimeChartSettings {
     TSetting<TColor> FrameColor{"frameColor", &C::GetFrameColor, &C::SetFrameColor};
     TSetting<int32_t> FrameWidth{"framewidth", &C::GetFrameWidth, &C::SetFrameWidth, kFrameWidthBounds};
     TSetting<bool> AutoScale{"autoScaleY", &C::GetAutoScale, &C::SetAutoScale, TAddedLater<bool>{false}};
+    TSetting<bool> EveryValue{"everyValue", &C::GetEveryValue, &C::SetEveryValue, TAddedLater<bool>{false}};
+    TSetting<double> HistoryHours{"historyHours", &C::GetHistoryHours, &C::SetHistoryHours, C::kHistoryBounds,
+                                  TAddedLater<double>{C::kDefaultHistoryHours}};
 };
 const TTimeChartSettings& TimeChartSettings();
 
-// The rows both sheets show alike: "Abtastperiode/Sek", the two scales with "Y automatisch" and
-// "Skalenteilung", each group closed by a line.
+// The rows both sheets show alike: "Abtastperiode/Sek" with "Jeden Wert" and "Verlauf/Std", the
+// two scales with "Y automatisch" and "Skalenteilung", each group closed by a line.
 void AddSamplingRows(TSheetBuilder& sheet);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,8 +23,8 @@ std::vector<int64_t> drain(TBuffer& buffer, bool* drained = nullptr) {
     return taken;
 }
 
-TEST(SampleBufferTest, AHalfKeepsAHundredSamplesAndDropsFurtherOnesWhileTheTimeGoesOn) {
-    TBuffer buffer;
+TEST(SampleBufferTest, SamplesWaitUpToTheBoundAndFurtherOnesAreDroppedWhileTheTimeGoesOn) {
+    TBuffer buffer(100);
     for (int64_t i = 1; i <= 101; ++i)
         EXPECT_EQ(buffer.Append(i, 0.5), i <= 100) << i;
 
@@ -34,9 +35,23 @@ TEST(SampleBufferTest, AHalfKeepsAHundredSamplesAndDropsFurtherOnesWhileTheTimeG
     ASSERT_EQ(taken.size(), 100U);
     EXPECT_EQ(taken.front(), 1);
     EXPECT_EQ(taken.back(), 100);
+    // Drained, the bound holds anew.
+    EXPECT_TRUE(buffer.Append(102, 0.5));
+    EXPECT_EQ(drain(buffer), (std::vector<int64_t>{102}));
 }
 
-TEST(SampleBufferTest, ADrainWithNothingNewCallsNothingAndSamplesGoOnInTheOtherHalf) {
+TEST(SampleBufferTest, AStallOfSecondsAtAHundredThousandAValueLosesNothing) {
+    TBuffer buffer;
+    constexpr int64_t kFiveSeconds = 500000;
+    for (int64_t i = 1; i <= kFiveSeconds; ++i)
+        ASSERT_TRUE(buffer.Append(i, 0.0)) << i;
+    const std::vector<int64_t> taken = drain(buffer);
+    ASSERT_EQ(taken.size(), static_cast<size_t>(kFiveSeconds));
+    EXPECT_EQ(taken.back(), kFiveSeconds);
+    EXPECT_EQ(buffer.Dropped(), 0U);
+}
+
+TEST(SampleBufferTest, ADrainWithNothingNewCallsNothingAndSamplesGoOnMeanwhile) {
     TBuffer buffer;
     bool drained = true;
     EXPECT_TRUE(drain(buffer, &drained).empty());
@@ -48,12 +63,26 @@ TEST(SampleBufferTest, ADrainWithNothingNewCallsNothingAndSamplesGoOnInTheOtherH
     EXPECT_TRUE(drain(buffer, &drained).empty());
     EXPECT_FALSE(drained);
 
-    // The drained half takes samples again once the other one has been drained.
-    for (int64_t i = 3; i <= 102; ++i)
-        ASSERT_TRUE(buffer.Append(i, 1.0)) << i;
-    EXPECT_EQ(drain(buffer).size(), 100U);
-    buffer.Append(103, 1.0);
-    EXPECT_EQ(drain(buffer), (std::vector<int64_t>{103}));
+    // Samples appended while a drain reads its list wait for the next drain.
+    std::vector<int64_t> during;
+    buffer.Append(3, 1.0);
+    buffer.Drain([&](std::span<const int64_t> samples) {
+        during.assign(samples.begin(), samples.end());
+        buffer.Append(4, 1.0);
+    });
+    EXPECT_EQ(during, (std::vector<int64_t>{3}));
+    EXPECT_EQ(drain(buffer), (std::vector<int64_t>{4}));
+}
+
+TEST(SampleBufferTest, AStampGetsTheNominalTimeOfItsSample) {
+    TSampleBuffer<std::pair<int, double>> buffer;
+    for (int i = 1; i <= 3; ++i)
+        buffer.AppendStamped({i, 0.0}, 0.25, [](std::pair<int, double>& sample, double time) { sample.second = time; });
+    buffer.AdvanceTime(1.0);
+    buffer.AppendStamped({4, 0.0}, 0.25, [](std::pair<int, double>& sample, double time) { sample.second = time; });
+    std::vector<std::pair<int, double>> taken;
+    buffer.Drain([&](std::span<const std::pair<int, double>> samples) { taken.assign(samples.begin(), samples.end()); });
+    EXPECT_EQ(taken, (std::vector<std::pair<int, double>>{{1, 0.25}, {2, 0.5}, {3, 0.75}, {4, 2.0}}));
 }
 
 TEST(SampleBufferTest, ClearingForgetsTheSamplesAndTheTime) {

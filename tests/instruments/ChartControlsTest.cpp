@@ -2,6 +2,7 @@
 // the data, and saving the chart's picture: driven with mouse and keys as in run mode.
 #include "instruments/ChartControls.h"
 
+#include "ChartSamples.h"
 #include "InstrumentHostFixture.h"
 #include "instruments/SGTimeChart.h"
 
@@ -80,10 +81,17 @@ TEST_F(ChartControlsTest, HoldingTheViewKeepsRecordingAndGoingOnShowsTheLiveWind
     EXPECT_EQ(chart->FChart->geometry().height(), liveGeometry.height() - scrollBar().height());
     EXPECT_EQ(scrollBar().geometry().top(), chart->FChart->geometry().bottom() + 1);
 
+    const std::vector<QCPGraphData> drawnWhenHeld = DrawnPoints(*chart, 0);
+    ASSERT_EQ(drawnWhenHeld.size(), 50U);
     feed(300);
 
     expectRange(timeShown(), 0, 20, "held");
     EXPECT_EQ(chart->PointCount(0), 350);
+    // The held view shows what it showed, although samples of its range kept coming.
+    chart->FChart->replot(QCustomPlot::rpImmediateRefresh);
+    const std::vector<QCPGraphData> drawnWhileHeld = DrawnPoints(*chart, 0);
+    ASSERT_EQ(drawnWhileHeld.size(), drawnWhenHeld.size());
+    EXPECT_NEAR(drawnWhileHeld.back().key, 10.0, 1e-9);
     EXPECT_EQ(chart->PendingShift(), 60.0);
 
     pressSpace();
@@ -93,8 +101,13 @@ TEST_F(ChartControlsTest, HoldingTheViewKeepsRecordingAndGoingOnShowsTheLiveWind
     expectRange(timeShown(), 60, 80, "live again");
     EXPECT_FALSE(scrollBar().isVisible());
     EXPECT_EQ(chart->FChart->geometry(), liveGeometry);
-    // Every sample taken while held is drawn.
+    // Every sample taken while held is kept, and the live window draws its own.
     EXPECT_EQ(chart->PointCount(0), 350);
+    chart->FChart->replot(QCustomPlot::rpImmediateRefresh);
+    const std::vector<QCPGraphData> drawnLive = DrawnPoints(*chart, 0);
+    ASSERT_FALSE(drawnLive.empty());
+    EXPECT_NEAR(drawnLive.front().key, 59.8, 1e-9);
+    EXPECT_NEAR(drawnLive.back().key, 70.0, 1e-9);
     feed(51);
     expectRange(timeShown(), 80, 100, "on page by page");
 }
@@ -117,8 +130,8 @@ TEST_F(ChartControlsTest, WhileHeldDraggingAndTheScrollBarMoveThroughTheWholeHis
     pressSpace();
     ASSERT_TRUE(chart->Paused());
     // The first sample is at 0.2 s; the live window ends at 80 s.
-    EXPECT_DOUBLE_EQ(chart->History().First, 0.2);
-    EXPECT_DOUBLE_EQ(chart->History().Last, 80.0);
+    EXPECT_DOUBLE_EQ(chart->PanRange().First, 0.2);
+    EXPECT_DOUBLE_EQ(chart->PanRange().Last, 80.0);
     EXPECT_EQ(scrollBar().maximum(), 59800);
     EXPECT_EQ(scrollBar().pageStep(), 20000);
     EXPECT_EQ(scrollBar().value(), 59800);
@@ -159,6 +172,61 @@ TEST_F(ChartControlsTest, WhileHeldDraggingAndTheScrollBarMoveThroughTheWholeHis
     EXPECT_FALSE(chart->Paused());
     EXPECT_FALSE(scrollBar().isVisible());
     expectRange(timeShown(), 80, 100, "live after the double-click");
+}
+
+TEST_F(ChartControlsTest, TheViewMovesThroughTheKeptHistoryOnly) {
+    // 36 s are kept: of 70 s recorded, the samples from 34 s on.
+    chart->SetHistoryHours(0.01);
+    feed(350);
+    pressSpace();
+    ASSERT_TRUE(chart->Paused());
+    EXPECT_DOUBLE_EQ(chart->PanRange().First, 34.0);
+    EXPECT_DOUBLE_EQ(chart->PanRange().Last, 80.0);
+    EXPECT_EQ(scrollBar().minimum(), 0);
+    EXPECT_EQ(scrollBar().maximum(), 26000);
+
+    chart->PanTo(0.0);
+    expectRange(timeShown(), 34, 54, "at the oldest kept sample");
+    chart->FChart->replot(QCustomPlot::rpImmediateRefresh);
+    const std::vector<QCPGraphData> drawn = DrawnPoints(*chart, 0);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_NEAR(drawn.front().key, 34.0, 1e-9);
+    EXPECT_NEAR(drawn.back().key, 54.2, 1e-9);
+    scrollBar().triggerAction(QAbstractSlider::SliderToMaximum);
+    expectRange(timeShown(), 60, 80, "at the end of the live window");
+}
+
+TEST_F(ChartControlsTest, AZoomedViewDrawsNewSamplesOfItsRangeAndFreshOnesAfterAReset) {
+    feed(100, 2);
+    chart->ZoomTo(0, 10, 0, 10);
+    feed(50, 3);
+    chart->FChart->replot(QCustomPlot::rpImmediateRefresh);
+    std::vector<QCPGraphData> drawn = DrawnPoints(*chart, 0);
+    ASSERT_EQ(drawn.size(), 51U);
+    EXPECT_EQ(drawn.back().value, 2.0);
+    // Recorded again from the start with other values, the same view draws the new ones.
+    chart->ResetValue();
+    chart->ZoomTo(0, 10, 0, 10);
+    fed = 0;
+    feed(150, 7);
+    chart->FChart->replot(QCustomPlot::rpImmediateRefresh);
+    drawn = DrawnPoints(*chart, 0);
+    ASSERT_EQ(drawn.size(), 51U);
+    for (const QCPGraphData& point : drawn)
+        EXPECT_EQ(point.value, 7.0) << point.key;
+}
+
+TEST_F(ChartControlsTest, TheAutomaticValueAxisCoversEverySampleOfANarrowChart) {
+    // Far more samples than pixel columns: the axis still covers the one high sample.
+    chart->resize(80, 120);
+    chart->SetAutoScale(true);
+    feed(40, 1);
+    feed(1, 50);
+    feed(40, 1);
+    chart->FChart->replot(QCustomPlot::rpImmediateRefresh);
+    ASSERT_LT(chart->FChart->axisRect()->width(), 40);
+    EXPECT_LE(valueShown().lower, 1.0);
+    EXPECT_GE(valueShown().upper, 50.0);
 }
 
 TEST_F(ChartControlsTest, AZoomedViewScrollsWhileLiveDraggingStillZooms) {
@@ -229,9 +297,10 @@ TEST_F(ChartControlsTest, BildSpeichernWritesThePictureAsPngOrPdf) {
     chart->resize(420, 260);
     QString chosen;
     chart->ChoosePictureFile = [&chosen] { return chosen; };
-    const std::unique_ptr<QMenu> menu(chart->MakeContextMenu(nullptr));
-    ASSERT_EQ(menu->actions().size(), 1);
-    QAction* save = menu->actions().front();
+    QMenu menu;
+    chart->FillContextMenu(menu);
+    ASSERT_EQ(menu.actions().size(), 3);
+    QAction* save = menu.actions().front();
     EXPECT_EQ(save->text(), QStringLiteral("Bild speichern…"));
 
     chosen = folder.filePath(QStringLiteral("kurve.png"));

@@ -18,7 +18,9 @@
 #include "ui/PropertyForm.h"
 #include "ui/PropertyRows.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -394,6 +396,59 @@ TYPED_TEST(KindContractTest, ExtremeNumbersInItsSettingsAreDrawnWithinBounds) {
     TExtremeProbe probe(*element);
     this->kind().BuildSheet(probe);
     EXPECT_GT(probe.Probed, 0) << "the sheet names no number";
+}
+
+} // namespace
+
+namespace {
+
+// The settings both charts gained later ("Jeden Wert", "Verlauf/Std"): rows of their sheets,
+// lines of their sections only once changed, so that older projects save as they were.
+template <class TKind> class ChartKindContractTest : public KindContractTest<TKind> {};
+using ChartKinds = ::testing::Types<TSGTimeChart, TSGMultiTimeChart>;
+TYPED_TEST_SUITE(ChartKindContractTest, ChartKinds);
+
+TYPED_TEST(ChartKindContractTest, TheLaterSettingsAreRowsAndAreWrittenOnlyWhenChanged) {
+    TypeParam* element = this->addByButton();
+    ASSERT_NE(element, nullptr);
+    const std::string plain = this->sectionOf(*element);
+    EXPECT_EQ(plain.find("everyValue"), std::string::npos);
+    EXPECT_EQ(plain.find("historyHours"), std::string::npos);
+
+    TPropertyForm& panel = *this->program->PropertyForm;
+    panel.ShowObject(element);
+    TEEListing* listing = panel.ListingAt(this->kind().Record.KindCode);
+    ASSERT_NE(listing, nullptr);
+    QStringList captions;
+    for (const TEEEintrag* row : listing->Entries) {
+        for (const QLabel* label : row->findChildren<QLabel*>())
+            captions << label->text();
+        for (const QAbstractButton* box : row->findChildren<QAbstractButton*>())
+            captions << box->text();
+    }
+    for (const char* caption : {"Abtastung", "Jeden Wert", "Verlauf/Std"})
+        EXPECT_TRUE(captions.contains(QString::fromUtf8(caption))) << caption;
+    panel.HidePanel();
+
+    element->SetEveryValue(true);
+    element->SetHistoryHours(2.5);
+    const std::string changed = this->sectionOf(*element);
+    ASSERT_EQ(changed.rfind(plain.substr(0, plain.size() - 2), 0), 0U) << changed;
+    EXPECT_NE(changed.find("\r\neveryValue true\r\nhistoryHours 2"), std::string::npos) << changed;
+
+    this->program->FileLoad->LoadFromText(changed);
+    auto* loaded = dynamic_cast<TypeParam*>(AsWidget(this->lastOwn()));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded, element);
+    EXPECT_TRUE(loaded->FEveryValue);
+    EXPECT_EQ(loaded->FHistoryHours, 2.5);
+    EXPECT_EQ(this->sectionOf(*loaded), changed);
+
+    // Reading the section as it was before (an undo) gives both their defaults again.
+    TFileLoad::ReadSection(*loaded->FFileSet, *loaded, plain);
+    EXPECT_FALSE(loaded->FEveryValue);
+    EXPECT_EQ(loaded->FHistoryHours, TSGTimeChartBase::kDefaultHistoryHours);
+    EXPECT_EQ(this->sectionOf(*loaded), plain);
 }
 
 } // namespace

@@ -1,9 +1,16 @@
 #include "instruments/SGMultiTimeChart.h"
 
+#include "ChartSamples.h"
 #include "InstrumentHostFixture.h"
+#include "core/Conversions.h"
+#include "core/ManualTimerClock.h"
 #include "project/FileLoad.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTemporaryDir>
 
 #include <qcustomplot.h>
 
@@ -11,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,11 +39,10 @@ protected:
     // The values every curve holds, curve by curve.
     static std::vector<std::vector<double>> valuesOf(const TSGMultiTimeChart& chart) {
         std::vector<std::vector<double>> curves;
-        for (QCPGraph* series : chart.FSeries) {
+        for (int curve = 0; curve < TSGTimeChartBase::kMaxCurves; ++curve) {
             std::vector<double> values;
-            const QSharedPointer<QCPGraphDataContainer> data = series->data();
-            for (auto it = data->constBegin(); it != data->constEnd(); ++it)
-                values.push_back(it->value);
+            for (const QCPGraphData& sample : KeptSamples(chart, curve))
+                values.push_back(sample.value);
             curves.push_back(values);
         }
         return curves;
@@ -328,6 +335,162 @@ TEST_F(MultiTimeChartTest, NamesAndTheLegendFlagAreSavedOnlyWhenSetAndReadBack) 
     EXPECT_EQ(loaded->FCurveNames, (std::array<std::string, 4>{"Temperatur", "", "", std::string(32, 'x')}));
     EXPECT_FALSE(loaded->FChart->legend->visible());
     EXPECT_EQ(sectionOf(*loaded), named);
+}
+
+} // namespace
+
+namespace {
+
+class MultiTimeChartDataTest : public MultiTimeChartTest {
+protected:
+    // The chart's curves take these values (curve 1 its own, 2 to 4 its companions').
+    static void setValues(TSGMultiTimeChart& chart, double base) {
+        chart.SetValue(base);
+        for (int i = 0; i < TSGMultiTimeChart::kCompanions; ++i)
+            chart.Companion(i)->SetValue(base + 0.25 * (i + 1));
+    }
+    // The lines of a data file the chart wrote.
+    static std::vector<std::string> savedLines(const TSGMultiTimeChart& chart, bool all) {
+        QTemporaryDir folder;
+        const std::string name = folder.filePath(QStringLiteral("daten.csv")).toStdString();
+        std::string error;
+        EXPECT_TRUE(chart.SaveData(name, all, error)) << error;
+        std::ifstream file(name, std::ios::binary);
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(file, line)) {
+            EXPECT_TRUE(!line.empty() && line.back() == '\r') << line;
+            line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    static std::vector<std::string> fields(const std::string& line) {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t end = line.find(';'); end != std::string::npos; end = line.find(';', start)) {
+            parts.push_back(line.substr(start, end - start));
+            start = end + 1;
+        }
+        EXPECT_EQ(start, line.size()) << "every field ends with a ';': " << line;
+        return parts;
+    }
+    static double number(const std::string& text) {
+        bool ok = false;
+        const double value = TextToFloat(text, ok);
+        EXPECT_TRUE(ok) << text;
+        return value;
+    }
+
+    TManualTimerClock clock;
+};
+
+TEST_F(MultiTimeChartDataTest, TheSavedRowsAreTheKeptSamplesOfAllOrOfTheVisibleRange) {
+    TSGMultiTimeChart* chart = addChart();
+    chart->SetPeriod(0.25);
+    for (int i = 1; i <= 40; ++i) {
+        setValues(*chart, i * 1.5);
+        chart->TakeSample(0);
+    }
+    chart->UpdateDisplay();
+
+    struct Case {
+        const char* name;
+        bool all;
+        double from;
+        double to;
+    } const cases[] = {{"all", true, 0.0, 10.0}, {"visible", false, 2.0, 4.5}};
+    for (const Case& c : cases) {
+        if (!c.all)
+            chart->ZoomTo(c.from, c.to, 0.0, 100.0);
+        const std::vector<std::string> lines = savedLines(*chart, c.all);
+        ASSERT_GE(lines.size(), 2U) << c.name;
+        EXPECT_EQ(lines[0], "sep=;") << c.name;
+        EXPECT_EQ(lines[1], "Zeit/s;#5;#5+2;#5+4;#5+6;") << c.name;
+        std::vector<std::vector<QCPGraphData>> kept;
+        for (int curve = 0; curve < 4; ++curve) {
+            kept.push_back({});
+            for (const QCPGraphData& sample : KeptSamples(*chart, curve))
+                if (sample.key >= c.from && sample.key <= c.to)
+                    kept.back().push_back(sample);
+        }
+        ASSERT_EQ(lines.size() - 2, kept[0].size()) << c.name;
+        for (size_t row = 0; row < kept[0].size(); ++row) {
+            const std::vector<std::string> parts = fields(lines[row + 2]);
+            ASSERT_EQ(parts.size(), 5U) << lines[row + 2];
+            EXPECT_NEAR(number(parts[0]), kept[0][row].key, 1e-12) << c.name << " " << row;
+            for (size_t curve = 0; curve < 4; ++curve)
+                EXPECT_EQ(number(parts[curve + 1]), kept[curve][row].value) << c.name << " " << row;
+        }
+    }
+    EXPECT_EQ(savedLines(*chart, false)[2], "2;12;12,25;12,5;12,75;");
+    EXPECT_EQ(savedLines(*chart, true).back(), "10;60;60,25;60,5;60,75;");
+
+    // The chart's context menu offers both beside the picture; the last writes every kept sample.
+    QMenu menu;
+    chart->FillContextMenu(menu);
+    QStringList offered;
+    for (const QAction* action : menu.actions())
+        offered << action->text();
+    ASSERT_EQ(offered, (QStringList{QStringLiteral("Bild speichern…"), QStringLiteral("Daten speichern…"),
+                                    QStringLiteral("Alle Daten speichern…")}));
+    QTemporaryDir folder;
+    const QString chosen = folder.filePath(QStringLiteral("alles.csv"));
+    chart->ChooseDataFile = [&chosen] { return chosen; };
+    menu.actions()[2]->trigger();
+    std::ifstream file(chosen.toStdString(), std::ios::binary);
+    std::vector<std::string> written;
+    for (std::string line; std::getline(file, line);)
+        written.push_back(line);
+    ASSERT_EQ(written.size(), KeptSamples(*chart, 0).size() + 2);
+    EXPECT_EQ(written.back(), "10;60;60,25;60,5;60,75;\r");
+}
+
+TEST_F(MultiTimeChartDataTest, ValuesRecordedAtTheirArrivalAreSavedInLinesOfTheirTime) {
+    TSGMultiTimeChart* chart = addChart();
+    chart->UseTimerClock(clock);
+    ASSERT_TRUE(clock.RunTo(0));
+    chart->SetEveryValue(true);
+    chart->StreamStart();
+    ASSERT_TRUE(clock.RunTo(0));
+
+    ASSERT_TRUE(clock.RunTo(100));
+    chart->SetValue(1.0);
+    chart->Companion(0)->SetValue(2.0);
+    ASSERT_TRUE(clock.RunTo(300));
+    chart->Companion(0)->SetValue(3.0);
+    chart->Companion(2)->SetValue(4.5);
+    ASSERT_TRUE(clock.RunTo(500));
+    chart->SetValue(5.0);
+    chart->UpdateDisplay();
+    chart->StreamStop();
+
+    EXPECT_EQ(chart->PointCount(0), 2);
+    EXPECT_EQ(chart->PointCount(1), 2);
+    EXPECT_EQ(chart->PointCount(2), 0);
+    EXPECT_EQ(chart->PointCount(3), 1);
+    EXPECT_EQ(savedLines(*chart, true),
+              (std::vector<std::string>{"sep=;", "Zeit/s;#5;#5+2;#5+4;#5+6;", "0,1;1;2;;;", "0,3;;3;;4,5;",
+                                        "0,5;5;;;;"}));
+}
+
+TEST_F(MultiTimeChartDataTest, HoveringReadsEveryShownCurveAtTheNearestSample) {
+    TSGMultiTimeChart* chart = addChart();
+    chart->SetPeriod(0.5);
+    for (int i = 1; i <= 10; ++i) {
+        setValues(*chart, i);
+        chart->TakeSample(0);
+    }
+    chart->UpdateDisplay();
+    chart->SetSourceActive3(false);
+    chart->FChart->replot(QCustomPlot::rpImmediateRefresh);
+
+    const QPointF at(chart->FChart->xAxis->coordToPixel(3.1), chart->FChart->yAxis->coordToPixel(5.0));
+    QMouseEvent move(QEvent::MouseMove, at, chart->FChart->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(chart->FChart, &move);
+
+    EXPECT_EQ(chart->ReadoutText(), QStringLiteral("3 s\nKurve 1: 6\nKurve 2: 6,25\nKurve 4: 6,75"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "instruments/SGTimeChart.h"
 
+#include "ChartSamples.h"
 #include "InstrumentHostFixture.h"
 #include "WaitUntil.h"
 #include "core/ManualTimerClock.h"
@@ -54,10 +55,7 @@ protected:
 
     static QCPRange timeShown(const TSGTimeChart& chart) { return chart.FChart->xAxis->range(); }
     static QCPRange valueShown(const TSGTimeChart& chart) { return chart.FChart->yAxis->range(); }
-    static std::vector<QCPGraphData> points(const TSGTimeChart& chart) {
-        const QSharedPointer<QCPGraphDataContainer> data = chart.FSeries[0]->data();
-        return std::vector<QCPGraphData>(data->constBegin(), data->constEnd());
-    }
+    static std::vector<QCPGraphData> points(const TSGTimeChart& chart) { return KeptSamples(chart, 0); }
     static QImage drawn(TSGTimeChart& chart) {
         chart.FChart->replot(QCustomPlot::rpImmediateRefresh);
         return chart.FChart->grab().toImage();
@@ -212,17 +210,12 @@ TEST_F(TimeChartTest, AHundredSamplesAtTheDefaultPeriodDoNotScrollAndTheHundredA
     EXPECT_EQ(points(*chart).back().key, 20.2);
 }
 
-TEST_F(TimeChartTest, AfterSamplesWereDroppedTheWindowCatchesUpOnePagePerTick) {
+TEST_F(TimeChartTest, AfterThreePagesWithoutATickNothingIsLostAndTheNextTickJumpsToLive) {
     TSGTimeChart* chart = addChart();
-    // Three pages of samples without a tick: a half keeps 100, the rest only moves the time on.
-    feed(*chart, 300, 1000);
-    EXPECT_EQ(chart->PointCount(0), 100);
-    EXPECT_EQ(chart->Buffer().Dropped(), 200U);
-    EXPECT_EQ(timeShown(*chart), QCPRange(20, 40));
+    feed(*chart, 301, 1000);
 
-    feed(*chart, 1);
-    EXPECT_EQ(timeShown(*chart), QCPRange(40, 60));
-    feed(*chart, 1);
+    EXPECT_EQ(chart->PointCount(0), 301);
+    EXPECT_EQ(chart->Lost(), 0U);
     EXPECT_EQ(timeShown(*chart), QCPRange(60, 80));
     feed(*chart, 1);
     EXPECT_EQ(timeShown(*chart), QCPRange(60, 80));
@@ -447,6 +440,198 @@ TEST_F(TimeChartTest, ARecordingChartOnTheSystemClockSamplesAtItsPeriodAndStopsW
     // Destroyed while recording: the timer stops before the chart goes.
     chart->Destroy();
     EXPECT_EQ(instruments.Count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The charts' own figures with their long-run cases on the test's clock.
+class TimeChartRecordingTest : public TimeChartTest {
+protected:
+    // A sample as the timer takes it, of the value given.
+    static void sample(TSGTimeChart& chart, double value) {
+        chart.SetValue(value);
+        chart.TakeSample(0);
+    }
+    static void hover(TSGTimeChart& chart, double time, double value) {
+        const QPointF at(chart.FChart->xAxis->coordToPixel(time), chart.FChart->yAxis->coordToPixel(value));
+        QMouseEvent move(QEvent::MouseMove, at, chart.FChart->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(chart.FChart, &move);
+    }
+};
+
+TEST_F(TimeChartRecordingTest, EveryValueDrawsExactlyTheValuesReceivedAtTheirArrival) {
+    TSGTimeChart* chart = addChart();
+    useClock(*chart);
+    chart->SetEveryValue(true);
+    chart->StreamStart();
+    ASSERT_TRUE(clock.RunTo(0));
+
+    const struct {
+        int64_t atMs;
+        double value;
+    } arrivals[] = {{150, 1.5}, {153, -2.0}, {153, 7.0}, {990, 4.25}, {1730, 0.125}};
+    for (const auto& arrival : arrivals) {
+        ASSERT_TRUE(clock.RunTo(arrival.atMs));
+        chart->SetValue(arrival.value);
+    }
+    ASSERT_TRUE(clock.RunTo(1800));
+    chart->UpdateDisplay();
+
+    const std::vector<QCPGraphData> drawn = DrawnPoints(*chart, 0);
+    ASSERT_EQ(drawn.size(), std::size(arrivals)) << "the period adds no sample of its own";
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_EQ(drawn[i].key, static_cast<double>(arrivals[i].atMs) / 1000.0) << i;
+        EXPECT_EQ(drawn[i].value, arrivals[i].value) << i;
+    }
+    EXPECT_EQ(points(*chart).size(), std::size(arrivals));
+    // Values that arrive while the connection is closed are not recorded.
+    chart->StreamStop();
+    chart->SetValue(99.0);
+    chart->UpdateDisplay();
+    EXPECT_EQ(chart->PointCount(0), 5);
+}
+
+TEST_F(TimeChartRecordingTest, SamplesOlderThanTheKeptSpanAreRemovedAtTheBoundary) {
+    TSGTimeChart* chart = addChart();
+    chart->SetPeriod(0.25);
+    // 0.01 hours are 36 seconds.
+    chart->SetHistoryHours(0.01);
+    for (int i = 1; i <= 200; ++i) {
+        sample(*chart, i);
+        if (i % 2 == 0)
+            chart->UpdateDisplay();
+    }
+
+    const std::vector<QCPGraphData> kept = points(*chart);
+    // The newest is at 50 s: the one at exactly 14 s is kept, the one before it not.
+    ASSERT_EQ(kept.size(), 145U);
+    EXPECT_EQ(kept.front().key, 14.0);
+    EXPECT_EQ(kept.front().value, 56.0);
+    EXPECT_EQ(kept.back().key, 50.0);
+    EXPECT_EQ(kept.back().value, 200.0);
+    EXPECT_EQ(chart->History().FirstTime(), 14.0);
+}
+
+TEST_F(TimeChartRecordingTest, AWindowThreadStalledForFiveSecondsLosesNothing) {
+    TSGTimeChart* chart = addChart();
+    useClock(*chart);
+    chart->SetPeriod(0.01);
+    chart->SetValue(2.5);
+    chart->StreamStart();
+
+    // No display tick for five seconds.
+    ASSERT_TRUE(clock.RunTo(5000));
+    chart->UpdateDisplay();
+
+    EXPECT_EQ(chart->PointCount(0), 500);
+    EXPECT_EQ(chart->Lost(), 0U);
+    EXPECT_EQ(chart->LostNotice(), QString());
+    const std::vector<QCPGraphData> kept = points(*chart);
+    EXPECT_DOUBLE_EQ(kept.back().key, 5.0);
+    chart->StreamStop();
+}
+
+TEST_F(TimeChartRecordingTest, AStallAtAHundredThousandValuesASecondLosesNothingOnEveryValue) {
+    TSGTimeChart* chart = addChart();
+    useClock(*chart);
+    chart->SetEveryValue(true);
+    chart->StreamStart();
+    ASSERT_TRUE(clock.RunTo(0));
+
+    // A receive thread delivers five seconds' worth while the window thread does nothing.
+    constexpr int kValues = 500000;
+    std::thread receiver([chart] {
+        for (int i = 0; i < kValues; ++i)
+            chart->SetValue(static_cast<double>(i));
+    });
+    receiver.join();
+    chart->UpdateDisplay();
+
+    ASSERT_EQ(chart->PointCount(0), kValues);
+    EXPECT_EQ(chart->Lost(), 0U);
+    const TCurveHistory& curve = chart->History().Curve(0);
+    EXPECT_EQ(curve.ValueAt(curve.First()), 0.0);
+    EXPECT_EQ(curve.ValueAt(curve.End() - 1), kValues - 1.0);
+    chart->StreamStop();
+}
+
+TEST_F(TimeChartRecordingTest, BeyondTheHandOversBoundTheChartShowsHowManySamplesWereLost) {
+    TSGTimeChart* chart = addChart();
+    // At 0.01 s the bound's samples fit well into the kept day.
+    chart->SetPeriod(0.01);
+    const auto bound = static_cast<int64_t>(chart->Buffer().MaxPending());
+    for (int64_t i = 0; i < bound + 7; ++i)
+        chart->TakeSample(0);
+    chart->UpdateDisplay();
+
+    EXPECT_EQ(chart->PointCount(0), bound);
+    EXPECT_EQ(chart->Lost(), 7U);
+    EXPECT_EQ(chart->LostNotice(), QStringLiteral("7 Werte verloren"));
+    chart->ResetValue();
+    EXPECT_EQ(chart->LostNotice(), QString());
+}
+
+TEST_F(TimeChartRecordingTest, AWindowShorterThanTheTickJumpsToLiveAtEveryTick) {
+    TSGTimeChart* chart = addChart();
+    useClock(*chart);
+    chart->SetPeriod(0.01);
+    chart->SetTimeMax(0.1);
+    chart->StreamStart();
+    for (int64_t at = 400; at <= 4000; at += 400) {
+        ASSERT_TRUE(clock.RunTo(at));
+        chart->UpdateDisplay();
+        const double newest = chart->SampleTime();
+        EXPECT_LT(timeShown(*chart).lower, newest) << at;
+        EXPECT_GE(timeShown(*chart).upper, newest) << at;
+        EXPECT_NEAR(timeShown(*chart).size(), 0.1, 1e-9) << at;
+        // Pages stay where the configured window puts them.
+        const double pages = timeShown(*chart).lower / 0.1;
+        EXPECT_NEAR(pages, std::round(pages), 1e-6) << at;
+    }
+    chart->StreamStop();
+}
+
+TEST_F(TimeChartRecordingTest, HoveringShowsTheNearestSamplesTimeAndValue) {
+    struct Case {
+        const char* name;
+        double time;
+        const char* readout;
+    } const cases[] = {
+        {"between, nearer the earlier", 2.6, "2,5 s\n12,5"},
+        {"between, nearer the later", 2.7, "2,75 s\n13,75"},
+        {"before the first", 0.05, "0,25 s\n1,25"},
+        {"after the newest", 19.0, "5 s\n25"},
+    };
+    TSGTimeChart* chart = addChart();
+    chart->SetPeriod(0.25);
+    for (int i = 1; i <= 20; ++i)
+        sample(*chart, i * 1.25);
+    chart->UpdateDisplay();
+    drawn(*chart);
+    for (const Case& c : cases) {
+        hover(*chart, c.time, 5.0);
+        EXPECT_EQ(chart->ReadoutText(), QString::fromUtf8(c.readout)) << c.name;
+    }
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(chart->FChart, &leave);
+    EXPECT_EQ(chart->ReadoutText(), QString());
+}
+
+TEST_F(TimeChartRecordingTest, TheLaterSettingsAreSavedOnlyWhenChanged) {
+    TSGTimeChart* chart = addChart();
+    const std::string plain = sectionOf(*chart);
+    EXPECT_EQ(plain.find("everyValue"), std::string::npos);
+    EXPECT_EQ(plain.find("historyHours"), std::string::npos);
+
+    chart->SetEveryValue(true);
+    chart->SetHistoryHours(1.5);
+    const std::string changed = sectionOf(*chart);
+    EXPECT_EQ(changed, plain + "everyValue true\r\nhistoryHours 1,5\r\n");
+    chart->SetHistoryHours(500.0);
+    EXPECT_EQ(chart->FHistoryHours, 168.0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "instruments/TimeChartBase.h"
 
+#include "ChartSamples.h"
 #include "InstrumentHostFixture.h"
 #include "RefusedThreads.h"
 #include "ThreadCount.h"
@@ -50,9 +51,9 @@ TEST_F(TimeChartBaseTest, TwoThousandChartsSampleOnOneThread) {
     for (size_t i = 0; i < charts.size(); ++i) {
         charts[i]->StreamStop();
         charts[i]->UpdateDisplay();
-        const QSharedPointer<QCPGraphDataContainer> points = charts[i]->FSeries[0]->data();
-        ASSERT_GE(points->size(), 2) << i;
-        EXPECT_EQ(points->constBegin()->value, static_cast<double>(i)) << i;
+        const std::vector<QCPGraphData> points = KeptSamples(*charts[i], 0);
+        ASSERT_GE(points.size(), 2U) << i;
+        EXPECT_EQ(points.front().value, static_cast<double>(i)) << i;
         EXPECT_EQ(charts[i]->SamplingFault(), "") << i;
     }
     destroyAll();

@@ -1,5 +1,6 @@
 // The two charts in a whole program: added with their buttons, configured in the property
 // panel, fed over UDP on the loopback address, saved and opened, deleted, and zoomed only in run mode.
+#include "ChartSamples.h"
 #include "ProgramFixture.h"
 #include "core/Conversions.h"
 #include "instruments/SGMultiTimeChart.h"
@@ -67,9 +68,8 @@ protected:
     // The values recorded on one curve.
     static std::vector<double> valuesOf(const TSGTimeChartBase& chart, int curve) {
         std::vector<double> values;
-        const QSharedPointer<QCPGraphDataContainer> data = chart.FSeries[static_cast<size_t>(curve)]->data();
-        for (auto it = data->constBegin(); it != data->constEnd(); ++it)
-            values.push_back(it->value);
+        for (const QCPGraphData& sample : KeptSamples(chart, curve))
+            values.push_back(sample.value);
         return values;
     }
 
@@ -128,6 +128,11 @@ void expectRows(const TEEListing& listing, const std::vector<RowCase>& rows, siz
             auto* field = dynamic_cast<TEEEIntFeld*>(entry);
             ASSERT_NE(field, nullptr) << row.index;
             label = field->Label;
+        } else if (kind == "check") {
+            auto* check = dynamic_cast<TEEEAuswahlFeld*>(entry);
+            ASSERT_NE(check, nullptr) << row.index;
+            label = check->Label;
+            EXPECT_EQ(check->Check->text(), QString::fromUtf8(row.check)) << row.index;
         } else if (kind == "color") {
             auto* color = dynamic_cast<TEEEFarbe*>(entry);
             ASSERT_NE(color, nullptr) << row.index;
@@ -146,7 +151,7 @@ void expectRows(const TEEListing& listing, const std::vector<RowCase>& rows, siz
     }
 }
 
-TEST_F(ChartWorksheetTest, TheTimeChartSheetHasItsTwentyFiveRows) {
+TEST_F(ChartWorksheetTest, TheTimeChartSheetHasItsTwentySevenRows) {
     expectRows(sheet(TSGTimeChart::kKindCode),
                {{0, "title", "Zeitdiagramm", ""},
                 {2, "text", "Name", "Zeigen"},
@@ -155,28 +160,30 @@ TEST_F(ChartWorksheetTest, TheTimeChartSheetHasItsTwentyFiveRows) {
                 {6, "intpair", "Position", ""},
                 {7, "intpair", "Abmaße", ""},
                 {9, "real", "Abtastperiode/Sek", ""},
-                {11, "realpair", "Zeitskala X", ""},
-                {12, "realpair", "Werteskala Y", ""},
-                {13, "check", "Werteskala", "Y automatisch"},
-                {15, "intpair", "Skalenteilung", ""},
-                {17, "color", "Hintergrundfarbe", ""},
-                {18, "color", "Kurvenhintergrund", ""},
-                {19, "color", "Farbe Messkurve", ""},
-                {20, "color", "Rahmenfarbe", ""},
-                {21, "int", "Rahmenbreite", ""},
-                {23, "help", "", ""}},
-               25);
-    auto* help = dynamic_cast<TEEEBeschreibung*>(sheet(TSGTimeChart::kKindCode).Entries[23]);
+                {10, "check", "Abtastung", "Jeden Wert"},
+                {11, "real", "Verlauf/Std", ""},
+                {13, "realpair", "Zeitskala X", ""},
+                {14, "realpair", "Werteskala Y", ""},
+                {15, "check", "Werteskala", "Y automatisch"},
+                {17, "intpair", "Skalenteilung", ""},
+                {19, "color", "Hintergrundfarbe", ""},
+                {20, "color", "Kurvenhintergrund", ""},
+                {21, "color", "Farbe Messkurve", ""},
+                {22, "color", "Rahmenfarbe", ""},
+                {23, "int", "Rahmenbreite", ""},
+                {25, "help", "", ""}},
+               27);
+    auto* help = dynamic_cast<TEEEBeschreibung*>(sheet(TSGTimeChart::kKindCode).Entries[25]);
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->Text->toPlainText().endsWith(
         QStringLiteral("Bsp: Eingang \"#5\" führt mit Befehl \"#5F12,3;\" zur Aufzeichnung von \"12,3\"")));
-    auto* scale = dynamic_cast<TEEERealPaar*>(sheet(TSGTimeChart::kKindCode).Entries[11]);
+    auto* scale = dynamic_cast<TEEERealPaar*>(sheet(TSGTimeChart::kKindCode).Entries[13]);
     ASSERT_NE(scale, nullptr);
     EXPECT_EQ(scale->Label1->text(), QStringLiteral("Min"));
     EXPECT_EQ(scale->Label2->text(), QStringLiteral("Max"));
 }
 
-TEST_F(ChartWorksheetTest, TheFourCurveChartSheetHasItsThirtySevenRows) {
+TEST_F(ChartWorksheetTest, TheFourCurveChartSheetHasItsThirtyNineRows) {
     expectRows(sheet(TSGMultiTimeChart::kKindCode),
                {{0, "title", "Mehrfach-Zeitdiagramm", ""},
                 {2, "text", "Name", "Zeigen"},
@@ -193,20 +200,22 @@ TEST_F(ChartWorksheetTest, TheFourCurveChartSheetHasItsThirtySevenRows) {
                 {15, "intpair", "Position", ""},
                 {16, "intpair", "Abmaße", ""},
                 {18, "real", "Abtastperiode/Sek", ""},
-                {20, "realpair", "Zeitskala X", ""},
-                {21, "realpair", "Werteskala Y", ""},
-                {22, "check", "Werteskala", "Y automatisch"},
-                {24, "intpair", "Skalenteilung", ""},
-                {26, "color", "Hintergrundfarbe", ""},
-                {27, "color", "Kurvenhintergrund", ""},
-                {28, "color", "Farbe Messkurve 1", ""},
-                {29, "color", "Farbe Messkurve 2", ""},
-                {30, "color", "Farbe Messkurve 3", ""},
-                {31, "color", "Farbe Messkurve 4", ""},
-                {32, "color", "Rahmenfarbe", ""},
-                {33, "int", "Rahmenbreite", ""},
-                {35, "help", "", ""}},
-               37);
+                {19, "check", "Abtastung", "Jeden Wert"},
+                {20, "real", "Verlauf/Std", ""},
+                {22, "realpair", "Zeitskala X", ""},
+                {23, "realpair", "Werteskala Y", ""},
+                {24, "check", "Werteskala", "Y automatisch"},
+                {26, "intpair", "Skalenteilung", ""},
+                {28, "color", "Hintergrundfarbe", ""},
+                {29, "color", "Kurvenhintergrund", ""},
+                {30, "color", "Farbe Messkurve 1", ""},
+                {31, "color", "Farbe Messkurve 2", ""},
+                {32, "color", "Farbe Messkurve 3", ""},
+                {33, "color", "Farbe Messkurve 4", ""},
+                {34, "color", "Rahmenfarbe", ""},
+                {35, "int", "Rahmenbreite", ""},
+                {37, "help", "", ""}},
+               39);
     for (int index : {3, 4, 5, 6})
         EXPECT_EQ(sheet(TSGMultiTimeChart::kKindCode).Entries[static_cast<size_t>(index)]->palette().color(
                       QPalette::Window),

@@ -16,6 +16,7 @@
 #include "instruments/SGRemoteLabel.h"
 #include "instruments/SGStringSend.h"
 #include "instruments/SGTimeChart.h"
+#include "ports/ComPort.h"
 #include "ports/PortList.h"
 #include "project/FileLoad.h"
 #include "project/PortSections.h"
@@ -163,13 +164,13 @@ void TProgram::Init() {
     Cons->Clear();
     ConsoleSheet->Clear();
 
-    // 9. The project-file sections of the ports: serial, UDP receive, UDP send.
+    // 9. The port kinds: their project-file sections and how the port list makes each.
     FileLoad = std::make_unique<TFileLoad>();
     RegisterPortSections(*FileLoad, *PortList);
 
     // 10. One serial port with its defaults, with its box on the interface sheet.
     PortList->SetBoxFactory([sheet = InterfaceSheet](TSGPort& port) { return sheet->MakeBox(port); });
-    PortList->AddComPort();
+    PortList->Add<TComPort>();
     InterfaceSheet->HideSettings();
 
     // 11. The instrument lists (made with copy and paste) and the instruments' view of the program.

@@ -48,9 +48,37 @@ public:
     // The values the setting takes, as a load report names them ("0 bis 4000"); empty when it
     // takes every value of its type.
     virtual std::string AllowedRange() const { return {}; }
+    // Whether the line is left out of the object's section (a setting newer than the format
+    // is not written while it holds its default, so older files save as they were).
+    virtual bool Omitted(const TConfigurable& /*object*/) const { return false; }
+    // Whether a section may lack the line (it is then read as its default).
+    virtual bool Optional() const { return false; }
 
 private:
     std::string FName;
+};
+
+// An entry that is written only while its value differs from a default text: a file without
+// the line reads as the default, and a file that never had it is saved without it.
+class TFLEOmitDefault final : public TFLEintrag {
+public:
+    TFLEOmitDefault(std::unique_ptr<TFLEintrag> inner, std::string defaultText)
+        : TFLEintrag(inner->Name()), FInner(std::move(inner)), FDefault(std::move(defaultText)) {}
+
+    std::string WriteValue(const TConfigurable& object) const override { return FInner->WriteValue(object); }
+    TReadResult ReadValue(TConfigurable& object, std::string_view valueText) const override {
+        return FInner->ReadValue(object, valueText);
+    }
+    void ValueCopy(const TConfigurable& source, TConfigurable& dest) const override {
+        FInner->ValueCopy(source, dest);
+    }
+    std::string AllowedRange() const override { return FInner->AllowedRange(); }
+    bool Omitted(const TConfigurable& object) const override { return FInner->WriteValue(object) == FDefault; }
+    bool Optional() const override { return true; }
+
+private:
+    std::unique_ptr<TFLEintrag> FInner;
+    std::string FDefault;
 };
 
 // "low bis high" in the program's number format.

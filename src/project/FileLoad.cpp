@@ -167,6 +167,8 @@ void TFLSet::SaveSet(TFileLoad& writer, const TConfigurable& object) const {
     writer.WriteLine(FName);
     std::string line;
     for (const auto& entry : FEntries) {
+        if (entry->Omitted(object))
+            continue;
         line = entry->Name();
         line += ' ';
         line += entry->WriteValue(object);
@@ -224,9 +226,12 @@ void TFLSet::ReadEntries(TFileLoad& reader, TConfigurable* object) const {
             reader.ReportProblem("Wert von " + shownText(entry.Name()) + " außerhalb von " + entry.AllowedRange() +
                                  ", begrenzt");
     }
-    // A file cut off ends inside its last section; the program always writes every entry, so
-    // the missing ones were lost with the rest of the file.
-    const auto missing = static_cast<std::size_t>(std::count(seen.begin(), seen.end(), false));
+    // A file cut off ends inside its last section; the program always writes every entry that
+    // is not optional, so the missing ones were lost with the rest of the file.
+    std::size_t missing = 0;
+    for (std::size_t i = 0; i < FEntries.size(); ++i)
+        if (!seen[i] && !FEntries[i]->Optional())
+            ++missing;
     if (object && missing > 0 && reader.EndedMidLine())
         reader.ReportProblem("Die Datei endet im Abschnitt " + shownText(FName) +
                              (missing == 1 ? ", es fehlt 1 Eintrag" : ", es fehlen " + std::to_string(missing) + " Einträge"));

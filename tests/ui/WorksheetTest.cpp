@@ -546,7 +546,7 @@ TEST_F(WorksheetTest, SavingTakesAlongWhatIsTypedButNotYetConfirmed) {
 
     // A port number typed on the interface sheet without Enter.
     removeDefaultPort();
-    TUDPRecv* receiver = ports().AddUDPRecv();
+    TUDPRecv* receiver = ports().Add<TUDPRecv>();
     clickTab(kTabInterface);
     program->InterfaceSheet->SelectBox(program->InterfaceSheet->Boxes().at(0));
     QLineEdit* portField = program->InterfaceSheet->EditUDPRecvPort;

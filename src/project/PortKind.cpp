@@ -1,0 +1,69 @@
+#include "project/PortKind.h"
+
+#include "core/InputFormat.h"
+#include "core/NameChannels.h"
+#include "ports/Port.h"
+
+namespace {
+
+// Room for every channel's name at its longest, escaped, with its number.
+constexpr std::size_t kMaxAssignmentText =
+    static_cast<std::size_t>(TNameChannels::kLastChannel) * (2 * TNameChannels::kMaxNameLength + 5);
+
+const TSetting<int32_t> kFormat("inputformat", &TReceivingPort::GetInputFormat, &TReceivingPort::SetInputFormat,
+                                TBounds<int32_t>{0, kInputFormatCount - 1});
+const TSetting<int32_t> kFirstChannel("firstchannel", &TReceivingPort::GetFirstChannel,
+                                      &TReceivingPort::SetFirstChannel,
+                                      TBounds<int32_t>{1, TNameChannels::kLastChannel});
+const TSetting<int32_t> kSeparator("separator", &TReceivingPort::GetSeparator, &TReceivingPort::SetSeparator,
+                                   TBounds<int32_t>{0, kFieldSeparatorCount - 1});
+const TSetting<std::string> kNames("names", &TReceivingPort::GetNames, &TReceivingPort::SetNames,
+                                   kMaxAssignmentText);
+
+template <class Enum> std::vector<TChoice<int32_t>> choices(int32_t count, const char* (*caption)(Enum)) {
+    std::vector<TChoice<int32_t>> items;
+    for (int32_t i = 0; i < count; ++i)
+        items.push_back({caption(static_cast<Enum>(i)), i});
+    return items;
+}
+
+bool readsNumberLines(const TSGPort& port) {
+    const auto* receiver = dynamic_cast<const TReceivingPort*>(&port);
+    return receiver && receiver->Input.Format == TInputFormat::NumberLines;
+}
+
+bool readsLines(const TSGPort& port) {
+    const auto* receiver = dynamic_cast<const TReceivingPort*>(&port);
+    return receiver && receiver->Input.Format != TInputFormat::Commands;
+}
+
+std::string describeNames(const TSGPort& port) {
+    const auto* receiver = dynamic_cast<const TReceivingPort*>(&port);
+    return receiver ? receiver->Names.Describe() : std::string();
+}
+
+} // namespace
+
+const TSettingList& InputSection() {
+    static const TOptionalSetting format(kFormat, "0");
+    static const TOptionalSetting first(kFirstChannel, "1");
+    static const TOptionalSetting separator(kSeparator, "0");
+    static const TOptionalSetting names(kNames, "\"\"");
+    static const TSettingList section = {&format, &first, &separator, &names};
+    return section;
+}
+
+void BuildInputGroups(TPortPageBuilder& page, int top) {
+    page.Group("Eingabe", 0, top, 250, kInputGroupsHeight - 10);
+    page.IntChoice("ComboBoxInputFormat", "Eingabeformat", choices(kInputFormatCount, &InputFormatCaption), kFormat);
+    page.Number("SpinFirstChannel", "Erster Kanal", {1, TNameChannels::kLastChannel}, kFirstChannel, &readsLines);
+    page.IntChoice("ComboBoxSeparator", "Trennzeichen", choices(kFieldSeparatorCount, &FieldSeparatorCaption),
+                   kSeparator, &readsNumberLines);
+    page.Group("Namen und Kanäle", 262, top, 252, kInputGroupsHeight - 10);
+    page.Assignment("EditNames", "Namen", kNames, &describeNames);
+}
+
+std::string NamesInfo(const TSGPort& port) {
+    const std::string names = describeNames(port);
+    return names.empty() ? std::string() : " " + names;
+}

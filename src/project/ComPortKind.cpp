@@ -28,9 +28,10 @@ void buildPage(TPortPageBuilder& page) {
                     kParity);
     page.IntChoice("ComboBoxStoppbit", "Stoppbit",
                    {{"1", TSerialLine::kStopBitsOne}, {"2", TSerialLine::kStopBitsTwo}}, kStopBits);
-    page.Group("Verfügbare Schnittstellen", 262, 0, 252, 200);
+    // The page fits the sheet at the window's designed size: 514 by 320 pixels.
+    page.Group("Verfügbare Schnittstellen", 262, 0, 252, 120);
     page.PresentDevices();
-    BuildInputGroups(page, 210);
+    BuildInputGroups(page, {262, 130, 252, 190}, {0, 210, 250, 110});
 }
 
 std::unique_ptr<TSGPort> construct(const TPortContext& context) { return std::make_unique<TComPort>(context); }

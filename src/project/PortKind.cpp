@@ -53,13 +53,13 @@ const TSettingList& InputSection() {
     return section;
 }
 
-void BuildInputGroups(TPortPageBuilder& page, int top) {
-    page.Group("Eingabe", 0, top, 250, kInputGroupsHeight - 10);
+void BuildInputGroups(TPortPageBuilder& page, TGroupPlace input, TGroupPlace names) {
+    page.Group("Eingabe", input.X, input.Y, input.Width, input.Height);
     page.IntChoice("ComboBoxInputFormat", "Eingabeformat", choices(kInputFormatCount, &InputFormatCaption), kFormat);
     page.Number("SpinFirstChannel", "Erster Kanal", {1, TNameChannels::kLastChannel}, kFirstChannel, &readsLines);
     page.IntChoice("ComboBoxSeparator", "Trennzeichen", choices(kFieldSeparatorCount, &FieldSeparatorCaption),
                    kSeparator, &readsNumberLines);
-    page.Group("Namen und Kanäle", 262, top, 252, kInputGroupsHeight - 10);
+    page.Group("Namen und Kanäle", names.X, names.Y, names.Width, names.Height);
     page.Assignment("EditNames", "Namen", kNames, &describeNames);
 }
 

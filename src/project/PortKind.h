@@ -86,10 +86,15 @@ struct TPortKind {
 // The input settings every receiving kind has, in the order of their lines; each is written
 // only while it differs from its default, so files from before them save as they were.
 const TSettingList& InputSection();
-// The input groups of a receiving kind's page, from `top` down, as wide as the page.
-void BuildInputGroups(TPortPageBuilder& page, int top);
-// How far the input groups reach below their top.
-inline constexpr int kInputGroupsHeight = 150;
+// Where a group goes on a page.
+struct TGroupPlace {
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+};
+// The input groups of a receiving kind's page: the format's rows and the names' channels.
+void BuildInputGroups(TPortPageBuilder& page, TGroupPlace input, TGroupPlace names);
 // " Temp → #1, Hum → #2" for a receiving port that has names; empty otherwise. Info lines end
 // with it.
 std::string NamesInfo(const TSGPort& port);

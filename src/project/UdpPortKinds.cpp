@@ -14,7 +14,7 @@ void buildRecvPage(TPortPageBuilder& page) {
     page.Group("UDP Socket für Empfang", 0, 0, 250, 110);
     page.Address("ComboBoxUdpRecvIP", "IP-Adresse", kRecvIP);
     page.PortNumber("EditUDPRecvPort", "Port", kRecvPort, "UDPRecvPortReport");
-    BuildInputGroups(page, 120);
+    BuildInputGroups(page, {262, 0, 252, 140}, {0, 120, 250, 110});
 }
 
 void buildSendPage(TPortPageBuilder& page) {

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -620,6 +621,72 @@ TEST_F(InterfaceSheetTest, AnEditNotYetConfirmedIsAppliedOnRequest) {
     EXPECT_EQ(send->Port, "16005");
     EXPECT_EQ(Sheet.Boxes()[0]->InfoLabel->text(), "192.168.2.7 | 16005 |");
     EXPECT_GE(changes, 1);
+}
+
+// Picks the item with the given text from a closed list, with the keyboard, as a user would.
+void pickItem(QComboBox* combo, const QString& text) {
+    const int wanted = combo->findText(text);
+    ASSERT_GE(wanted, 0) << text.toStdString();
+    combo->setFocus();
+    while (combo->currentIndex() < wanted)
+        QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > wanted)
+        QTest::keyClick(combo, Qt::Key_Up);
+}
+
+// Both receiving kinds have the input rows; what they set is the port's, and the box shows the
+// names' channels.
+TEST_F(InterfaceSheetTest, TheInputSettingsOfAReceivingPortAreSetOnItsPage) {
+    TComPort* serial = Ports.Add<TComPort>();
+    TUDPRecv* udp = Ports.Add<TUDPRecv>();
+    for (TReceivingPort* port : {static_cast<TReceivingPort*>(serial), static_cast<TReceivingPort*>(udp)}) {
+        SCOPED_TRACE(port->Kind());
+        click(Sheet.Boxes()[Ports.IndexOf(port)]);
+        QWidget* page = Sheet.Page(port->Kind());
+        ASSERT_TRUE(page->isVisible());
+        auto* format = page->findChild<QComboBox*>(QStringLiteral("ComboBoxInputFormat"));
+        auto* separator = page->findChild<QComboBox*>(QStringLiteral("ComboBoxSeparator"));
+        auto* first = page->findChild<QSpinBox*>(QStringLiteral("SpinFirstChannel"));
+        auto* names = page->findChild<QLineEdit*>(QStringLiteral("EditNames"));
+        auto* shown = page->findChild<QLabel*>(QStringLiteral("EditNamesShown"));
+        ASSERT_TRUE(format && separator && first && names && shown);
+        EXPECT_EQ(itemsOf(format),
+                  (QStringList{"Signalo-Befehle", "Zahlenzeilen", "Name:Wert", "JSON-Zeilen"}));
+        EXPECT_EQ(itemsOf(separator),
+                  (QStringList{"automatisch", "Komma", "Semikolon", "Tabulator", "Leerzeichen"}));
+        EXPECT_TRUE(labelsOn(page).contains(QStringLiteral("Eingabeformat")));
+        EXPECT_TRUE(labelsOn(page).contains(QStringLiteral("Erster Kanal")));
+        EXPECT_TRUE(labelsOn(page).contains(QStringLiteral("Trennzeichen")));
+        // The separator means something for number lines only, the first channel for lines.
+        EXPECT_FALSE(separator->isEnabled());
+        EXPECT_FALSE(first->isEnabled());
+
+        pickItem(format, QStringLiteral("Zahlenzeilen"));
+        EXPECT_EQ(port->Input.Format, TInputFormat::NumberLines);
+        EXPECT_TRUE(separator->isEnabled());
+        EXPECT_TRUE(first->isEnabled());
+        pickItem(separator, QStringLiteral("Semikolon"));
+        EXPECT_EQ(port->Input.Separator, TFieldSeparator::Semicolon);
+        first->setFocus();
+        first->selectAll();
+        QTest::keyClicks(first, QStringLiteral("12"));
+        QTest::keyClick(first, Qt::Key_Return);
+        EXPECT_EQ(port->Input.FirstChannel, 12);
+
+        typeAndFinish(names, QStringLiteral("Temp=3;Hum=40"));
+        EXPECT_EQ(port->Names.Describe(), "Temp → #3, Hum → #40");
+        EXPECT_EQ(shown->text(), QString::fromUtf8("Temp → #3, Hum → #40"));
+        EXPECT_TRUE(Sheet.Boxes()[Ports.IndexOf(port)]->InfoLabel->text().endsWith(
+            QString::fromUtf8(" | Temp → #3, Hum → #40")));
+        // A malformed assignment is not taken; the field shows the one kept.
+        typeAndFinish(names, QStringLiteral("Temp=abc"));
+        EXPECT_EQ(port->Names.Describe(), "Temp → #3, Hum → #40");
+        EXPECT_EQ(names->text(), QStringLiteral("Temp=3;Hum=40"));
+
+        pickItem(format, QStringLiteral("Name:Wert"));
+        EXPECT_EQ(port->Input.Format, TInputFormat::NameValues);
+        EXPECT_FALSE(separator->isEnabled());
+    }
 }
 
 } // namespace

@@ -549,7 +549,7 @@ TEST_F(WorksheetTest, SavingTakesAlongWhatIsTypedButNotYetConfirmed) {
     TUDPRecv* receiver = ports().Add<TUDPRecv>();
     clickTab(kTabInterface);
     program->InterfaceSheet->SelectBox(program->InterfaceSheet->Boxes().at(0));
-    QLineEdit* portField = program->InterfaceSheet->EditUDPRecvPort;
+    QLineEdit* portField = program->InterfaceSheet->Field<QLineEdit>("EditUDPRecvPort");
     portField->setFocus();
     portField->selectAll();
     QTest::keyClicks(portField, QStringLiteral("16010"));

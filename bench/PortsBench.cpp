@@ -283,13 +283,13 @@ void BM_DisconnectTime(benchmark::State& state) {
     TPortList ports{TPortContext{&target.terminal, nullptr, nullptr}};
     if (kind == 1) {
         for (const PtyPair* pty : {&first, &second}) {
-            TComPort* port = ports.AddComPort();
+            TComPort* port = ports.Add<TComPort>();
             port->PortName = pty->path;
             port->SettleTimeMs = 0;
         }
     } else {
         for (int i = 0; i < (kind == 0 ? 1 : 2); ++i) {
-            TUDPRecv* port = ports.AddUDPRecv();
+            TUDPRecv* port = ports.Add<TUDPRecv>();
             port->IP = "127.0.0.1";
             port->Port = freeUdpPort();
         }
@@ -347,7 +347,7 @@ void BM_ConnectUnansweringNameServer(benchmark::State& state) {
     TPortList ports{TPortContext{&target.terminal, nullptr, nullptr}};
     auto resolver = std::make_shared<TFakeResolver>();
     ports.Names().SetResolver(resolver);
-    TUDPRecv* port = ports.AddUDPRecv();
+    TUDPRecv* port = ports.Add<TUDPRecv>();
     port->Port = freeUdpPort();
     target.terminal.SetPortList(&ports);
     target.terminal.SetView(&view);
@@ -453,10 +453,10 @@ void BM_IdleCpu(benchmark::State& state) {
     TDecodeTarget target;
     PtyPair pty;
     TPortList ports{TPortContext{&target.terminal, nullptr, nullptr}};
-    TComPort* serial = ports.AddComPort();
+    TComPort* serial = ports.Add<TComPort>();
     serial->PortName = pty.path;
     serial->SettleTimeMs = 0;
-    TUDPRecv* udp = ports.AddUDPRecv();
+    TUDPRecv* udp = ports.Add<TUDPRecv>();
     udp->IP = "127.0.0.1";
     udp->Port = freeUdpPort();
     if (!ports.ConnectAll()) {

@@ -63,7 +63,7 @@ void BM_ReconnectWaitIdle(benchmark::State& state) {
         program->MainForm->show();
         TPortList& ports = *program->PortList;
         ports.Remove(ports[0]);
-        TComPort* serial = ports.AddComPort();
+        TComPort* serial = ports.Add<TComPort>();
         serial->PortName = link;
         serial->SettleTimeMs = 0;
         program->TabBar->SelectTab(0);
@@ -129,9 +129,9 @@ void BM_ConnectWindowStall(benchmark::State& state) {
         TPortList& ports = *program->PortList;
         ports.Remove(ports[0]);
         PtyPair device;
-        TComPort* serial = ports.AddComPort();
+        TComPort* serial = ports.Add<TComPort>();
         serial->PortName = device.path;
-        TUDPRecv* receiver = ports.AddUDPRecv();
+        TUDPRecv* receiver = ports.Add<TUDPRecv>();
         receiver->IP = "127.0.0.1";
         {
             TUdpSocket probe;
@@ -140,7 +140,7 @@ void BM_ConnectWindowStall(benchmark::State& state) {
         }
         TUdpSocket listener;
         listener.Bind("127.0.0.1", "0");
-        TUDPSend* sender = ports.AddUDPSend();
+        TUDPSend* sender = ports.Add<TUDPSend>();
         sender->IP = "127.0.0.1";
         sender->Port = std::to_string(listener.LocalPort());
         program->TabBar->SelectTab(0);

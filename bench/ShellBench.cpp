@@ -141,7 +141,7 @@ void runFlood(benchmark::State& state, TView view) {
         program.MainForm->show();
         TPortList& ports = *program.PortList;
         ports.Remove(ports[0]);
-        TUDPRecv* receiver = ports.AddUDPRecv();
+        TUDPRecv* receiver = ports.Add<TUDPRecv>();
         receiver->IP = "127.0.0.1";
         {
             TUdpSocket probe;

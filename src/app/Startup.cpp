@@ -175,14 +175,14 @@ void TProgram::Init() {
     MainForm->TickTimerChanged = [sheet = QuickViewSheet](bool running) { sheet->ConnectionChanged(running); };
     MainForm->Ticked = [sheet = QuickViewSheet] { sheet->Tick(); };
 
-    // 9. The project-file sections of the ports: serial, UDP receive, UDP send.
+    // 9. The port kinds: their project-file sections and how the port list makes each.
     FileLoad = std::make_unique<TFileLoad>();
     RegisterPortSections(*FileLoad, *PortList);
 
     // 10. One serial port with its defaults, with its box on the interface sheet.
     PortList->SetBoxFactory([sheet = InterfaceSheet](TSGPort& port) { return sheet->MakeBox(port); });
     // Its line is the first serial device present; the old default only when there is none.
-    if (TComPort* serial = PortList->AddComPort()) {
+    if (auto* serial = PortList->Add<TComPort>()) {
         if (SerialDevices)
             serial->Devices = SerialDevices;
         if (serial->Devices)

@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr size_t kFrameSize = TTerminal::kMaxCommandLength;
-
-char blankControl(uint8_t byte) { return byte < 32 ? ' ' : static_cast<char>(byte); }
-
 // Why the line failed, in German: what the line itself refuses, else the system's reason.
 std::string lineErrorText(int code) {
     switch (code) {
@@ -130,7 +126,7 @@ void TComThread::dropQueued(const std::string& reason, std::size_t failedBytes) 
           std::to_string(bytes) + " bytes");
 }
 
-bool TComThread::readChar(char& ch) {
+bool TComThread::readByte(char& ch) {
     while (!StopRequested()) {
         if (FSendPending.load(std::memory_order_acquire)) {
             writeQueued();
@@ -138,9 +134,7 @@ bool TComThread::readChar(char& ch) {
         }
         const std::optional<uint8_t> byte = Serial->ReadByte(kReadTimeoutMs);
         if (byte) {
-            ch = blankControl(*byte);
-            if (Port.TerminalSource() && Port.Term())
-                Port.Term()->AddChar(ch);
+            ch = static_cast<char>(*byte);
             return true;
         }
         const int error = Serial->LastError();
@@ -280,30 +274,9 @@ void TComThread::Execute() {
 }
 
 void TComThread::receive() {
-    char frame[kFrameSize];
     char ch = 0;
-    while (readChar(ch)) {
-        if (ch != '#')
-            continue;
-        size_t length = 0;
-        frame[length++] = '#';
-        while (ch != ';' && length < kFrameSize) {
-            if (!readChar(ch))
-                return;
-            frame[length++] = ch;
-        }
-        if (frame[length - 1] != ';')
-            continue; // 255 characters without ";": dropped
-        const std::string_view command(frame, length);
-        bool processed = false;
-        TTerminal* terminal = Port.Terminal();
-        if (terminal) {
-            TDecoderLock lock(*terminal, this);
-            terminal->Decoder(command, processed);
-        }
-        if (Port.TerminalSource() && Port.Term())
-            Port.Term()->AddQuotedCommand(command, processed);
-    }
+    while (readByte(ch))
+        Input->Feed(std::string_view(&ch, 1), false);
 }
 
 TComPort::~TComPort() { Disconnect(); }
@@ -315,6 +288,7 @@ void TComPort::BeginConnect(bool again) {
     Thread.reset();
     Thread = std::make_unique<TComThread>(*this);
     Thread->Serial = std::make_unique<TSerialLine>();
+    Thread->Input = MakeInput(TPortInput::TFraming::Stream);
     TSerialOpenRequest request;
     request.PortName = PortName;
     request.Again = again;

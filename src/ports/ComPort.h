@@ -40,9 +40,9 @@ struct TSerialOpenResult {
 };
 
 // Opens and configures the serial line and lets it settle, so that the window never waits for
-// a device; then, once every port of the connect is open, reads the line byte by byte, frames
-// commands from "#" to ";" and decodes them, and writes the texts queued for sending between
-// two reads, so reading and writing never overlap.
+// a device; then, once every port of the connect is open, reads the line byte by byte into the
+// port's input (commands from "#" to ";", or lines in its input format), and writes the texts
+// queued for sending between two reads, so reading and writing never overlap.
 class TComThread final : public TStoppableThread {
 public:
     // A stop request or a queued text wakes a read at once, so an idle line need not wake
@@ -80,6 +80,8 @@ public:
 
     TComPort& Port;
     std::unique_ptr<TSerialLine> Serial;
+    // What the line delivers is read through this, made at connect from the port's settings.
+    std::unique_ptr<TPortInput> Input;
     // The device name for reports, fixed while connected.
     std::string Name;
 
@@ -94,8 +96,8 @@ private:
     bool waitForReceiving();
     void finishOpen(TSerialOpenResult result);
     void receive();
-    // The next character, control characters as blanks; false once asked to stop.
-    bool readChar(char& ch);
+    // The next byte as received; false once asked to stop.
+    bool readByte(char& ch);
     void reportError(int code);
     // Writes the queued texts, in order, until the queue is empty or a text fails.
     void writeQueued();
@@ -120,12 +122,14 @@ private:
 };
 
 // A serial line as a port.
-class TComPort final : public TSGPort {
+class TComPort final : public TReceivingPort {
 public:
-    explicit TComPort(const TPortContext& context) : TSGPort(context) {}
+    static constexpr int32_t kKindCode = 1;
+
+    explicit TComPort(const TPortContext& context) : TReceivingPort(context) {}
     ~TComPort() override;
 
-    int32_t Kind() const override { return kPortCom; }
+    int32_t Kind() const override { return kKindCode; }
     // Starts opening the line on the port's thread and returns at once.
     void BeginConnect(bool again) override;
     bool ConnectReady() const override;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/NameChannels.h"
 #include "core/Settings.h"
 #include "core/StoppableThread.h"
+#include "ports/PortInput.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,10 +18,6 @@ class TNameLookup;
 class TSocketApi;
 class TTerm;
 class TTerminal;
-
-inline constexpr int32_t kPortCom = 1;
-inline constexpr int32_t kPortUdpRecv = 2;
-inline constexpr int32_t kPortUdpSend = 3;
 
 // What every port works with: the channel table it decodes into, the terminal page it feeds
 // when it is the terminal source, the main window for message boxes, the host names looked up
@@ -41,7 +39,8 @@ public:
     virtual void UpdateView() = 0;
 };
 
-// One configured communication endpoint: a serial line, a UDP receiver or a UDP sender.
+// One configured communication endpoint of one port kind (a serial line, a UDP receiver, ...).
+// Each kind's class names its kind code as kKindCode.
 class TSGPort : public TConfigurable {
 public:
     explicit TSGPort(const TPortContext& context) : FContext(context) {}
@@ -72,6 +71,9 @@ public:
     // Adds the host names Connect needs, so that they can be looked up before it runs.
     virtual void HostNames(std::vector<std::string>&) const {}
 
+    // What the port works with; its input reads through it.
+    const TPortContext& Context() const { return FContext; }
+
     bool IsConnected() const { return Connected.load(std::memory_order_acquire); }
     bool TerminalSource() const { return IsTerminalSource.load(std::memory_order_acquire); }
 
@@ -92,4 +94,31 @@ protected:
     }
 
     TPortContext FContext;
+};
+
+// A port that reads from its device: it keeps the input format its data arrives in and the
+// channels its names go to, which outlive every connection.
+class TReceivingPort : public TSGPort {
+public:
+    using TSGPort::TSGPort;
+
+    // An input for one stream or connection, made from the settings as they are now.
+    std::unique_ptr<TPortInput> MakeInput(TPortInput::TFraming framing) {
+        return std::make_unique<TPortInput>(*this, Input, Names, framing);
+    }
+
+    // Accessor pairs of the input settings; a value outside its list is refused.
+    void GetInputFormat(int32_t& value) const { value = static_cast<int32_t>(Input.Format); }
+    void SetInputFormat(const int32_t& value);
+    void GetSeparator(int32_t& value) const { value = static_cast<int32_t>(Input.Separator); }
+    void SetSeparator(const int32_t& value);
+    void GetFirstChannel(int32_t& value) const { value = Input.FirstChannel; }
+    // Bounded to 1..999.
+    void SetFirstChannel(const int32_t& value);
+    // The assignment as "Temp=1;Hum=2"; a malformed text leaves it as it was.
+    void GetNames(std::string& value) const { value = Names.ToText(); }
+    void SetNames(const std::string& value) { Names.FromText(value); }
+
+    TInputSettings Input;
+    TNameChannels Names;
 };

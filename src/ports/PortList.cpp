@@ -1,7 +1,5 @@
 #include "ports/PortList.h"
 
-#include "ports/ComPort.h"
-#include "ports/UdpPort.h"
 
 TPortList::TPortList(const TPortContext& context) : FContext(context) {
     FContext.Names = &FNames;
@@ -9,11 +7,10 @@ TPortList::TPortList(const TPortContext& context) : FContext(context) {
 
 TPortList::~TPortList() { RemoveAll(); }
 
-template <class Port>
-Port* TPortList::add() {
-    auto port = std::make_unique<Port>(FContext);
-    Port* result = port.get();
-    result->FileSet = FFileSets[static_cast<size_t>(result->Kind())];
+TSGPort* TPortList::adopt(std::unique_ptr<TSGPort> port) {
+    TSGPort* result = port.get();
+    if (const auto kind = FKinds.find(result->Kind()); kind != FKinds.end())
+        result->FileSet = kind->second.FileSet;
     FPorts.push_back(std::move(port));
     applyTerminalSource();
     if (FBoxFactory)
@@ -21,9 +18,16 @@ Port* TPortList::add() {
     return result;
 }
 
-TComPort* TPortList::AddComPort() { return add<TComPort>(); }
-TUDPRecv* TPortList::AddUDPRecv() { return add<TUDPRecv>(); }
-TUDPSend* TPortList::AddUDPSend() { return add<TUDPSend>(); }
+TSGPort* TPortList::Add(int32_t kindCode) {
+    const auto kind = FKinds.find(kindCode);
+    if (kind == FKinds.end() || !kind->second.Make)
+        return nullptr;
+    return adopt(kind->second.Make(FContext));
+}
+
+void TPortList::RegisterKind(int32_t kindCode, TPortFactory factory, const TFLSet* set) {
+    FKinds[kindCode] = TKindEntry{std::move(factory), set};
+}
 
 void TPortList::Remove(TSGPort* port) {
     const int32_t index = IndexOf(port);
@@ -176,9 +180,4 @@ int32_t TPortList::IndexOf(const TSGPort* port) const {
         if (FPorts[static_cast<size_t>(i)].get() == port)
             return i;
     return -1;
-}
-
-void TPortList::SetFileSet(int32_t kind, const TFLSet* set) {
-    if (kind >= 0 && kind < static_cast<int32_t>(FFileSets.size()))
-        FFileSets[static_cast<size_t>(kind)] = set;
 }

@@ -4,15 +4,14 @@
 #include "ports/NameLookup.h"
 #include "ports/Port.h"
 
-#include <array>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-class TComPort;
-class TUDPRecv;
-class TUDPSend;
+class TFLSet;
 
 // All configured ports in creation order, which is also the order of connecting, of the boxes
 // on the interface sheet and of the sections in project files. Connected all or none.
@@ -26,10 +25,16 @@ public:
     TPortList(const TPortList&) = delete;
     TPortList& operator=(const TPortList&) = delete;
 
-    // Factories: a port of the kind with its defaults, appended, with its box.
-    TComPort* AddComPort();
-    TUDPRecv* AddUDPRecv();
-    TUDPSend* AddUDPSend();
+    // Makes a port of one kind with its defaults.
+    using TPortFactory = std::function<std::unique_ptr<TSGPort>(const TPortContext&)>;
+
+    // A port of the kind with its defaults, appended, with its box.
+    template <class Port> Port* Add() { return static_cast<Port*>(adopt(std::make_unique<Port>(FContext))); }
+    // The same for a kind known by its code; nullptr for a kind that was not registered.
+    TSGPort* Add(int32_t kindCode);
+    // Tells the list how to make a port of a kind and which project-file section it has
+    // (nullptr: none); the sections are given to every port of the kind made afterwards.
+    void RegisterKind(int32_t kindCode, TPortFactory factory, const TFLSet* set);
 
     // Disconnects the port (its receive thread has ended before it goes) and frees it.
     void Remove(TSGPort* port);
@@ -71,15 +76,13 @@ public:
     void SetBoxFactory(TBoxFactory factory) { FBoxFactory = std::move(factory); }
     // The socket calls of the ports made afterwards (none: the system's); tests give a fake.
     void SetSockets(TSocketApi* sockets) { FContext.Sockets = sockets; }
-    // The project-file section of each kind, given to every port made afterwards.
-    void SetFileSet(int32_t kind, const TFLSet* set);
 
     // Where the ports' host names are looked up (tests give it a resolver that does not answer).
     TNameLookup& Names() { return FNames; }
 
 private:
-    template <class Port>
-    Port* add();
+    // Appends the port, gives it its kind's section and its box.
+    TSGPort* adopt(std::unique_ptr<TSGPort> port);
     void prepare(bool again);
     // Connects the ports from FNext on, in order, until one fails; without `mayWait` it stops
     // at the first port whose names or line are not ready yet.
@@ -98,5 +101,9 @@ private:
     std::vector<std::unique_ptr<TSGPort>> FPorts;
     int32_t FTerminalSource = 0;
     TBoxFactory FBoxFactory;
-    std::array<const TFLSet*, 4> FFileSets{};
+    struct TKindEntry {
+        TPortFactory Make;
+        const TFLSet* FileSet = nullptr;
+    };
+    std::map<int32_t, TKindEntry> FKinds;
 };

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr size_t kDatagramLook = TTerminal::kMaxCommandLength;
-
 TSocketApi& socketsOf(const TPortContext& context) {
     return context.Sockets ? *context.Sockets : TSocketApi::System();
 }
@@ -52,42 +50,13 @@ void TUDPRecvThread::Execute() {
         const std::string_view datagram = Socket->Receive(ReceiveTimeoutMs);
         if (Socket->LastError() != 0)
             continue; // time-outs and errors: keep listening
-        handleDatagram(datagram);
+        Input->Feed(datagram, true);
     }
 }
 
 void TUDPRecvThread::WakeUp() {
     if (Socket)
         Socket->Wake();
-}
-
-void TUDPRecvThread::handleDatagram(std::string_view datagram) {
-    // Only the first 255 characters count; control characters become blanks.
-    char text[kDatagramLook];
-    const size_t length = std::min(datagram.size(), kDatagramLook);
-    for (size_t i = 0; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(datagram[i]);
-        text[i] = byte < 32 ? ' ' : static_cast<char>(byte);
-    }
-    const std::string_view shown(text, length);
-    // One command per datagram: from the first "#" to the first ";" after it.
-    std::string_view command;
-    if (const size_t hash = shown.find('#'); hash != std::string_view::npos) {
-        if (const size_t end = shown.find(';', hash + 1); end != std::string_view::npos)
-            command = shown.substr(hash, end - hash + 1);
-    }
-    const bool terminalSource = Port.TerminalSource() && Port.Term();
-    if (terminalSource) {
-        Port.Term()->AddChars(shown);
-        Port.Term()->AddChar('\\'); // end mark of the datagram
-    }
-    bool processed = false;
-    if (!command.empty() && Port.Terminal()) {
-        TDecoderLock lock(*Port.Terminal(), this);
-        Port.Terminal()->Decoder(command, processed);
-    }
-    if (terminalSource)
-        Port.Term()->AddQuotedCommand(command.empty() ? shown : command, processed);
 }
 
 TUDPRecv::~TUDPRecv() { Disconnect(); }
@@ -99,6 +68,8 @@ void TUDPRecv::Connect() {
         Thread = std::make_unique<TUDPRecvThread>(*this);
         Thread->Socket = std::make_unique<TUdpSocket>(socketsOf(FContext));
     }
+    // A fresh input per connection: nothing half-read survives a reconnect, the names do.
+    Thread->Input = MakeInput(TPortInput::TFraming::Record);
     TLookupResult host;
     uint16_t port = 0;
     std::string reason;

@@ -11,7 +11,8 @@
 
 class TUDPRecv;
 
-// Waits for datagrams and decodes the one command each may carry.
+// Waits for datagrams and reads each whole through the port's input: the one command it may
+// carry, or its lines.
 class TUDPRecvThread final : public TStoppableThread {
 public:
     static constexpr int kReceiveTimeoutMs = 100;
@@ -21,24 +22,24 @@ public:
 
     TUDPRecv& Port;
     std::unique_ptr<TUdpSocket> Socket;
+    std::unique_ptr<TPortInput> Input;
     // A stop request wakes the wait at once; the limit only bounds one wait.
     int ReceiveTimeoutMs = kReceiveTimeoutMs;
 
 protected:
     void Execute() override;
     void WakeUp() override;
-
-private:
-    void handleDatagram(std::string_view datagram);
 };
 
 // A UDP port that listens on a local address and port.
-class TUDPRecv final : public TSGPort {
+class TUDPRecv final : public TReceivingPort {
 public:
-    explicit TUDPRecv(const TPortContext& context) : TSGPort(context) {}
+    static constexpr int32_t kKindCode = 2;
+
+    explicit TUDPRecv(const TPortContext& context) : TReceivingPort(context) {}
     ~TUDPRecv() override;
 
-    int32_t Kind() const override { return kPortUdpRecv; }
+    int32_t Kind() const override { return kKindCode; }
     void Connect() override;
     void Disconnect() override;
     bool StartReceiving() override;
@@ -70,10 +71,12 @@ private:
 // A UDP port that sends every outgoing command as one datagram to a remote address.
 class TUDPSend final : public TSGPort {
 public:
+    static constexpr int32_t kKindCode = 3;
+
     explicit TUDPSend(const TPortContext& context) : TSGPort(context) {}
     ~TUDPSend() override;
 
-    int32_t Kind() const override { return kPortUdpSend; }
+    int32_t Kind() const override { return kKindCode; }
     void Connect() override;
     void Disconnect() override;
     void Send(std::string_view text) override;

@@ -2,10 +2,10 @@
 
 #include "core/Conversions.h"
 #include "instruments/Pictures.h"
-#include "ports/ComPort.h"
 #include "ports/PortList.h"
 #include "ports/SerialLine.h"
-#include "ports/UdpPort.h"
+#include "project/PortKind.h"
+#include "project/PortSections.h"
 #include "ui/Refusal.h"
 
 #include <QApplication>
@@ -18,12 +18,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -42,9 +43,6 @@ constexpr int kPictureTop = 20;
 constexpr int kLabelLeft = 55;
 constexpr int kTitleTop = 5;
 constexpr int kInfoTop = 30;
-
-// The parity letters in the order of the parity list.
-constexpr std::array<char, 5> kParityLetters = {'N', 'E', 'O', 'M', 'S'};
 
 void setBackground(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -140,10 +138,330 @@ QString toQString(const std::string& value) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+// The fields of the settings pages
+
+// One field of a page: shows its setting of a port and applies what was typed to it.
+class TInterfaceSheet::TField {
+public:
+    virtual ~TField() = default;
+    virtual void Fill(const TSGPort& port) = 0;
+    virtual void Apply(TSGPort& port) = 0;
+    // Forgets why a typed value was refused (another port is shown now).
+    virtual void ClearReport() {}
+};
+
+namespace {
+
+// A report line in the field column of a form, under the field just added, as high as its
+// text shown or not, so that the rows below do not move when it speaks.
+QLabel* addReportLine(QFormLayout& form, const char* name) {
+    QLabel* line = MakeReportLine(form.parentWidget());
+    line->setObjectName(QString::fromLatin1(name));
+    line->setFixedHeight(line->fontMetrics().height());
+    form.addRow(QString(), line);
+    return line;
+}
+
+template <class T> T get(const TSetting<T>& setting, const TSGPort& port) {
+    T value{};
+    setting.Accessor()->Get(port, value);
+    return value;
+}
+
+template <class T> void set(const TSetting<T>& setting, TSGPort& port, const T& value) {
+    setting.Accessor()->Set(port, value);
+}
+
+// A text typed or picked in an editable list (a device, an address).
+class TTextListField final : public TInterfaceSheet::TField {
+public:
+    TTextListField(QComboBox& combo, const TSetting<std::string>& setting) : FCombo(combo), FSetting(setting) {}
+    void Fill(const TSGPort& port) override { showInCombo(&FCombo, toQString(get(FSetting, port))); }
+    void Apply(TSGPort& port) override {
+        set(FSetting, port, FCombo.currentText().toStdString());
+        // A typed text that the list holds becomes its current item, so it opens on it.
+        showInCombo(&FCombo, FCombo.currentText());
+    }
+
+private:
+    QComboBox& FCombo;
+    const TSetting<std::string>& FSetting;
+};
+
+// A number typed or picked in an editable list; a typed one outside its bounds is refused.
+class TNumberListField final : public TInterfaceSheet::TField {
+public:
+    TNumberListField(QComboBox& combo, QLabel& report, TBounds<int32_t> bounds, const TSetting<int32_t>& setting)
+        : FCombo(combo), FReport(report), FBounds(bounds), FSetting(setting) {
+        // The list takes a typed number that it holds as its item before it says editing is done.
+        QObject::connect(FCombo.lineEdit(), &QLineEdit::textEdited, &FCombo, [this] { FTyped = true; });
+    }
+    void Fill(const TSGPort& port) override { showInCombo(&FCombo, QString::number(get(FSetting, port))); }
+    void Apply(TSGPort& port) override {
+        // The field shows the stored number either way; only what was typed since it was last
+        // judged is news for the report.
+        const TTypedNumber<int32_t> number = ReadTypedInt(FCombo.currentText().trimmed(), FBounds);
+        if (number.Taken())
+            set(FSetting, port, number.Value);
+        if (FTyped)
+            ShowReport(FReport, nullptr, number.Refusal);
+        FTyped = false;
+        const QString shown = QString::number(get(FSetting, port));
+        if (FCombo.currentText() != shown)
+            FCombo.setEditText(shown);
+        showInCombo(&FCombo, shown);
+    }
+    void ClearReport() override { ShowReport(FReport, nullptr, QString()); }
+
+private:
+    QComboBox& FCombo;
+    QLabel& FReport;
+    TBounds<int32_t> FBounds;
+    const TSetting<int32_t>& FSetting;
+    bool FTyped = false;
+};
+
+// A fixed list standing for values of type T; the row may mean nothing for some ports.
+template <class T, class Value> class TChoiceField final : public TInterfaceSheet::TField {
+public:
+    TChoiceField(QComboBox& combo, std::vector<T> values, const TSetting<T>& setting,
+                 bool (*enabled)(const TSGPort&))
+        : FCombo(combo), FValues(std::move(values)), FSetting(setting), FEnabled(enabled) {}
+    void Fill(const TSGPort& port) override {
+        const auto value = std::find(FValues.begin(), FValues.end(), get(FSetting, port));
+        if (value != FValues.end())
+            FCombo.setCurrentIndex(static_cast<int>(value - FValues.begin()));
+        if (FEnabled)
+            FCombo.setEnabled(FEnabled(port));
+    }
+    void Apply(TSGPort& port) override {
+        const int index = FCombo.currentIndex();
+        if (index >= 0 && index < static_cast<int>(FValues.size()))
+            set(FSetting, port, FValues[static_cast<size_t>(index)]);
+    }
+
+private:
+    QComboBox& FCombo;
+    std::vector<T> FValues;
+    const TSetting<T>& FSetting;
+    bool (*FEnabled)(const TSGPort&);
+};
+
+// A port number: 1 to 65535, kept with the digits as typed ("015005"); anything else is refused.
+class TPortNumberField final : public TInterfaceSheet::TField {
+public:
+    TPortNumberField(QLineEdit& edit, QLabel& report, const TSetting<std::string>& setting)
+        : FEdit(edit), FReport(report), FSetting(setting) {}
+    void Fill(const TSGPort& port) override {
+        FEdit.setText(toQString(get(FSetting, port)));
+        FEdit.setModified(false);
+    }
+    void Apply(TSGPort& port) override {
+        const QString typed = FEdit.text().trimmed();
+        const TTypedNumber<int32_t> number = ReadTypedInt(typed, TInterfaceSheet::kUdpPortBounds);
+        if (number.Taken())
+            set(FSetting, port, typed.toStdString());
+        // Leaving the field after a refusal keeps the report.
+        if (FEdit.isModified())
+            ShowReport(FReport, nullptr, number.Refusal);
+        const QString taken = toQString(get(FSetting, port));
+        if (FEdit.text() != taken)
+            FEdit.setText(taken);
+        FEdit.setModified(false);
+    }
+    void ClearReport() override { ShowReport(FReport, nullptr, QString()); }
+
+private:
+    QLineEdit& FEdit;
+    QLabel& FReport;
+    const TSetting<std::string>& FSetting;
+};
+
+// A number within bounds, in a spin box that takes no other.
+class TNumberField final : public TInterfaceSheet::TField {
+public:
+    TNumberField(QSpinBox& spin, const TSetting<int32_t>& setting, bool (*enabled)(const TSGPort&))
+        : FSpin(spin), FSetting(setting), FEnabled(enabled) {}
+    void Fill(const TSGPort& port) override {
+        FSpin.setValue(get(FSetting, port));
+        if (FEnabled)
+            FSpin.setEnabled(FEnabled(port));
+    }
+    void Apply(TSGPort& port) override { set(FSetting, port, FSpin.value()); }
+
+private:
+    QSpinBox& FSpin;
+    const TSetting<int32_t>& FSetting;
+    bool (*FEnabled)(const TSGPort&);
+};
+
+// The names' channels as "Temp=1;Hum=2", with the assignment as the port describes it below.
+// Only an edit is applied: the port's thread may have assigned names since the field was filled.
+class TAssignmentField final : public TInterfaceSheet::TField {
+public:
+    TAssignmentField(QLineEdit& edit, QLabel& shown, const TSetting<std::string>& setting,
+                     std::string (*describe)(const TSGPort&))
+        : FEdit(edit), FShown(shown), FSetting(setting), FDescribe(describe) {}
+    void Fill(const TSGPort& port) override {
+        if (!FEdit.hasFocus() || !FEdit.isModified()) {
+            FEdit.setText(toQString(get(FSetting, port)));
+            FEdit.setModified(false);
+        }
+        FShown.setText(toQString(FDescribe(port)));
+    }
+    void Apply(TSGPort& port) override {
+        if (FEdit.isModified())
+            set(FSetting, port, FEdit.text().toStdString());
+        FEdit.setModified(false);
+        FEdit.setText(toQString(get(FSetting, port)));
+        FShown.setText(toQString(FDescribe(port)));
+    }
+
+private:
+    QLineEdit& FEdit;
+    QLabel& FShown;
+    const TSetting<std::string>& FSetting;
+    std::string (*FDescribe)(const TSGPort&);
+};
+
+} // namespace
+
+// Builds one kind's page: a group per Group call, a row per field, each bound to its setting
+// and applying the page when its edit is done.
+class TInterfaceSheet::TPageBuilder final : public TPortPageBuilder {
+public:
+    TPageBuilder(TInterfaceSheet& sheet, TKindPage& page) : FSheet(sheet), FPage(page) {}
+
+    int Bottom() const { return FBottom; }
+
+    void Group(const char* heading, int x, int y, int width, int height) override {
+        FForm = makeGroup(FPage.Page, QString::fromUtf8(heading), QRect(x, y, width, height));
+        FBottom = std::max(FBottom, y + height);
+    }
+
+    void Device(const char* name, const char* caption, const TSetting<std::string>& setting) override {
+        QComboBox* combo = addCombo(name, caption, UsualPortNames(), true);
+        combo->setEditText(combo->itemText(0));
+        FSheet.ComboBoxPort = combo;
+        applyOnEdit(combo);
+        add(std::make_unique<TTextListField>(*combo, setting));
+    }
+
+    void PresentDevices() override {
+        QWidget* area = FForm->parentWidget();
+        FSheet.Memo1 = new QPlainTextEdit(QStringLiteral("-"), area);
+        FSheet.Memo1->setObjectName(QStringLiteral("Memo1"));
+        FSheet.Memo1->setReadOnly(true);
+        FSheet.ButtonRefresh = new QPushButton(QStringLiteral("Aktualisieren"), area);
+        FSheet.ButtonRefresh->setObjectName(QStringLiteral("ButtonRefresh"));
+        FForm->addRow(FSheet.Memo1);
+        FForm->addRow(FSheet.ButtonRefresh);
+        connect(FSheet.ButtonRefresh, &QPushButton::clicked, &FSheet, &TInterfaceSheet::ButtonRefreshClick);
+    }
+
+    void NumberChoice(const char* name, const char* caption, const std::vector<int32_t>& items,
+                      TBounds<int32_t> bounds, const TSetting<int32_t>& setting, const char* reportName) override {
+        QStringList texts;
+        for (const int32_t item : items)
+            texts << QString::number(item);
+        QComboBox* combo = addCombo(name, caption, texts, true);
+        QLabel* report = addReportLine(*FForm, reportName);
+        applyOnEdit(combo);
+        add(std::make_unique<TNumberListField>(*combo, *report, bounds, setting));
+    }
+
+    void IntChoice(const char* name, const char* caption, const std::vector<TChoice<int32_t>>& items,
+                   const TSetting<int32_t>& setting, bool (*enabled)(const TSGPort&)) override {
+        addChoice<int32_t>(name, caption, items, setting, enabled);
+    }
+
+    void TextChoice(const char* name, const char* caption, const std::vector<TChoice<const char*>>& items,
+                    const TSetting<std::string>& setting) override {
+        std::vector<TChoice<std::string>> texts;
+        for (const auto& item : items)
+            texts.push_back({item.Caption, item.Value});
+        addChoice<std::string>(name, caption, texts, setting, nullptr);
+    }
+
+    void Address(const char* name, const char* caption, const TSetting<std::string>& setting) override {
+        QComboBox* combo = addCombo(name, caption, {}, true);
+        applyOnEdit(combo);
+        add(std::make_unique<TTextListField>(*combo, setting));
+    }
+
+    void PortNumber(const char* name, const char* caption, const TSetting<std::string>& setting,
+                    const char* reportName) override {
+        auto* edit = new QLineEdit(FForm->parentWidget());
+        edit->setObjectName(QString::fromLatin1(name));
+        FForm->addRow(QString::fromUtf8(caption), edit);
+        QLabel* report = addReportLine(*FForm, reportName);
+        connect(edit, &QLineEdit::editingFinished, &FSheet, &TInterfaceSheet::ApplyPage);
+        add(std::make_unique<TPortNumberField>(*edit, *report, setting));
+    }
+
+    void Number(const char* name, const char* caption, TBounds<int32_t> bounds, const TSetting<int32_t>& setting,
+                bool (*enabled)(const TSGPort&)) override {
+        auto* spin = new QSpinBox(FForm->parentWidget());
+        spin->setObjectName(QString::fromLatin1(name));
+        spin->setRange(bounds.Low, bounds.High);
+        FForm->addRow(QString::fromUtf8(caption), spin);
+        connect(spin, &QSpinBox::valueChanged, &FSheet, &TInterfaceSheet::ApplyPage);
+        add(std::make_unique<TNumberField>(*spin, setting, enabled));
+    }
+
+    void Assignment(const char* name, const char* caption, const TSetting<std::string>& setting,
+                    std::string (*describe)(const TSGPort&)) override {
+        auto* edit = new QLineEdit(FForm->parentWidget());
+        edit->setObjectName(QString::fromLatin1(name));
+        FForm->addRow(QString::fromUtf8(caption), edit);
+        auto* shown = new QLabel(FForm->parentWidget());
+        shown->setObjectName(QString::fromLatin1(name) + QStringLiteral("Shown"));
+        shown->setWordWrap(true);
+        shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        FForm->addRow(shown);
+        connect(edit, &QLineEdit::editingFinished, &FSheet, &TInterfaceSheet::ApplyPage);
+        add(std::make_unique<TAssignmentField>(*edit, *shown, setting, describe));
+    }
+
+private:
+    QComboBox* addCombo(const char* name, const char* caption, const QStringList& items, bool editable) {
+        QComboBox* combo = makeCombo(FForm->parentWidget(), name, items, editable);
+        FForm->addRow(QString::fromUtf8(caption), combo);
+        return combo;
+    }
+
+    void applyOnEdit(QComboBox* combo) {
+        connect(combo->lineEdit(), &QLineEdit::editingFinished, &FSheet, &TInterfaceSheet::ApplyPage);
+        connect(combo, &QComboBox::activated, &FSheet, &TInterfaceSheet::ApplyPage);
+    }
+
+    template <class T, class Item>
+    void addChoice(const char* name, const char* caption, const std::vector<Item>& items, const TSetting<T>& setting,
+                   bool (*enabled)(const TSGPort&)) {
+        QStringList texts;
+        std::vector<T> values;
+        for (const auto& item : items) {
+            texts << QString::fromUtf8(item.Caption);
+            values.push_back(item.Value);
+        }
+        QComboBox* combo = addCombo(name, caption, texts, false);
+        combo->setCurrentIndex(0);
+        connect(combo, &QComboBox::currentIndexChanged, &FSheet, &TInterfaceSheet::ApplyPage);
+        add(std::make_unique<TChoiceField<T, Item>>(*combo, std::move(values), setting, enabled));
+    }
+
+    void add(std::unique_ptr<TField> field) { FPage.Fields.push_back(std::move(field)); }
+
+    TInterfaceSheet& FSheet;
+    TKindPage& FPage;
+    QFormLayout* FForm = nullptr;
+    int FBottom = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Port boxes
 
-TPortBox::TPortBox(TInterfaceSheet& sheet, TSGPort& port, int32_t kind, const QString& title,
-                   const QString& pictureName)
+TPortBox::TPortBox(TInterfaceSheet& sheet, TSGPort& port, const TPortKind& kind)
     : QFrame(sheet.FColumn), Kind(kind), Port(&port), FSheet(&sheet) {
     setFrameShape(QFrame::NoFrame);
     setBackground(this, kBoxColor);
@@ -151,9 +469,9 @@ TPortBox::TPortBox(TInterfaceSheet& sheet, TSGPort& port, int32_t kind, const QS
     resize(sheet.FColumn->width(), kHeight);
 
     Icon = new QLabel(this);
-    Icon->setPixmap(Picture(pictureName));
+    Icon->setPixmap(Picture(QString::fromLatin1(kind.Record.Picture)));
     Icon->setGeometry(kPictureLeft, kPictureTop, 44, 12);
-    TitleLabel = new QLabel(title, this);
+    TitleLabel = new QLabel(QString::fromUtf8(kind.Record.Caption), this);
     TitleLabel->move(kLabelLeft, kTitleTop);
     TitleLabel->adjustSize();
     InfoLabel = new QLabel(this);
@@ -172,9 +490,12 @@ TPortBox::~TPortBox() {
 }
 
 void TPortBox::UpdateView() {
-    if (!Port)
+    if (!Port || !Kind.Info)
         return;
-    InfoLabel->setText(InfoText());
+    const QString text = toQString(Kind.Info(*Port));
+    if (InfoLabel->text() == text)
+        return;
+    InfoLabel->setText(text);
     InfoLabel->adjustSize();
 }
 
@@ -196,37 +517,12 @@ void TPortBox::keyPressEvent(QKeyEvent* event) {
     FSheet->RemoveSelectedPort();
 }
 
-TPBCom::TPBCom(TInterfaceSheet& sheet, TComPort& port)
-    : TPortBox(sheet, port, kPortCom, QStringLiteral("Serielle Schnittstelle"), QStringLiteral("44x12_COM")),
-      FComPort(port) {}
-
-QString TPBCom::InfoText() const {
-    return toQString(FComPort.PortName) + QStringLiteral(" | ") + QString::number(FComPort.BaudRate) +
-           QStringLiteral(" |");
-}
-
-TPBUdpRecv::TPBUdpRecv(TInterfaceSheet& sheet, TUDPRecv& port)
-    : TPortBox(sheet, port, kPortUdpRecv, QString::fromUtf8("IP/UDP Socket für Empfang"),
-               QStringLiteral("44x12_UdpRecv")),
-      FRecvPort(port) {}
-
-QString TPBUdpRecv::InfoText() const {
-    return toQString(FRecvPort.IP) + QStringLiteral(" | ") + toQString(FRecvPort.Port) + QStringLiteral(" |");
-}
-
-TPBUdpSend::TPBUdpSend(TInterfaceSheet& sheet, TUDPSend& port)
-    : TPortBox(sheet, port, kPortUdpSend, QStringLiteral("IP/UDP Socket zum Senden"),
-               QStringLiteral("44x12_UdpSend")),
-      FSendPort(port) {}
-
-QString TPBUdpSend::InfoText() const {
-    return toQString(FSendPort.IP) + QStringLiteral(" | ") + toQString(FSendPort.Port) + QStringLiteral(" |");
-}
-
 // ---------------------------------------------------------------------------------------------
 // The sheet
 
-TInterfaceSheet::TInterfaceSheet(TPortList& ports, QWidget* parent)
+TInterfaceSheet::TInterfaceSheet(TPortList& ports, QWidget* parent) : TInterfaceSheet(ports, PortKinds(), parent) {}
+
+TInterfaceSheet::TInterfaceSheet(TPortList& ports, const std::vector<const TPortKind*>& kinds, QWidget* parent)
     : QWidget(parent), ListPorts(ListSerialPorts), FPorts(ports) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -240,9 +536,6 @@ TInterfaceSheet::TInterfaceSheet(TPortList& ports, QWidget* parent)
     auto* area = new TClickArea;
     setBackground(area, kSheetColor);
     area->setFocusPolicy(Qt::ClickFocus);
-    // Scrolls only when the settings pages would be cut: at the window's designed size the
-    // sheet is 343 pixels high, so no margin is kept below them.
-    area->setMinimumSize(kNotebookRect.right() + 1 + kMargin, kNotebookRect.bottom() + 1);
     area->OnClick = [this] { Deselect(); };
     Background->setWidget(area);
 
@@ -274,11 +567,21 @@ TInterfaceSheet::TInterfaceSheet(TPortList& ports, QWidget* parent)
 
     Notebook1 = new QStackedWidget(area);
     Notebook1->setObjectName(QStringLiteral("Notebook1"));
-    Notebook1->setGeometry(kNotebookRect);
-    buildComPage();
-    buildUdpRecvPage();
-    buildUdpSendPage();
+    QRect notebook = kNotebookRect;
+    for (const TPortKind* kind : kinds) {
+        buildPage(*kind);
+        notebook.setHeight(std::max(notebook.height(), FPages.back().Page->childrenRect().bottom() + 1));
+    }
+    Notebook1->setGeometry(notebook);
+    // Scrolls only when the settings pages would be cut.
+    area->setMinimumSize(notebook.right() + 1 + kMargin, notebook.bottom() + 1);
     Notebook1->hide();
+
+    // Names a port assigns while it reads show on its box and its page.
+    FRefresh = new QTimer(this);
+    FRefresh->setInterval(kRefreshMs);
+    connect(FRefresh, &QTimer::timeout, this, &TInterfaceSheet::refreshNames);
+    FRefresh->start();
 
     Relayout();
 }
@@ -292,111 +595,47 @@ TInterfaceSheet::~TInterfaceSheet() {
             box->Port->Box.reset();
 }
 
-void TInterfaceSheet::buildComPage() {
-    PageComPort = new QWidget;
-    PageComPort->setObjectName(QStringLiteral("PageComPort"));
-    Notebook1->addWidget(PageComPort);
-
-    const QStringList baudRates = {"300",   "600",   "1200",  "2400",   "4800",   "7200",   "9600",  "14400",
-                                   "19200", "38400", "57600", "115200", "230400", "460800", "921600"};
-    const QStringList parities = {QStringLiteral("Keine"), QStringLiteral("Gerade"),
-                                  QStringLiteral("Ungerade"), QStringLiteral("Markierung"),
-                                  QStringLiteral("Leerzeichen")};
-
-    QFormLayout* serial =
-        makeGroup(PageComPort, QStringLiteral("Serielle Schnittstelle"), QRect(0, 0, 250, 200));
-    QWidget* serialArea = serial->parentWidget();
-    ComboBoxPort = makeCombo(serialArea, "ComboBoxPort", UsualPortNames(), true);
-    ComboBoxPort->setEditText(ComboBoxPort->itemText(0));
-    ComboBoxBaudrate = makeCombo(serialArea, "ComboBoxBaudrate", baudRates, true);
-    ComboBoxBaudrate->setEditText(QStringLiteral("115200"));
-    ComboBoxDatenbit = makeCombo(serialArea, "ComboBoxDatenbit", {"7", "8"}, false);
-    ComboBoxDatenbit->setCurrentIndex(1);
-    ComboBoxParity = makeCombo(serialArea, "ComboBoxParity", parities, false);
-    ComboBoxParity->setCurrentIndex(0);
-    ComboBoxStoppbit = makeCombo(serialArea, "ComboBoxStoppbit", {"1", "2"}, false);
-    ComboBoxStoppbit->setCurrentIndex(0);
-    serial->addRow(QStringLiteral("Port"), ComboBoxPort);
-    serial->addRow(QStringLiteral("Baudrate"), ComboBoxBaudrate);
-    BaudrateReport = addReportLine(*serial);
-    serial->addRow(QStringLiteral("Datenbit"), ComboBoxDatenbit);
-    serial->addRow(QString::fromUtf8("Parität"), ComboBoxParity);
-    serial->addRow(QStringLiteral("Stoppbit"), ComboBoxStoppbit);
-
-    QFormLayout* present =
-        makeGroup(PageComPort, QString::fromUtf8("Verfügbare Schnittstellen"), QRect(262, 0, 252, 200));
-    QWidget* presentArea = present->parentWidget();
-    Memo1 = new QPlainTextEdit(QStringLiteral("-"), presentArea);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    ButtonRefresh = new QPushButton(QStringLiteral("Aktualisieren"), presentArea);
-    ButtonRefresh->setObjectName(QStringLiteral("ButtonRefresh"));
-    present->addRow(Memo1);
-    present->addRow(ButtonRefresh);
-
-    for (QComboBox* combo : {ComboBoxPort, ComboBoxBaudrate}) {
-        connect(combo->lineEdit(), &QLineEdit::editingFinished, this, &TInterfaceSheet::ComboBoxEditingDone);
-        connect(combo, &QComboBox::activated, this, &TInterfaceSheet::ComboBoxEditingDone);
-    }
-    for (QComboBox* combo : {ComboBoxDatenbit, ComboBoxParity, ComboBoxStoppbit})
-        connect(combo, &QComboBox::currentIndexChanged, this, &TInterfaceSheet::ComboBoxEditingDone);
-    connect(ButtonRefresh, &QPushButton::clicked, this, &TInterfaceSheet::ButtonRefreshClick);
-    // The list takes a typed rate that it holds as its item before it says editing is done.
-    connect(ComboBoxBaudrate->lineEdit(), &QLineEdit::textEdited, this, [this] { FBaudRateTyped = true; });
+void TInterfaceSheet::buildPage(const TPortKind& kind) {
+    TKindPage& page = FPages.emplace_back();
+    page.Kind = &kind;
+    page.Page = new QWidget;
+    page.Page->setObjectName(QStringLiteral("Page") + QString::fromLatin1(kind.Record.SectionName));
+    Notebook1->addWidget(page.Page);
+    if (!kind.BuildPage)
+        return;
+    FFilling = true;
+    TPageBuilder builder(*this, page);
+    kind.BuildPage(builder);
+    page.Page->setMinimumHeight(builder.Bottom());
+    FFilling = false;
 }
 
-void TInterfaceSheet::buildUdpRecvPage() {
-    PageUDPRecv = new QWidget;
-    PageUDPRecv->setObjectName(QStringLiteral("PageUDPRecv"));
-    Notebook1->addWidget(PageUDPRecv);
+const QWidget* TInterfaceSheet::pagesArea() const { return Notebook1; }
 
-    QFormLayout* group =
-        makeGroup(PageUDPRecv, QString::fromUtf8("UDP Socket für Empfang"), QRect(0, 0, 250, 110));
-    ComboBoxUdpRecvIP = makeCombo(group->parentWidget(), "ComboBoxUdpRecvIP", {}, true);
-    ComboBoxUdpRecvIP->setEditText(QStringLiteral("192.168.2.8"));
-    EditUDPRecvPort = new QLineEdit(QStringLiteral("15005"), group->parentWidget());
-    EditUDPRecvPort->setObjectName(QStringLiteral("EditUDPRecvPort"));
-    group->addRow(QStringLiteral("IP-Adresse"), ComboBoxUdpRecvIP);
-    group->addRow(QStringLiteral("Port"), EditUDPRecvPort);
-    UDPRecvPortReport = addReportLine(*group);
-
-    connect(ComboBoxUdpRecvIP->lineEdit(), &QLineEdit::editingFinished, this,
-            &TInterfaceSheet::ParamsUDPRecvEditingDone);
-    connect(ComboBoxUdpRecvIP, &QComboBox::activated, this, &TInterfaceSheet::ParamsUDPRecvEditingDone);
-    connect(EditUDPRecvPort, &QLineEdit::editingFinished, this, &TInterfaceSheet::ParamsUDPRecvEditingDone);
+QWidget* TInterfaceSheet::Page(int32_t kindCode) const {
+    for (const TKindPage& page : FPages)
+        if (page.Kind->Record.KindCode == kindCode)
+            return page.Page;
+    return nullptr;
 }
 
-void TInterfaceSheet::buildUdpSendPage() {
-    PageUDPSend = new QWidget;
-    PageUDPSend->setObjectName(QStringLiteral("PageUDPSend"));
-    Notebook1->addWidget(PageUDPSend);
-
-    QFormLayout* group =
-        makeGroup(PageUDPSend, QStringLiteral("UDP Socket zum Senden"), QRect(0, 0, 250, 110));
-    ComboBoxUdpSendIP = makeCombo(group->parentWidget(), "ComboBoxUdpSendIP", {}, true);
-    ComboBoxUdpSendIP->setEditText(QStringLiteral("192.168.2.7"));
-    EditUDPSendPort = new QLineEdit(QStringLiteral("15005"), group->parentWidget());
-    EditUDPSendPort->setObjectName(QStringLiteral("EditUDPSendPort"));
-    group->addRow(QStringLiteral("IP-Adresse"), ComboBoxUdpSendIP);
-    group->addRow(QStringLiteral("Port"), EditUDPSendPort);
-    UDPSendPortReport = addReportLine(*group);
-
-    connect(ComboBoxUdpSendIP->lineEdit(), &QLineEdit::editingFinished, this,
-            &TInterfaceSheet::ParamsUdpSendEditingDone);
-    connect(ComboBoxUdpSendIP, &QComboBox::activated, this, &TInterfaceSheet::ParamsUdpSendEditingDone);
-    connect(EditUDPSendPort, &QLineEdit::editingFinished, this, &TInterfaceSheet::ParamsUdpSendEditingDone);
+const TInterfaceSheet::TKindPage* TInterfaceSheet::pageOf(const TPortBox* box) const {
+    if (!box)
+        return nullptr;
+    for (const TKindPage& page : FPages)
+        if (page.Kind == &box->Kind)
+            return &page;
+    return nullptr;
 }
 
 std::unique_ptr<TPortBoxLink> TInterfaceSheet::MakeBox(TSGPort& port) {
-    std::unique_ptr<TPortBox> box;
-    if (auto* com = dynamic_cast<TComPort*>(&port))
-        box = std::make_unique<TPBCom>(*this, *com);
-    if (auto* recv = dynamic_cast<TUDPRecv*>(&port))
-        box = std::make_unique<TPBUdpRecv>(*this, *recv);
-    if (auto* send = dynamic_cast<TUDPSend*>(&port))
-        box = std::make_unique<TPBUdpSend>(*this, *send);
-    if (!box)
+    const TKindPage* page = nullptr;
+    for (const TKindPage& candidate : FPages)
+        if (candidate.Kind->Record.KindCode == port.Kind())
+            page = &candidate;
+    if (!page)
         return nullptr;
+    auto box = std::make_unique<TPortBox>(*this, port, *page->Kind);
     Relayout();
     box->UpdateView();
     box->show();
@@ -407,6 +646,18 @@ std::unique_ptr<TPortBoxLink> TInterfaceSheet::MakeBox(TSGPort& port) {
 void TInterfaceSheet::UpdateView() {
     for (TPortBox* box : FPortBoxList)
         box->UpdateView();
+}
+
+void TInterfaceSheet::refreshNames() {
+    if (!isVisible())
+        return;
+    UpdateView();
+    const TKindPage* page = pageOf(FSelectedBox);
+    if (!page || !FSelectedBox->Port || !page->Kind->Record.Receives || Notebook1->isHidden())
+        return;
+    FFilling = true;
+    fillPage(*page, *FSelectedBox->Port);
+    FFilling = false;
 }
 
 void TInterfaceSheet::SelectBox(TPortBox* box) {
@@ -422,20 +673,39 @@ void TInterfaceSheet::SelectBox(TPortBox* box) {
     setBackground(box, kSelectedColor);
     box->setFocus(Qt::MouseFocusReason);
 
+    const TKindPage* page = pageOf(box);
+    if (!page || !box->Port)
+        return;
     FFilling = true;
     // What was refused for the port shown before is no news for another one.
-    for (QLabel* report : {BaudrateReport, UDPRecvPortReport, UDPSendPortReport})
-        if (another)
-            ShowReport(*report, nullptr, QString());
-    if (auto* com = dynamic_cast<TPBCom*>(box))
-        fillComPage(com->ComPort());
-    if (auto* recv = dynamic_cast<TPBUdpRecv*>(box))
-        fillUdpRecvPage(recv->RecvPort());
-    if (auto* send = dynamic_cast<TPBUdpSend*>(box))
-        fillUdpSendPage(send->SendPort());
+    if (another)
+        for (const TKindPage& other : FPages)
+            for (const auto& field : other.Fields)
+                field->ClearReport();
+    fillPage(*page, *box->Port);
     FFilling = false;
-    Notebook1->setCurrentIndex(box->Kind - 1);
+    Notebook1->setCurrentWidget(page->Page);
     Notebook1->show();
+}
+
+void TInterfaceSheet::fillPage(const TKindPage& page, const TSGPort& port) {
+    for (const auto& field : page.Fields)
+        field->Fill(port);
+}
+
+void TInterfaceSheet::ApplyPage() {
+    const TKindPage* page = pageOf(FSelectedBox);
+    if (FFilling || !page || !FSelectedBox->Port)
+        return;
+    TSGPort& port = *FSelectedBox->Port;
+    FFilling = true;
+    for (const auto& field : page->Fields)
+        field->Apply(port);
+    // Rows that mean something only for some values follow what was applied.
+    fillPage(*page, port);
+    FFilling = false;
+    FSelectedBox->UpdateView();
+    changed();
 }
 
 void TInterfaceSheet::Deselect() {
@@ -489,6 +759,8 @@ QStringList TInterfaceSheet::UsualPortNames() {
 }
 
 void TInterfaceSheet::UpdatePorts() {
+    if (!Memo1 || !ComboBoxPort)
+        return;
     const std::vector<std::string> names = ListPorts ? ListPorts() : std::vector<std::string>();
     QStringList present;
     const size_t shown = std::min(names.size(), static_cast<size_t>(kMaxListedPorts));
@@ -525,101 +797,12 @@ void TInterfaceSheet::RemoveAll() {
     Relayout();
 }
 
-void TInterfaceSheet::ComboBoxEditingDone() {
-    auto* box = dynamic_cast<TPBCom*>(FSelectedBox);
-    if (FFilling || !box || !box->Port)
-        return;
-    TComPort& port = box->ComPort();
-    port.SetPortName(ComboBoxPort->currentText().toStdString());
-
-    // A baud rate is a positive number; anything else is refused where it was typed, saying why.
-    // The field shows the stored rate either way.
-    const TTypedNumber<int32_t> baudRate =
-        ReadTypedInt(ComboBoxBaudrate->currentText().trimmed(), kBaudRateBounds);
-    if (baudRate.Taken())
-        port.SetBaudRate(baudRate.Value);
-    if (FBaudRateTyped)
-        ShowReport(*BaudrateReport, nullptr, baudRate.Refusal);
-    FBaudRateTyped = false;
-    const QString shownRate = QString::number(port.BaudRate);
-    if (ComboBoxBaudrate->currentText() != shownRate)
-        ComboBoxBaudrate->setEditText(shownRate);
-
-    const int dataBits = ComboBoxDatenbit->currentIndex();
-    if (dataBits >= 0)
-        port.SetDataBits(dataBits == 0 ? 7 : 8);
-    const int parity = ComboBoxParity->currentIndex();
-    if (parity >= 0 && parity < static_cast<int>(kParityLetters.size()))
-        port.SetParity(std::string(1, kParityLetters[static_cast<size_t>(parity)]));
-    const int stopBits = ComboBoxStoppbit->currentIndex();
-    if (stopBits >= 0)
-        port.SetStopBits(stopBits == 0 ? TSerialLine::kStopBitsOne : TSerialLine::kStopBitsTwo);
-
-    // A typed text that the lists hold becomes their current item, so they open on it.
-    const bool filling = FFilling;
-    FFilling = true;
-    showInCombo(ComboBoxPort, ComboBoxPort->currentText());
-    showInCombo(ComboBoxBaudrate, ComboBoxBaudrate->currentText());
-    FFilling = filling;
-    box->UpdateView();
-    changed();
-}
-
-void TInterfaceSheet::ParamsUDPRecvEditingDone() {
-    auto* box = dynamic_cast<TPBUdpRecv*>(FSelectedBox);
-    if (FFilling || !box || !box->Port)
-        return;
-    box->RecvPort().SetIP(ComboBoxUdpRecvIP->currentText().toStdString());
-    box->RecvPort().SetPort(takePortNumber(*EditUDPRecvPort, *UDPRecvPortReport, box->RecvPort().Port));
-    box->UpdateView();
-    changed();
-}
-
-void TInterfaceSheet::ParamsUdpSendEditingDone() {
-    auto* box = dynamic_cast<TPBUdpSend*>(FSelectedBox);
-    if (FFilling || !box || !box->Port)
-        return;
-    box->SendPort().SetIP(ComboBoxUdpSendIP->currentText().toStdString());
-    box->SendPort().SetPort(takePortNumber(*EditUDPSendPort, *UDPSendPortReport, box->SendPort().Port));
-    box->UpdateView();
-    changed();
-}
-
-std::string TInterfaceSheet::takePortNumber(QLineEdit& edit, QLabel& report, const std::string& stored) {
-    // A UDP port is a number from 1 to 65535; anything else is refused where it was typed. The
-    // field shows the port taken either way. The port keeps the digits as typed ("015005").
-    const QString typed = edit.text().trimmed();
-    const TTypedNumber<int32_t> number = ReadTypedInt(typed, kUdpPortBounds);
-    const std::string taken = number.Taken() ? typed.toStdString() : stored;
-    // Only what was typed since the field was last shown is news: leaving the field after a
-    // refusal keeps the report.
-    if (edit.isModified())
-        ShowReport(report, nullptr, number.Refusal);
-    if (edit.text() != toQString(taken))
-        edit.setText(toQString(taken));
-    edit.setModified(false);
-    return taken;
-}
-
-QLabel* TInterfaceSheet::addReportLine(QFormLayout& form) {
-    QLabel* line = MakeReportLine(form.parentWidget());
-    // As high as its text, shown or not, so that the rows below do not move when it speaks.
-    line->setFixedHeight(line->fontMetrics().height());
-    form.addRow(QString(), line);
-    return line;
-}
-
 void TInterfaceSheet::ApplyPendingEdit() {
     // The window's focus field, also while the window is inactive.
     QWidget* focus = window()->focusWidget();
     if (!FSelectedBox || Notebook1->isHidden() || !focus || !Notebook1->isAncestorOf(focus))
         return;
-    if (dynamic_cast<TPBCom*>(FSelectedBox))
-        ComboBoxEditingDone();
-    if (dynamic_cast<TPBUdpRecv*>(FSelectedBox))
-        ParamsUDPRecvEditingDone();
-    if (dynamic_cast<TPBUdpSend*>(FSelectedBox))
-        ParamsUdpSendEditingDone();
+    ApplyPage();
 }
 
 void TInterfaceSheet::changed() const {
@@ -629,30 +812,6 @@ void TInterfaceSheet::changed() const {
 
 void TInterfaceSheet::ButtonRefreshClick() {
     UpdatePorts();
-}
-
-void TInterfaceSheet::fillComPage(const TComPort& port) {
-    showInCombo(ComboBoxPort, toQString(port.PortName));
-    showInCombo(ComboBoxBaudrate, QString::number(port.BaudRate));
-    if (port.DataBits == 7 || port.DataBits == 8)
-        ComboBoxDatenbit->setCurrentIndex(port.DataBits == 7 ? 0 : 1);
-    const auto* letter = std::find(kParityLetters.begin(), kParityLetters.end(), port.Parity);
-    if (letter != kParityLetters.end())
-        ComboBoxParity->setCurrentIndex(static_cast<int>(letter - kParityLetters.begin()));
-    if (port.StopBits == TSerialLine::kStopBitsOne)
-        ComboBoxStoppbit->setCurrentIndex(0);
-    if (port.StopBits == TSerialLine::kStopBitsTwo)
-        ComboBoxStoppbit->setCurrentIndex(1);
-}
-
-void TInterfaceSheet::fillUdpRecvPage(const TUDPRecv& port) {
-    ComboBoxUdpRecvIP->setEditText(toQString(port.IP));
-    EditUDPRecvPort->setText(toQString(port.Port));
-}
-
-void TInterfaceSheet::fillUdpSendPage(const TUDPSend& port) {
-    ComboBoxUdpSendIP->setEditText(toQString(port.IP));
-    EditUDPSendPort->setText(toQString(port.Port));
 }
 
 void TInterfaceSheet::fitColumnWidth() {

@@ -25,27 +25,26 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
-class TComPort;
+class QTimer;
 class TInterfaceSheet;
 class TPortList;
-class TUDPRecv;
-class TUDPSend;
+struct TPortKind;
 
-// One port's box in the sheet's column: its picture, its title and a line of its settings.
+// One port's box in the sheet's column: its kind's picture and title and its info line.
 // Owned by its port, shown as a child of the sheet's column.
-class TPortBox : public QFrame, public TPortBoxLink {
+class TPortBox final : public QFrame, public TPortBoxLink {
     Q_OBJECT
 
 public:
     static constexpr int kHeight = 55;
 
+    TPortBox(TInterfaceSheet& sheet, TSGPort& port, const TPortKind& kind);
     ~TPortBox() override;
 
     // Sets the info line from the port.
     void UpdateView() override;
 
-    // 1 serial, 2 UDP receive, 3 UDP send; also the settings page number plus 1.
-    int32_t Kind = 0;
+    const TPortKind& Kind;
     QLabel* TitleLabel = nullptr;
     QLabel* InfoLabel = nullptr;
     // None once the box has been taken off the sheet on its way out.
@@ -53,11 +52,6 @@ public:
     QLabel* Icon = nullptr;
 
 protected:
-    TPortBox(TInterfaceSheet& sheet, TSGPort& port, int32_t kind, const QString& title,
-             const QString& pictureName);
-
-    virtual QString InfoText() const = 0;
-
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -67,63 +61,20 @@ private:
     TInterfaceSheet* FSheet = nullptr;
 };
 
-// The box of a serial port.
-class TPBCom final : public TPortBox {
-    Q_OBJECT
-
-public:
-    TPBCom(TInterfaceSheet& sheet, TComPort& port);
-    TComPort& ComPort() const { return FComPort; }
-
-protected:
-    QString InfoText() const override;
-
-private:
-    TComPort& FComPort;
-};
-
-// The box of a UDP receive port.
-class TPBUdpRecv final : public TPortBox {
-    Q_OBJECT
-
-public:
-    TPBUdpRecv(TInterfaceSheet& sheet, TUDPRecv& port);
-    TUDPRecv& RecvPort() const { return FRecvPort; }
-
-protected:
-    QString InfoText() const override;
-
-private:
-    TUDPRecv& FRecvPort;
-};
-
-// The box of a UDP send port.
-class TPBUdpSend final : public TPortBox {
-    Q_OBJECT
-
-public:
-    TPBUdpSend(TInterfaceSheet& sheet, TUDPSend& port);
-    TUDPSend& SendPort() const { return FSendPort; }
-
-protected:
-    QString InfoText() const override;
-
-private:
-    TUDPSend& FSendPort;
-};
-
 // The sheet where the ports are configured: a column with one box per port and, for the
-// selected box, the settings page of its kind.
+// selected box, the settings page of its kind, built from the kind's settings.
 class TInterfaceSheet : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int kMaxListedPorts = 100;
     static constexpr TBounds<int32_t> kUdpPortBounds{1, 65535};
-    // A baud rate is any positive 32-bit number; the line and its driver decide what they can do.
-    static constexpr TBounds<int32_t> kBaudRateBounds{1, 2147483647};
+    // How often the boxes show names a port has newly assigned while the sheet is shown.
+    static constexpr int kRefreshMs = 1000;
 
+    // One settings page per kind of `kinds` (by default every registered kind).
     explicit TInterfaceSheet(TPortList& ports, QWidget* parent = nullptr);
+    TInterfaceSheet(TPortList& ports, const std::vector<const TPortKind*>& kinds, QWidget* parent = nullptr);
     ~TInterfaceSheet() override;
 
     // The port list's box factory: a box of the port's kind at the end of the column.
@@ -137,7 +88,7 @@ public:
     // Stacks the boxes in list order and puts the line below the last one.
     void Relayout();
     // Lists the serial ports the system reports as present, and offers them first in the
-    // serial page's port list.
+    // device field's list.
     void UpdatePorts();
     // The device names the port list offers on every system: /dev/ttyUSB0-9, /dev/ttyACM0-9.
     static QStringList UsualPortNames();
@@ -146,14 +97,18 @@ public:
     void RemoveAll();
     // Applies what is typed on the settings page but not yet confirmed (saving takes it along).
     void ApplyPendingEdit();
+    // Applies every field of the shown page to the selected port.
+    void ApplyPage();
 
     TPortBox* SelectedBox() const { return FSelectedBox; }
     QList<TPortBox*> Boxes() const { return FPortBoxList; }
+    // The settings page of a kind; nullptr for a kind the sheet does not know.
+    QWidget* Page(int32_t kindCode) const;
+    // A field or a report line of the pages, by its object name.
+    template <class Widget> Widget* Field(const char* name) const {
+        return static_cast<const QWidget*>(pagesArea())->findChild<Widget*>(QString::fromLatin1(name));
+    }
 
-    // Handlers of the settings pages.
-    void ComboBoxEditingDone();
-    void ParamsUDPRecvEditingDone();
-    void ParamsUdpSendEditingDone();
     void ButtonRefreshClick();
 
     // Names of the present serial ports; ListSerialPorts unless a test puts in its own.
@@ -166,54 +121,46 @@ public:
     QScrollArea* ScrollBoxPB = nullptr;
     QFrame* Frame = nullptr;
     QStackedWidget* Notebook1 = nullptr;
-    QWidget* PageComPort = nullptr;
-    QWidget* PageUDPRecv = nullptr;
-    QWidget* PageUDPSend = nullptr;
+    // The device list of the serial page and the list of present devices beside it.
     QComboBox* ComboBoxPort = nullptr;
-    QComboBox* ComboBoxBaudrate = nullptr;
-    QComboBox* ComboBoxDatenbit = nullptr;
-    QComboBox* ComboBoxParity = nullptr;
-    QComboBox* ComboBoxStoppbit = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* ButtonRefresh = nullptr;
-    QComboBox* ComboBoxUdpRecvIP = nullptr;
-    QLineEdit* EditUDPRecvPort = nullptr;
-    QComboBox* ComboBoxUdpSendIP = nullptr;
-    QLineEdit* EditUDPSendPort = nullptr;
-    // The red lines under the number fields: why a typed value was refused; empty once one is taken.
-    QLabel* BaudrateReport = nullptr;
-    QLabel* UDPRecvPortReport = nullptr;
-    QLabel* UDPSendPortReport = nullptr;
+
+    // One field of a page, bound to one setting (defined with the sheet).
+    class TField;
 
 private:
     friend class TPortBox;
+    class TPageBuilder;
 
-    void buildComPage();
-    void buildUdpRecvPage();
-    void buildUdpSendPage();
-    void fillComPage(const TComPort& port);
-    void fillUdpRecvPage(const TUDPRecv& port);
-    void fillUdpSendPage(const TUDPSend& port);
+    struct TKindPage {
+        const TPortKind* Kind = nullptr;
+        QWidget* Page = nullptr;
+        std::vector<std::unique_ptr<TField>> Fields;
+    };
+
+    // The widget holding the settings pages.
+    const QWidget* pagesArea() const;
+    void buildPage(const TPortKind& kind);
+    const TKindPage* pageOf(const TPortBox* box) const;
+    // Shows the port's settings in the page's fields.
+    void fillPage(const TKindPage& page, const TSGPort& port);
+    void refreshNames();
     void fitColumnWidth();
     // Moves the keyboard focus off the settings pages, so an edit in progress reaches the
     // port it was made for before the selection changes.
     void finishPendingEdit();
     // Called by a box that goes: the sheet keeps no pointer to it.
     void forgetBox(TPortBox* box);
-    // The field's text (without blanks around it) when it is a port number from 1 to 65535, else
-    // the stored port; the field shows the result, the report line why a typed port was refused.
-    static std::string takePortNumber(QLineEdit& edit, QLabel& report, const std::string& stored);
-    // A report line in the field column of a form, under the field just added.
-    static QLabel* addReportLine(QFormLayout& form);
     void changed() const;
 
     TPortList& FPorts;
     QWidget* FColumn = nullptr;
     QList<TPortBox*> FPortBoxList;
     TPortBox* FSelectedBox = nullptr;
+    std::vector<TKindPage> FPages;
+    QTimer* FRefresh = nullptr;
     // Set while the pages are filled from a port, so that the controls' change signals do not
     // write the half-filled pages back.
     bool FFilling = false;
-    // Whether the baud rate was typed since it was last judged: only that is news for its report.
-    bool FBaudRateTyped = false;
 };

@@ -8,6 +8,8 @@
 #include "instruments/Pictures.h"
 #include "instruments/Shape.h"
 #include "ports/PortList.h"
+#include "project/PortKind.h"
+#include "project/PortSections.h"
 #include "ui/About.h"
 #include "ui/Colors.h"
 #include "ui/ConsoleSheet.h"
@@ -440,22 +442,24 @@ void TMainForm::buildInterfacePage() {
     addSeparator(PageInterface, 130);
 
     addGroupCaption(PageInterface, "Schnittstelle Hinzufügen", 140);
-    BitBtnCom = makePictureButton(PageInterface, "BitBtnCom", "Serielle", "add_com", QRect(140, 22, 120, 60));
-    BitBtnUdpRecv = makePictureButton(PageInterface, "BitBtnUdpRecv", "UDP-Empfang", "add_udprecv",
-                                      QRect(265, 22, 140, 60));
-    BitBtnUdpSend = makePictureButton(PageInterface, "BitBtnUdpSend", "UDP-Senden", "add_udpsend",
-                                      QRect(410, 22, 135, 60));
-    connect(BitBtnCom, &QPushButton::clicked, this, &TMainForm::BitBtnComClick);
-    connect(BitBtnUdpRecv, &QPushButton::clicked, this, &TMainForm::BitBtnUdpRecvClick);
-    connect(BitBtnUdpSend, &QPushButton::clicked, this, &TMainForm::BitBtnUdpSendClick);
-    addSeparator(PageInterface, 555);
+    // One button per port kind, side by side.
+    int left = 140;
+    for (const TPortKind* kind : PortKinds()) {
+        QPushButton* button = makePictureButton(PageInterface, kind->Record.AddButton, kind->Record.AddCaption,
+                                                kind->Record.AddPicture, QRect(left, 22, kind->Record.AddWidth, 60));
+        const int32_t code = kind->Record.KindCode;
+        connect(button, &QPushButton::clicked, this, [this, code] { AddPortClick(code); });
+        left += kind->Record.AddWidth + 5;
+    }
+    addSeparator(PageInterface, left + 5);
 
-    addGroupCaption(PageInterface, "Hilfe", 565);
+    const int helpLeft = left + 15;
+    addGroupCaption(PageInterface, "Hilfe", helpLeft);
     HelpInterface = addHelp(PageInterface, "HelpInterface",
                             {text("Es können mehrere Schnittstellen eingerichtet werden. Diese müssen "),
                              text("allerdings auch verfügbar sein, sonst wird keine der Verbindungen "),
                              text("aufgebaut.")},
-                            QRect(565, 18, 385, 70), true);
+                            QRect(helpLeft, 18, 385, 70), true);
     AnchorRight(HelpInterface, true);
 }
 
@@ -833,19 +837,9 @@ void TMainForm::BitBtnEntfClick() {
         Links.InterfaceSheet->RemoveSelectedPort();
 }
 
-void TMainForm::BitBtnComClick() {
+void TMainForm::AddPortClick(int32_t kindCode) {
     if (Links.PortList)
-        Links.PortList->AddComPort();
-}
-
-void TMainForm::BitBtnUdpRecvClick() {
-    if (Links.PortList)
-        Links.PortList->AddUDPRecv();
-}
-
-void TMainForm::BitBtnUdpSendClick() {
-    if (Links.PortList)
-        Links.PortList->AddUDPSend();
+        Links.PortList->Add(kindCode);
 }
 
 void TMainForm::NewClick() {

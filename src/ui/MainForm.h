@@ -168,9 +168,8 @@ public:
     void CheckBox2Change();
     void ButtonClear1Click();
     void BitBtnEntfClick();
-    void BitBtnComClick();
-    void BitBtnUdpRecvClick();
-    void BitBtnUdpSendClick();
+    // A port of the kind with its defaults, added by its button on the interface page.
+    void AddPortClick(int32_t kindCode);
     void NewClick();
     void OpenClick();
     void SaveAsClick();
@@ -239,9 +238,6 @@ public:
     QPlainTextEdit* HelpTerm = nullptr;
 
     QPushButton* BitBtnEntf = nullptr;
-    QPushButton* BitBtnCom = nullptr;
-    QPushButton* BitBtnUdpRecv = nullptr;
-    QPushButton* BitBtnUdpSend = nullptr;
     QPlainTextEdit* HelpInterface = nullptr;
 
     // Sheet area.

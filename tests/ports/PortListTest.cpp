@@ -52,13 +52,13 @@ protected:
     }
 
     TComPort* addCom(const std::string& device) {
-        TComPort* port = ports.AddComPort();
+        TComPort* port = ports.Add<TComPort>();
         port->PortName = device;
         port->SettleTimeMs = 0;
         return port;
     }
     TUDPRecv* addRecv(const std::string& localPort) {
-        TUDPRecv* port = ports.AddUDPRecv();
+        TUDPRecv* port = ports.Add<TUDPRecv>();
         port->IP = "127.0.0.1";
         port->Port = localPort;
         return port;
@@ -191,14 +191,14 @@ TEST_F(PortListTest, OnlyThePortSetAsTerminalSourceFeedsTheTerminal) {
     // The choice follows the list: a port added behind is not the source, one that moves to
     // the front is, and after the list was emptied the first new port is.
     ports.SetTerminalSource(1);
-    const TUDPSend* added = ports.AddUDPSend();
+    const TUDPSend* added = ports.Add<TUDPSend>();
     EXPECT_FALSE(added->TerminalSource());
     ports.Remove(front);
     EXPECT_EQ(ports[0], back);
     EXPECT_TRUE(back->TerminalSource());
     EXPECT_FALSE(added->TerminalSource());
     ports.RemoveAll();
-    const TUDPRecv* fresh = ports.AddUDPRecv();
+    const TUDPRecv* fresh = ports.Add<TUDPRecv>();
     EXPECT_TRUE(fresh->TerminalSource());
     ports.SetTerminalSource(0);
     EXPECT_FALSE(fresh->TerminalSource());
@@ -258,7 +258,7 @@ TEST_F(PortListTest, SendReachesEverySendingPortOnlyWhileConnected) {
     ASSERT_TRUE(receiver.Bind("127.0.0.1", "0"));
     addCom(first.path);
     addRecv(freeUdpPort());
-    TUDPSend* out = ports.AddUDPSend();
+    TUDPSend* out = ports.Add<TUDPSend>();
     out->IP = "127.0.0.1";
     out->Port = std::to_string(receiver.LocalPort());
     terminal.SetPortList(&ports);
@@ -385,7 +385,7 @@ TEST_F(PortListNamesTest, ANameThatCannotBeResolvedIsAFailedConnectWithItsReason
 TEST_F(PortListNamesTest, ANameAnsweredInTimeConnectsAndReceives) {
     ports.Names().SetTimeLimit(std::chrono::seconds(60));
     TUDPRecv* named = addNamedRecv("device.test");
-    TUDPSend* out = ports.AddUDPSend();
+    TUDPSend* out = ports.Add<TUDPSend>();
     out->IP = "device.test";
     out->Port = named->Port;
     resolver->Answer("device.test", "127.0.0.1");
@@ -472,11 +472,11 @@ TEST_F(PortListTest, AFailedConnectTellsWhichPortFailedAndTheSystemsReason) {
              addRecv(busy);
          },
          "UDP-Empfangsport 127.0.0.1/" + busy + ": Die Adresse wird bereits verwendet"},
-        {"a UDP address of another machine", [&] { ports.AddUDPRecv()->IP = "203.0.113.1"; },
+        {"a UDP address of another machine", [&] { ports.Add<TUDPRecv>()->IP = "203.0.113.1"; },
          "UDP-Empfangsport 203.0.113.1/15005: Die angeforderte Adresse kann nicht zugewiesen werden"},
         {"a UDP send port without a port number",
          [&] {
-             TUDPSend* port = ports.AddUDPSend();
+             TUDPSend* port = ports.Add<TUDPSend>();
              port->IP = "127.0.0.1";
              port->Port = "0";
          },

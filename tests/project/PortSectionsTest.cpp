@@ -29,16 +29,16 @@ struct TProject {
 
 TEST(PortSectionsTest, EveryPortSettingSurvivesSaveAndLoad) {
     TProject saved;
-    TComPort* com = saved.Ports.AddComPort();
+    TComPort* com = saved.Ports.Add<TComPort>();
     com->PortName = "/dev/ttyUSB3";
     com->BaudRate = 9600;
     com->DataBits = 7;
     com->Parity = 'O';
     com->StopBits = 2;
-    TUDPRecv* recv = saved.Ports.AddUDPRecv();
+    TUDPRecv* recv = saved.Ports.Add<TUDPRecv>();
     recv->IP = "127.0.0.1";
     recv->Port = "16001";
-    TUDPSend* send = saved.Ports.AddUDPSend();
+    TUDPSend* send = saved.Ports.Add<TUDPSend>();
     send->IP = "localhost";
     send->Port = "16002";
     const std::string text = saved.Files.SaveToText();
@@ -68,7 +68,7 @@ TEST(PortSectionsTest, EveryPortSettingSurvivesSaveAndLoad) {
 
 TEST(PortSectionsTest, ASerialPortIsWrittenAsItsSection) {
     TProject project;
-    TComPort* com = project.Ports.AddComPort();
+    TComPort* com = project.Ports.Add<TComPort>();
     com->PortName = "/dev/ttyS1";
     com->BaudRate = 57600;
     com->Parity = 'E';
@@ -101,9 +101,9 @@ TEST(PortSectionsTest, EachKindMadeFromAFileOrTheListGetsItsSection) {
     TProject project;
     project.Files.LoadFromText("SGUDPSEND\r\nSGUDPRECV\r\nSGCOMPORT\r\n");
     ASSERT_EQ(project.Ports.Count(), 3);
-    EXPECT_EQ(project.Ports[0]->Kind(), kPortUdpSend);
-    EXPECT_EQ(project.Ports[1]->Kind(), kPortUdpRecv);
-    EXPECT_EQ(project.Ports[2]->Kind(), kPortCom);
+    EXPECT_EQ(project.Ports[0]->Kind(), TUDPSend::kKindCode);
+    EXPECT_EQ(project.Ports[1]->Kind(), TUDPRecv::kKindCode);
+    EXPECT_EQ(project.Ports[2]->Kind(), TComPort::kKindCode);
     EXPECT_EQ(project.Ports[0]->FileSet, project.Files.FindSet("SGUDPSEND"));
     EXPECT_EQ(project.Ports[1]->FileSet, project.Files.FindSet("SGUDPRECV"));
     EXPECT_EQ(project.Ports[2]->FileSet, project.Files.FindSet("SGCOMPORT"));
@@ -114,6 +114,73 @@ TEST(PortSectionsTest, EachKindMadeFromAFileOrTheListGetsItsSection) {
     const auto& com = dynamic_cast<const TComPort&>(*project.Ports[2]);
     EXPECT_EQ(com.PortName, "COM5");
     EXPECT_EQ(com.BaudRate, 115200);
+}
+
+// The input settings of the receiving kinds are written only once they differ from their
+// defaults: a project that never changed them saves exactly as before they existed.
+TEST(PortSectionsTest, InputSettingsAreWrittenOnlyWhenChanged) {
+    struct TCase {
+        const char* Name;
+        void (*Change)(TReceivingPort&);
+        const char* Lines; // what follows the port's own lines
+    };
+    const TCase cases[] = {
+        {"defaults", [](TReceivingPort&) {}, ""},
+        {"format", [](TReceivingPort& port) { port.SetInputFormat(2); }, "inputformat 2\r\n"},
+        {"first channel", [](TReceivingPort& port) { port.SetFirstChannel(12); }, "firstchannel 12\r\n"},
+        {"separator", [](TReceivingPort& port) { port.SetSeparator(3); }, "separator 3\r\n"},
+        {"names", [](TReceivingPort& port) { port.Names.SetChannel("Temp", 4); }, "names \"Temp=4\"\r\n"},
+        {"all", [](TReceivingPort& port) {
+             port.SetInputFormat(1);
+             port.SetFirstChannel(7);
+             port.SetSeparator(2);
+             port.Names.SetChannel("a=b", 9);
+             port.Names.SetChannel("Hum", 3);
+         },
+         "inputformat 1\r\nfirstchannel 7\r\nseparator 2\r\nnames \"a\\=b=9;Hum=3\"\r\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TProject project;
+        TUDPRecv* recv = project.Ports.Add<TUDPRecv>();
+        recv->IP = "127.0.0.1";
+        TComPort* com = project.Ports.Add<TComPort>();
+        c.Change(*recv);
+        c.Change(*com);
+        const std::string text = project.Files.SaveToText();
+        EXPECT_EQ(text, std::string("SGUDPRECV\r\nip \"127.0.0.1\"\r\nport \"15005\"\r\n") + c.Lines +
+                            "SGCOMPORT\r\nport \"COM5\"\r\nbaudrate 115200\r\ndatabit 8\r\nparity \"N\"\r\n"
+                            "stopbit 0\r\n" +
+                            c.Lines);
+
+        // Opened again, the ports read as they were saved, and save the same bytes.
+        TProject loaded;
+        loaded.Files.LoadFromText(text);
+        ASSERT_EQ(loaded.Ports.Count(), 2);
+        for (int32_t i = 0; i < 2; ++i) {
+            const auto& port = dynamic_cast<const TReceivingPort&>(*loaded.Ports[i]);
+            EXPECT_EQ(port.Input, recv->Input);
+            EXPECT_EQ(port.Names.Assignments(), recv->Names.Assignments());
+        }
+        EXPECT_EQ(loaded.Files.SaveToText(), text);
+    }
+}
+
+TEST(PortSectionsTest, InputSettingsOutsideTheirValuesAreBoundedAndReported) {
+    TProject project;
+    project.Files.LoadFromText("SGUDPRECV\r\ninputformat 9\r\nfirstchannel 5000\r\nseparator -1\r\n"
+                               "names \"Temp=x\"\r\n");
+    ASSERT_EQ(project.Ports.Count(), 1);
+    const auto& port = dynamic_cast<const TReceivingPort&>(*project.Ports[0]);
+    EXPECT_EQ(port.Input.Format, TInputFormat::Commands);
+    EXPECT_EQ(port.Input.FirstChannel, 999);
+    EXPECT_EQ(port.Input.Separator, TFieldSeparator::Automatic);
+    EXPECT_TRUE(port.Names.Assignments().empty());
+    EXPECT_EQ(LoadReportText(project.Files.LoadReport()),
+              "Die Datei wurde nur teilweise geladen:\n"
+              "Zeile 2: Wert von „inputformat“ außerhalb von 0 bis 3, begrenzt\n"
+              "Zeile 3: Wert von „firstchannel“ außerhalb von 1 bis 999, begrenzt\n"
+              "Zeile 4: Wert von „separator“ nicht lesbar");
 }
 
 } // namespace

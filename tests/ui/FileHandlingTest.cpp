@@ -133,7 +133,7 @@ TEST_F(FileHandlingTest, SaveAsWritesTheFileAndTakesItsNameAndFolder) {
     ASSERT_TRUE(Dir.isValid());
     const std::string fileName = inDir("anlage.sgnl");
     { std::ofstream(fileName) << "old content that is replaced without a question\n"; }
-    Ports.AddComPort()->BaudRate = 9600;
+    Ports.Add<TComPort>()->BaudRate = 9600;
     SaveAnswer = QString::fromStdString(fileName);
 
     Handling.SaveProjectAs();
@@ -164,7 +164,7 @@ TEST_F(FileHandlingTest, AProjectInAFolderWithADotInItsNameHasThatFolder) {
 
 TEST_F(FileHandlingTest, SaveAfterSaveAsWritesToTheSameFileWithoutAsking) {
     const std::string fileName = inDir("anlage.sgnl");
-    TComPort* port = Ports.AddComPort();
+    TComPort* port = Ports.Add<TComPort>();
     SaveAnswer = QString::fromStdString(fileName);
     Handling.SaveProjectAs();
 
@@ -178,7 +178,7 @@ TEST_F(FileHandlingTest, SaveAfterSaveAsWritesToTheSameFileWithoutAsking) {
 }
 
 TEST_F(FileHandlingTest, SaveOfANeverSavedProjectAsksForAName) {
-    Ports.AddUDPSend();
+    Ports.Add<TUDPSend>();
     SaveAnswer = QString::fromStdString(inDir("neu.sgnl"));
     Handling.SaveProject();
     EXPECT_EQ(SaveDialogs, 1);
@@ -187,13 +187,13 @@ TEST_F(FileHandlingTest, SaveOfANeverSavedProjectAsksForAName) {
 }
 
 TEST_F(FileHandlingTest, CancelInTheSaveDialogChangesNothing) {
-    Ports.AddComPort();
+    Ports.Add<TComPort>();
     const std::string first = inDir("anlage.sgnl");
     SaveAnswer = QString::fromStdString(first);
     Handling.SaveProjectAs();
     const std::string written = readFile(first);
 
-    Ports.AddUDPRecv();
+    Ports.Add<TUDPRecv>();
     SaveAnswer.reset();
     Handling.SaveProjectAs();
     EXPECT_EQ(SaveDialogs, 2);
@@ -204,7 +204,7 @@ TEST_F(FileHandlingTest, CancelInTheSaveDialogChangesNothing) {
 }
 
 TEST_F(FileHandlingTest, NewEmptiesTheProjectInOrderAndRecordsIntoTheDocumentsFolder) {
-    Ports.AddComPort();
+    Ports.Add<TComPort>();
     SaveAnswer = QString::fromStdString(inDir("anlage.sgnl"));
     Handling.SaveProjectAs();
     Calls.clear();
@@ -234,8 +234,8 @@ TEST_F(FileHandlingTest, NewWithoutHooksStillForgetsTheFile) {
 }
 
 TEST_F(FileHandlingTest, OpenCancelledLeavesThePortsUntouched) {
-    TSGPort* com = Ports.AddComPort();
-    TSGPort* recv = Ports.AddUDPRecv();
+    TSGPort* com = Ports.Add<TComPort>();
+    TSGPort* recv = Ports.Add<TUDPRecv>();
     FileLoad.SetFileName(inDir("anlage.sgnl"));
 
     Handling.OpenProject();
@@ -250,16 +250,16 @@ TEST_F(FileHandlingTest, OpenCancelledLeavesThePortsUntouched) {
 }
 
 TEST_F(FileHandlingTest, OpenRestoresEveryPortKindWithItsBox) {
-    TComPort* com = Ports.AddComPort();
+    TComPort* com = Ports.Add<TComPort>();
     com->PortName = "/dev/ttyUSB0";
     com->BaudRate = 9600;
     com->DataBits = 7;
     com->Parity = 'E';
     com->StopBits = 2;
-    TUDPRecv* recv = Ports.AddUDPRecv();
+    TUDPRecv* recv = Ports.Add<TUDPRecv>();
     recv->IP = "127.0.0.1";
     recv->Port = "16000";
-    TUDPSend* send = Ports.AddUDPSend();
+    TUDPSend* send = Ports.Add<TUDPSend>();
     send->IP = "127.0.0.1";
     send->Port = "16001";
     const std::string fileName = inDir("anlage.sgnl");
@@ -268,7 +268,7 @@ TEST_F(FileHandlingTest, OpenRestoresEveryPortKindWithItsBox) {
     ASSERT_TRUE(Errors.isEmpty());
 
     // What is there before the open goes.
-    Ports.AddComPort();
+    Ports.Add<TComPort>();
     OpenAnswer = QString::fromStdString(fileName);
     Handling.OpenProject();
 
@@ -317,7 +317,7 @@ TEST_F(FileHandlingTest, FailuresShowTheirMessageWithTheReason) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Errors.clear();
-        Ports.AddComPort();
+        Ports.Add<TComPort>();
         const int32_t before = Ports.Count();
         const std::string previousName = Handling.FileName();
         const std::string fileName = inDir(c.File);
@@ -371,13 +371,13 @@ void writeFile(const std::string& fileName, const std::string& text) {
 }
 
 TEST_F(FileHandlingTest, AFileThatIsNotAProjectLeavesTheCurrentProjectAsItIs) {
-    TComPort* com = Ports.AddComPort();
+    TComPort* com = Ports.Add<TComPort>();
     const std::string current = inDir("anlage.sgnl");
     SaveAnswer = QString::fromStdString(current);
     Handling.SaveProjectAs();
     const std::string saved = readFile(current);
     // Changed since, so a question would be asked before anything went.
-    Ports.AddUDPSend();
+    Ports.Add<TUDPSend>();
     writeFile(inDir("text.sgnl"), "Hallo Welt\r\nkeine Sektion\r\n");
     writeFile(inDir("bytes.sgnl"), std::string("\x00\xff\x13 S\x01\x02", 7));
     writeFile(inDir("unknown.sgnl"), "SGWHATEVER\r\nport \"COM1\"\r\n");
@@ -463,7 +463,7 @@ TEST_F(FileHandlingTest, APartlyReadableFileListsWhatWasSkippedInOneBox) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Errors.clear();
-        Ports.AddComPort();
+        Ports.Add<TComPort>();
         const std::string fileName = inDir("teilweise.sgnl");
         writeFile(fileName, c.Text);
         OpenAnswer = QString::fromStdString(fileName);
@@ -500,7 +500,7 @@ TEST_F(FileHandlingTest, TheFirstSaveOfAPartlyLoadedFileAsksBeforeOverwritingIt)
     ASSERT_EQ(Ports.Count(), 1);
 
     // "Abbrechen": the file stays as it is, byte for byte, and the project stays unsaved.
-    Ports.AddUDPSend();
+    Ports.Add<TUDPSend>();
     OverwriteAnswer = false;
     Handling.SaveProject();
     EXPECT_EQ(OverwriteQuestions, QStringList{QString::fromStdString(damaged)});
@@ -602,11 +602,11 @@ TEST_F(FileHandlingTest, UnsavedChangesAreAskedAboutBeforeTheyAreLost) {
         // A saved project of one serial port, changed or not.
         Answer = TSaveAnswer::Discard;
         Handling.NewProject();
-        Ports.AddComPort();
+        Ports.Add<TComPort>();
         SaveAnswer = QString::fromStdString(current);
         Handling.SaveProjectAs();
         if (c.Changed)
-            Ports.AddUDPRecv();
+            Ports.Add<TUDPRecv>();
         const int32_t before = Ports.Count();
         ASSERT_EQ(Handling.IsModified(), c.Changed);
         Questions = 0;
@@ -638,7 +638,7 @@ TEST_F(FileHandlingTest, UnsavedChangesAreAskedAboutBeforeTheyAreLost) {
 }
 
 TEST_F(FileHandlingTest, SavingIntoANewFileThatFailsLeavesTheQuestionOpen) {
-    Ports.AddComPort();
+    Ports.Add<TComPort>();
     SaveAnswer = std::nullopt;
     Answer = TSaveAnswer::Save;
 
@@ -661,13 +661,13 @@ TEST_F(FileHandlingTest, TheTitleNamesTheFileAndMarksUnsavedChanges) {
     EXPECT_EQ(ProjectTitle("", false), "Signalo");
     EXPECT_EQ(ProjectTitle("", true), QString::fromUtf8("Unbenannt* – Signalo"));
 
-    Ports.AddComPort();
+    Ports.Add<TComPort>();
     settle();
     EXPECT_EQ(title, QString::fromUtf8("Unbenannt* – Signalo"));
     SaveAnswer = QString::fromStdString(inDir("anlage.sgnl"));
     Handling.SaveProjectAs();
     EXPECT_EQ(title, QString::fromUtf8("anlage.sgnl – Signalo"));
-    Ports.AddUDPSend();
+    Ports.Add<TUDPSend>();
     settle();
     EXPECT_EQ(title, QString::fromUtf8("anlage.sgnl* – Signalo"));
     // Taken back by hand, it is what was saved again.

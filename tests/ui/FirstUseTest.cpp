@@ -62,22 +62,22 @@ TEST_F(FirstUseTest, TheReadmeWalkthroughShowsAValueSentOverUdp) {
 
     clickTab(kTabInterface);
     ASSERT_EQ(sheet.Boxes().size(), 1);
-    auto* serial = dynamic_cast<TPBCom*>(sheet.Boxes()[0]);
+    TPortBox* serial = sheet.Boxes()[0];
     ASSERT_NE(serial, nullptr);
-    ASSERT_EQ(serial->ComPort().PortName, "COM5");
+    ASSERT_EQ(dynamic_cast<TComPort&>(*serial->Port).PortName, "COM5");
     click(serial);
     click(form().BitBtnEntf);
     ASSERT_EQ(ports().Count(), 0);
 
-    click(form().BitBtnUdpRecv);
+    click(form().findChild<QPushButton*>(QStringLiteral("BitBtnUdpRecv")));
     ASSERT_EQ(sheet.Boxes().size(), 1);
     click(sheet.Boxes()[0]);
-    ASSERT_TRUE(sheet.PageUDPRecv->isVisible());
-    typeAndEnter(sheet.ComboBoxUdpRecvIP->lineEdit(), QString::fromLatin1(kLoopback));
+    ASSERT_TRUE(sheet.Page(TUDPRecv::kKindCode)->isVisible());
+    typeAndEnter(sheet.Field<QComboBox>("ComboBoxUdpRecvIP")->lineEdit(), QString::fromLatin1(kLoopback));
     // The README keeps the port 15005; the test takes a free one, so that it cannot meet a
     // program that already listens there.
     const std::string port = freeLoopbackPort();
-    typeAndEnter(sheet.EditUDPRecvPort, QString::fromStdString(port));
+    typeAndEnter(sheet.Field<QLineEdit>("EditUDPRecvPort"), QString::fromStdString(port));
     auto* receiver = dynamic_cast<TUDPRecv*>(ports()[0]);
     ASSERT_NE(receiver, nullptr);
     EXPECT_EQ(receiver->IP, kLoopback);

@@ -5,6 +5,7 @@
 #include "ports/PortList.h"
 #include "ports/SerialLine.h"
 #include "ports/UdpPort.h"
+#include "project/PortKind.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -85,9 +87,9 @@ protected:
 };
 
 TEST_F(InterfaceSheetTest, BoxesFollowThePortListWithTitleInfoAndPicture) {
-    Ports.AddComPort();
-    Ports.AddUDPRecv();
-    Ports.AddUDPSend();
+    Ports.Add<TComPort>();
+    Ports.Add<TUDPRecv>();
+    Ports.Add<TUDPSend>();
 
     struct TExpected {
         int32_t Kind;
@@ -107,7 +109,7 @@ TEST_F(InterfaceSheetTest, BoxesFollowThePortListWithTitleInfoAndPicture) {
         TPortBox* box = boxes[i];
         EXPECT_EQ(box, dynamic_cast<TPortBox*>(Ports[i]->Box.get()));
         EXPECT_EQ(box->Port, Ports[i]);
-        EXPECT_EQ(box->Kind, expected[i].Kind);
+        EXPECT_EQ(box->Kind.Record.KindCode, expected[i].Kind);
         EXPECT_EQ(box->TitleLabel->text(), expected[i].Title);
         EXPECT_EQ(box->InfoLabel->text(), expected[i].Info);
         EXPECT_EQ(box->Icon->pixmap().toImage(), Picture(expected[i].Picture).toImage());
@@ -131,9 +133,9 @@ TEST_F(InterfaceSheetTest, PicturesArePaintedAndFoundWithoutRegardToCase) {
 }
 
 TEST_F(InterfaceSheetTest, ClickingABoxSelectsItAndShowsThePageOfItsKind) {
-    Ports.AddComPort();
-    Ports.AddUDPRecv();
-    Ports.AddUDPSend();
+    Ports.Add<TComPort>();
+    Ports.Add<TUDPRecv>();
+    Ports.Add<TUDPSend>();
     const QList<TPortBox*> boxes = Sheet.Boxes();
 
     struct TCase {
@@ -144,10 +146,10 @@ TEST_F(InterfaceSheetTest, ClickingABoxSelectsItAndShowsThePageOfItsKind) {
         QString Heading;
     };
     const std::vector<TCase> cases = {
-        {"serial", 0, QPoint(300, 45), Sheet.PageComPort, "Serielle Schnittstelle"},
-        {"udp receive", 1, QPoint(60, 8), Sheet.PageUDPRecv, QString::fromUtf8("UDP Socket für Empfang")},
-        {"udp send", 2, QPoint(10, 10), Sheet.PageUDPSend, "UDP Socket zum Senden"},
-        {"serial again", 0, QPoint(60, 33), Sheet.PageComPort,
+        {"serial", 0, QPoint(300, 45), Sheet.Page(TComPort::kKindCode), "Serielle Schnittstelle"},
+        {"udp receive", 1, QPoint(60, 8), Sheet.Page(TUDPRecv::kKindCode), QString::fromUtf8("UDP Socket für Empfang")},
+        {"udp send", 2, QPoint(10, 10), Sheet.Page(TUDPSend::kKindCode), "UDP Socket zum Senden"},
+        {"serial again", 0, QPoint(60, 33), Sheet.Page(TComPort::kKindCode),
          QString::fromUtf8("Verfügbare Schnittstellen")},
     };
     for (const TCase& c : cases) {
@@ -164,8 +166,8 @@ TEST_F(InterfaceSheetTest, ClickingABoxSelectsItAndShowsThePageOfItsKind) {
 }
 
 TEST_F(InterfaceSheetTest, SelectingASerialBoxFillsTheSerialPageFromItsPort) {
-    TComPort* first = Ports.AddComPort();
-    TComPort* second = Ports.AddComPort();
+    TComPort* first = Ports.Add<TComPort>();
+    TComPort* second = Ports.Add<TComPort>();
     first->PortName = "/dev/ttyUSB1";
     first->BaudRate = 9600;
     first->DataBits = 7;
@@ -175,18 +177,18 @@ TEST_F(InterfaceSheetTest, SelectingASerialBoxFillsTheSerialPageFromItsPort) {
 
     click(Sheet.Boxes()[0]);
     EXPECT_EQ(Sheet.ComboBoxPort->currentText(), "/dev/ttyUSB1");
-    EXPECT_EQ(Sheet.ComboBoxBaudrate->currentText(), "9600");
-    EXPECT_EQ(Sheet.ComboBoxDatenbit->currentText(), "7");
-    EXPECT_EQ(Sheet.ComboBoxParity->currentText(), "Ungerade");
-    EXPECT_EQ(Sheet.ComboBoxStoppbit->currentText(), "2");
+    EXPECT_EQ(Sheet.Field<QComboBox>("ComboBoxBaudrate")->currentText(), "9600");
+    EXPECT_EQ(Sheet.Field<QComboBox>("ComboBoxDatenbit")->currentText(), "7");
+    EXPECT_EQ(Sheet.Field<QComboBox>("ComboBoxParity")->currentText(), "Ungerade");
+    EXPECT_EQ(Sheet.Field<QComboBox>("ComboBoxStoppbit")->currentText(), "2");
 
     // Filling the page for the second port must not write the first port's settings into it.
     click(Sheet.Boxes()[1]);
     EXPECT_EQ(Sheet.ComboBoxPort->currentText(), "COM5");
-    EXPECT_EQ(Sheet.ComboBoxBaudrate->currentText(), "115200");
-    EXPECT_EQ(Sheet.ComboBoxDatenbit->currentText(), "8");
-    EXPECT_EQ(Sheet.ComboBoxParity->currentText(), "Keine");
-    EXPECT_EQ(Sheet.ComboBoxStoppbit->currentText(), "1");
+    EXPECT_EQ(Sheet.Field<QComboBox>("ComboBoxBaudrate")->currentText(), "115200");
+    EXPECT_EQ(Sheet.Field<QComboBox>("ComboBoxDatenbit")->currentText(), "8");
+    EXPECT_EQ(Sheet.Field<QComboBox>("ComboBoxParity")->currentText(), "Keine");
+    EXPECT_EQ(Sheet.Field<QComboBox>("ComboBoxStoppbit")->currentText(), "1");
     EXPECT_EQ(second->BaudRate, 115200);
     EXPECT_EQ(second->Parity, 'N');
     EXPECT_EQ(first->Parity, 'O');
@@ -194,28 +196,28 @@ TEST_F(InterfaceSheetTest, SelectingASerialBoxFillsTheSerialPageFromItsPort) {
 }
 
 TEST_F(InterfaceSheetTest, SelectingAUdpReceiveBoxShowsItsAddressAndPort) {
-    Ports.AddComPort();
-    TUDPRecv* recv = Ports.AddUDPRecv();
+    Ports.Add<TComPort>();
+    TUDPRecv* recv = Ports.Add<TUDPRecv>();
     recv->IP = "127.0.0.1";
     recv->Port = "16000";
 
     click(Sheet.Boxes()[1]);
-    EXPECT_EQ(Sheet.Notebook1->currentWidget(), Sheet.PageUDPRecv);
-    EXPECT_TRUE(labelsOn(Sheet.PageUDPRecv).contains(QString::fromUtf8("UDP Socket für Empfang")));
-    EXPECT_EQ(Sheet.ComboBoxUdpRecvIP->currentText(), "127.0.0.1");
-    EXPECT_EQ(Sheet.EditUDPRecvPort->text(), "16000");
+    EXPECT_EQ(Sheet.Notebook1->currentWidget(), Sheet.Page(TUDPRecv::kKindCode));
+    EXPECT_TRUE(labelsOn(Sheet.Page(TUDPRecv::kKindCode)).contains(QString::fromUtf8("UDP Socket für Empfang")));
+    EXPECT_EQ(Sheet.Field<QComboBox>("ComboBoxUdpRecvIP")->currentText(), "127.0.0.1");
+    EXPECT_EQ(Sheet.Field<QLineEdit>("EditUDPRecvPort")->text(), "16000");
 }
 
 TEST_F(InterfaceSheetTest, EditingTheSerialPageChangesThePortAndItsInfo) {
-    TComPort* port = Ports.AddComPort();
+    TComPort* port = Ports.Add<TComPort>();
     TPortBox* box = Sheet.Boxes()[0];
     click(box);
 
-    typeAndFinish(Sheet.ComboBoxBaudrate->lineEdit(), "abc");
+    typeAndFinish(Sheet.Field<QComboBox>("ComboBoxBaudrate")->lineEdit(), "abc");
     EXPECT_EQ(port->BaudRate, 115200);
     EXPECT_EQ(box->InfoLabel->text(), "COM5 | 115200 |");
 
-    typeAndFinish(Sheet.ComboBoxBaudrate->lineEdit(), "9600");
+    typeAndFinish(Sheet.Field<QComboBox>("ComboBoxBaudrate")->lineEdit(), "9600");
     EXPECT_EQ(port->BaudRate, 9600);
     EXPECT_EQ(box->InfoLabel->text(), "COM5 | 9600 |");
 
@@ -224,12 +226,12 @@ TEST_F(InterfaceSheetTest, EditingTheSerialPageChangesThePortAndItsInfo) {
     EXPECT_EQ(box->InfoLabel->text(), "/dev/ttyS3 | 9600 |");
 
     // The fixed lists apply as soon as the user picks another item.
-    QTest::keyClick(Sheet.ComboBoxParity, Qt::Key_Down);
-    EXPECT_EQ(Sheet.ComboBoxParity->currentText(), "Gerade");
+    QTest::keyClick(Sheet.Field<QComboBox>("ComboBoxParity"), Qt::Key_Down);
+    EXPECT_EQ(Sheet.Field<QComboBox>("ComboBoxParity")->currentText(), "Gerade");
     EXPECT_EQ(port->Parity, 'E');
-    QTest::keyClick(Sheet.ComboBoxStoppbit, Qt::Key_Down);
+    QTest::keyClick(Sheet.Field<QComboBox>("ComboBoxStoppbit"), Qt::Key_Down);
     EXPECT_EQ(port->StopBits, 2);
-    QTest::keyClick(Sheet.ComboBoxDatenbit, Qt::Key_Up);
+    QTest::keyClick(Sheet.Field<QComboBox>("ComboBoxDatenbit"), Qt::Key_Up);
     EXPECT_EQ(port->DataBits, 7);
     // The other settings were not touched by these changes.
     EXPECT_EQ(port->BaudRate, 9600);
@@ -237,8 +239,8 @@ TEST_F(InterfaceSheetTest, EditingTheSerialPageChangesThePortAndItsInfo) {
 }
 
 TEST_F(InterfaceSheetTest, EditingAUdpPageChangesItsPortAndInfo) {
-    TUDPRecv* recv = Ports.AddUDPRecv();
-    TUDPSend* send = Ports.AddUDPSend();
+    TUDPRecv* recv = Ports.Add<TUDPRecv>();
+    TUDPSend* send = Ports.Add<TUDPSend>();
 
     struct TCase {
         const char* Name;
@@ -249,8 +251,8 @@ TEST_F(InterfaceSheetTest, EditingAUdpPageChangesItsPortAndInfo) {
         std::string* PortText;
     };
     const std::vector<TCase> cases = {
-        {"receive", 0, Sheet.ComboBoxUdpRecvIP->lineEdit(), Sheet.EditUDPRecvPort, &recv->IP, &recv->Port},
-        {"send", 1, Sheet.ComboBoxUdpSendIP->lineEdit(), Sheet.EditUDPSendPort, &send->IP, &send->Port},
+        {"receive", 0, Sheet.Field<QComboBox>("ComboBoxUdpRecvIP")->lineEdit(), Sheet.Field<QLineEdit>("EditUDPRecvPort"), &recv->IP, &recv->Port},
+        {"send", 1, Sheet.Field<QComboBox>("ComboBoxUdpSendIP")->lineEdit(), Sheet.Field<QLineEdit>("EditUDPSendPort"), &send->IP, &send->Port},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -274,9 +276,9 @@ TEST_F(InterfaceSheetTest, RemovingTheMiddleBoxMovesTheThirdUpAndRemovesItsPort)
     for (const TCase c : {TCase{"Delete key on the box", true}, TCase{"RemoveSelectedPort", false}}) {
         SCOPED_TRACE(c.Name);
         Sheet.RemoveAll();
-        TSGPort* first = Ports.AddComPort();
-        TSGPort* middle = Ports.AddUDPRecv();
-        TSGPort* third = Ports.AddUDPSend();
+        TSGPort* first = Ports.Add<TComPort>();
+        TSGPort* middle = Ports.Add<TUDPRecv>();
+        TSGPort* third = Ports.Add<TUDPSend>();
         QList<TPortBox*> boxes = Sheet.Boxes();
         QPointer<TPortBox> removed = boxes[1];
 
@@ -309,15 +311,15 @@ TEST_F(InterfaceSheetTest, RemovingTheMiddleBoxMovesTheThirdUpAndRemovesItsPort)
 }
 
 TEST_F(InterfaceSheetTest, RemoveSelectedPortWithoutSelectionRemovesNothing) {
-    Ports.AddComPort();
+    Ports.Add<TComPort>();
     Sheet.RemoveSelectedPort();
     EXPECT_EQ(Ports.Count(), 1);
     EXPECT_EQ(Sheet.Boxes().size(), 1);
 }
 
 TEST_F(InterfaceSheetTest, ClickingTheEmptyColumnOrTheBackgroundDeselects) {
-    Ports.AddComPort();
-    Ports.AddUDPRecv();
+    Ports.Add<TComPort>();
+    Ports.Add<TUDPRecv>();
     TPortBox* box = Sheet.Boxes()[1];
 
     struct TCase {
@@ -343,21 +345,21 @@ TEST_F(InterfaceSheetTest, ClickingTheEmptyColumnOrTheBackgroundDeselects) {
 }
 
 TEST_F(InterfaceSheetTest, ClicksOnTheSettingsPagesKeepTheSelection) {
-    Ports.AddComPort();
+    Ports.Add<TComPort>();
     TPortBox* box = Sheet.Boxes()[0];
     click(box);
-    click(Sheet.PageComPort, QPoint(5, 250));
-    click(Sheet.PageComPort, QPoint(100, 8));
+    click(Sheet.Page(TComPort::kKindCode), QPoint(5, 250));
+    click(Sheet.Page(TComPort::kKindCode), QPoint(100, 8));
     EXPECT_EQ(Sheet.SelectedBox(), box);
     EXPECT_TRUE(Sheet.Notebook1->isVisible());
 }
 
 TEST_F(InterfaceSheetTest, AnEditInProgressReachesItsPortWhenAnotherBoxIsSelected) {
-    TComPort* first = Ports.AddComPort();
-    TComPort* second = Ports.AddComPort();
+    TComPort* first = Ports.Add<TComPort>();
+    TComPort* second = Ports.Add<TComPort>();
     click(Sheet.Boxes()[0]);
 
-    QLineEdit* baud = Sheet.ComboBoxBaudrate->lineEdit();
+    QLineEdit* baud = Sheet.Field<QComboBox>("ComboBoxBaudrate")->lineEdit();
     baud->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return baud->hasFocus(); }, kWaitMs));
     baud->selectAll();
@@ -366,12 +368,12 @@ TEST_F(InterfaceSheetTest, AnEditInProgressReachesItsPortWhenAnotherBoxIsSelecte
 
     EXPECT_EQ(first->BaudRate, 4800);
     EXPECT_EQ(second->BaudRate, 115200);
-    EXPECT_EQ(Sheet.ComboBoxBaudrate->currentText(), "115200");
+    EXPECT_EQ(Sheet.Field<QComboBox>("ComboBoxBaudrate")->currentText(), "115200");
 }
 
 TEST_F(InterfaceSheetTest, UpdateViewShowsChangedSettingsOfEveryBox) {
-    TComPort* com = Ports.AddComPort();
-    TUDPSend* send = Ports.AddUDPSend();
+    TComPort* com = Ports.Add<TComPort>();
+    TUDPSend* send = Ports.Add<TUDPSend>();
     com->PortName = "/dev/ttyACM0";
     com->BaudRate = 57600;
     send->IP = "127.0.0.1";
@@ -382,7 +384,7 @@ TEST_F(InterfaceSheetTest, UpdateViewShowsChangedSettingsOfEveryBox) {
 }
 
 TEST_F(InterfaceSheetTest, UpdatePortsListsThePresentSerialPorts) {
-    Ports.AddComPort();
+    Ports.Add<TComPort>();
     click(Sheet.Boxes()[0]);
     EXPECT_EQ(Sheet.Memo1->toPlainText(), "-");
 
@@ -421,7 +423,7 @@ QStringList itemsOf(const QComboBox* combo) {
 }
 
 TEST_F(InterfaceSheetTest, ThePortListOffersThePresentPortsBeforeTheUsualNames) {
-    Ports.AddComPort();
+    Ports.Add<TComPort>();
     click(Sheet.Boxes()[0]);
     EXPECT_EQ(itemsOf(Sheet.ComboBoxPort), TInterfaceSheet::UsualPortNames()) << "before the first look";
     EXPECT_EQ(TInterfaceSheet::UsualPortNames().size(), 20);
@@ -445,7 +447,7 @@ TEST_F(InterfaceSheetTest, ThePortListOffersThePresentPortsBeforeTheUsualNames) 
 // Each list of the serial page opens on the port's value, not on its first item: after a box is
 // selected, after a value is typed, and after the present ports are looked up again.
 TEST_F(InterfaceSheetTest, EveryListOpensOnItsCurrentValue) {
-    TComPort* com = Ports.AddComPort();
+    TComPort* com = Ports.Add<TComPort>();
     com->PortName = "/dev/ttyACM2";
     com->BaudRate = 9600;
     com->DataBits = 7;
@@ -470,22 +472,22 @@ TEST_F(InterfaceSheetTest, EveryListOpensOnItsCurrentValue) {
         }
     };
     check({{"port", Sheet.ComboBoxPort, "/dev/ttyACM2"},
-           {"baud rate", Sheet.ComboBoxBaudrate, "9600"},
-           {"data bits", Sheet.ComboBoxDatenbit, "7"},
-           {"parity", Sheet.ComboBoxParity, "Ungerade"},
-           {"stop bits", Sheet.ComboBoxStoppbit, "2"}});
+           {"baud rate", Sheet.Field<QComboBox>("ComboBoxBaudrate"), "9600"},
+           {"data bits", Sheet.Field<QComboBox>("ComboBoxDatenbit"), "7"},
+           {"parity", Sheet.Field<QComboBox>("ComboBoxParity"), "Ungerade"},
+           {"stop bits", Sheet.Field<QComboBox>("ComboBoxStoppbit"), "2"}});
 
-    typeAndFinish(Sheet.ComboBoxBaudrate->lineEdit(), "57600");
+    typeAndFinish(Sheet.Field<QComboBox>("ComboBoxBaudrate")->lineEdit(), "57600");
     ASSERT_EQ(com->BaudRate, 57600);
     Sheet.ListPorts = [] { return std::vector<std::string>{"/dev/ttyS0"}; };
     QTest::mouseClick(Sheet.ButtonRefresh, Qt::LeftButton);
     check({{"port after the look-up", Sheet.ComboBoxPort, "/dev/ttyACM2"},
-           {"typed baud rate", Sheet.ComboBoxBaudrate, "57600"}});
+           {"typed baud rate", Sheet.Field<QComboBox>("ComboBoxBaudrate"), "57600"}});
 }
 
 TEST_F(InterfaceSheetTest, APortRemovedFromTheListTakesItsBoxAndTheSelectionAlong) {
-    TSGPort* com = Ports.AddComPort();
-    Ports.AddUDPRecv();
+    TSGPort* com = Ports.Add<TComPort>();
+    Ports.Add<TUDPRecv>();
     click(Sheet.Boxes()[0]);
 
     Ports.Remove(com);
@@ -493,14 +495,14 @@ TEST_F(InterfaceSheetTest, APortRemovedFromTheListTakesItsBoxAndTheSelectionAlon
     EXPECT_EQ(Sheet.SelectedBox(), nullptr);
     EXPECT_FALSE(Sheet.Notebook1->isVisible());
     // Edits finished afterwards go nowhere.
-    Sheet.ComboBoxEditingDone();
-    Sheet.ParamsUDPRecvEditingDone();
+    Sheet.ApplyPage();
+    Sheet.ApplyPage();
     EXPECT_EQ(Sheet.Boxes()[0]->InfoLabel->text(), "192.168.2.8 | 15005 |");
 }
 
 TEST_F(InterfaceSheetTest, RemoveAllEmptiesTheColumnAndHidesTheSettings) {
-    Ports.AddComPort();
-    Ports.AddUDPRecv();
+    Ports.Add<TComPort>();
+    Ports.Add<TUDPRecv>();
     click(Sheet.Boxes()[1]);
 
     Sheet.RemoveAll();
@@ -511,7 +513,7 @@ TEST_F(InterfaceSheetTest, RemoveAllEmptiesTheColumnAndHidesTheSettings) {
     EXPECT_EQ(Sheet.Frame->y(), 1);
 
     // A box made afterwards starts the column again.
-    Ports.AddUDPSend();
+    Ports.Add<TUDPSend>();
     EXPECT_EQ(Sheet.Boxes()[0]->y(), 1);
 }
 
@@ -519,8 +521,8 @@ TEST(InterfaceSheetLifetime, PortsOutliveTheSheetWithoutADanglingBox) {
     TPortList ports{TPortContext{}};
     auto sheet = std::make_unique<TInterfaceSheet>(ports);
     ports.SetBoxFactory([s = sheet.get()](TSGPort& port) { return s->MakeBox(port); });
-    ports.AddComPort();
-    ports.AddUDPSend();
+    ports.Add<TComPort>();
+    ports.Add<TUDPSend>();
     sheet->SelectBox(sheet->Boxes()[1]);
 
     sheet.reset();
@@ -532,9 +534,9 @@ TEST(InterfaceSheetLifetime, PortsOutliveTheSheetWithoutADanglingBox) {
 }
 
 TEST_F(InterfaceSheetTest, InvalidPortSettingsAreRefusedWhereTheyAreTyped) {
-    TComPort* com = Ports.AddComPort();
-    TUDPRecv* recv = Ports.AddUDPRecv();
-    TUDPSend* send = Ports.AddUDPSend();
+    TComPort* com = Ports.Add<TComPort>();
+    TUDPRecv* recv = Ports.Add<TUDPRecv>();
+    TUDPSend* send = Ports.Add<TUDPSend>();
     recv->Port = "16000";
     send->Port = "16001";
 
@@ -557,12 +559,12 @@ TEST_F(InterfaceSheetTest, InvalidPortSettingsAreRefusedWhereTheyAreTyped) {
     click(Sheet.Boxes()[0]);
     for (const TBaudCase& c : baudCases) {
         SCOPED_TRACE(c.Name);
-        typeAndFinish(Sheet.ComboBoxBaudrate->lineEdit(), QString::fromLatin1(c.Typed));
+        typeAndFinish(Sheet.Field<QComboBox>("ComboBoxBaudrate")->lineEdit(), QString::fromLatin1(c.Typed));
         EXPECT_EQ(com->BaudRate, c.Rate);
-        EXPECT_EQ(Sheet.ComboBoxBaudrate->currentText(), QString::number(c.Rate));
+        EXPECT_EQ(Sheet.Field<QComboBox>("ComboBoxBaudrate")->currentText(), QString::number(c.Rate));
         EXPECT_EQ(Sheet.Boxes()[0]->InfoLabel->text(), QStringLiteral("COM5 | %1 |").arg(c.Rate));
-        EXPECT_EQ(Sheet.BaudrateReport->text(), QString::fromUtf8(c.Report));
-        EXPECT_TRUE(Sheet.BaudrateReport->isVisible());
+        EXPECT_EQ(Sheet.Field<QLabel>("BaudrateReport")->text(), QString::fromUtf8(c.Report));
+        EXPECT_TRUE(Sheet.Field<QLabel>("BaudrateReport")->isVisible());
     }
 
     // A UDP port is a number from 1 to 65535: anything else leaves the port, shows it again and
@@ -588,30 +590,30 @@ TEST_F(InterfaceSheetTest, InvalidPortSettingsAreRefusedWhereTheyAreTyped) {
         recv->Port = "16000";
         send->Port = "16001";
         click(Sheet.Boxes()[1]);
-        typeAndFinish(Sheet.EditUDPRecvPort, QString::fromLatin1(c.Typed));
+        typeAndFinish(Sheet.Field<QLineEdit>("EditUDPRecvPort"), QString::fromLatin1(c.Typed));
         EXPECT_EQ(recv->Port, c.Recv);
-        EXPECT_EQ(Sheet.EditUDPRecvPort->text().toStdString(), c.Recv);
-        EXPECT_EQ(Sheet.UDPRecvPortReport->text(), QString::fromUtf8(c.Report));
+        EXPECT_EQ(Sheet.Field<QLineEdit>("EditUDPRecvPort")->text().toStdString(), c.Recv);
+        EXPECT_EQ(Sheet.Field<QLabel>("UDPRecvPortReport")->text(), QString::fromUtf8(c.Report));
         click(Sheet.Boxes()[2]);
-        EXPECT_EQ(Sheet.UDPSendPortReport->text(), "") << "another port starts without a report";
-        typeAndFinish(Sheet.EditUDPSendPort, QString::fromLatin1(c.Typed));
+        EXPECT_EQ(Sheet.Field<QLabel>("UDPSendPortReport")->text(), "") << "another port starts without a report";
+        typeAndFinish(Sheet.Field<QLineEdit>("EditUDPSendPort"), QString::fromLatin1(c.Typed));
         EXPECT_EQ(send->Port, c.Send);
-        EXPECT_EQ(Sheet.EditUDPSendPort->text().toStdString(), c.Send);
-        EXPECT_EQ(Sheet.UDPSendPortReport->text(), QString::fromUtf8(c.Report));
+        EXPECT_EQ(Sheet.Field<QLineEdit>("EditUDPSendPort")->text().toStdString(), c.Send);
+        EXPECT_EQ(Sheet.Field<QLabel>("UDPSendPortReport")->text(), QString::fromUtf8(c.Report));
         // Leaving the field takes the port shown once more, which is no news.
         click(Sheet.Boxes()[2]);
-        EXPECT_EQ(Sheet.UDPSendPortReport->text(), QString::fromUtf8(c.Report));
+        EXPECT_EQ(Sheet.Field<QLabel>("UDPSendPortReport")->text(), QString::fromUtf8(c.Report));
     }
 }
 
 TEST_F(InterfaceSheetTest, AnEditNotYetConfirmedIsAppliedOnRequest) {
-    TUDPSend* send = Ports.AddUDPSend();
+    TUDPSend* send = Ports.Add<TUDPSend>();
     int changes = 0;
     Sheet.Changed = [&] { ++changes; };
     click(Sheet.Boxes()[0]);
-    Sheet.EditUDPSendPort->setFocus();
-    Sheet.EditUDPSendPort->selectAll();
-    QTest::keyClicks(Sheet.EditUDPSendPort, QStringLiteral("16005"));
+    Sheet.Field<QLineEdit>("EditUDPSendPort")->setFocus();
+    Sheet.Field<QLineEdit>("EditUDPSendPort")->selectAll();
+    QTest::keyClicks(Sheet.Field<QLineEdit>("EditUDPSendPort"), QStringLiteral("16005"));
     ASSERT_EQ(send->Port, "15005");
 
     Sheet.ApplyPendingEdit();
@@ -619,6 +621,72 @@ TEST_F(InterfaceSheetTest, AnEditNotYetConfirmedIsAppliedOnRequest) {
     EXPECT_EQ(send->Port, "16005");
     EXPECT_EQ(Sheet.Boxes()[0]->InfoLabel->text(), "192.168.2.7 | 16005 |");
     EXPECT_GE(changes, 1);
+}
+
+// Picks the item with the given text from a closed list, with the keyboard, as a user would.
+void pickItem(QComboBox* combo, const QString& text) {
+    const int wanted = combo->findText(text);
+    ASSERT_GE(wanted, 0) << text.toStdString();
+    combo->setFocus();
+    while (combo->currentIndex() < wanted)
+        QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > wanted)
+        QTest::keyClick(combo, Qt::Key_Up);
+}
+
+// Both receiving kinds have the input rows; what they set is the port's, and the box shows the
+// names' channels.
+TEST_F(InterfaceSheetTest, TheInputSettingsOfAReceivingPortAreSetOnItsPage) {
+    TComPort* serial = Ports.Add<TComPort>();
+    TUDPRecv* udp = Ports.Add<TUDPRecv>();
+    for (TReceivingPort* port : {static_cast<TReceivingPort*>(serial), static_cast<TReceivingPort*>(udp)}) {
+        SCOPED_TRACE(port->Kind());
+        click(Sheet.Boxes()[Ports.IndexOf(port)]);
+        QWidget* page = Sheet.Page(port->Kind());
+        ASSERT_TRUE(page->isVisible());
+        auto* format = page->findChild<QComboBox*>(QStringLiteral("ComboBoxInputFormat"));
+        auto* separator = page->findChild<QComboBox*>(QStringLiteral("ComboBoxSeparator"));
+        auto* first = page->findChild<QSpinBox*>(QStringLiteral("SpinFirstChannel"));
+        auto* names = page->findChild<QLineEdit*>(QStringLiteral("EditNames"));
+        auto* shown = page->findChild<QLabel*>(QStringLiteral("EditNamesShown"));
+        ASSERT_TRUE(format && separator && first && names && shown);
+        EXPECT_EQ(itemsOf(format),
+                  (QStringList{"Signalo-Befehle", "Zahlenzeilen", "Name:Wert", "JSON-Zeilen"}));
+        EXPECT_EQ(itemsOf(separator),
+                  (QStringList{"automatisch", "Komma", "Semikolon", "Tabulator", "Leerzeichen"}));
+        EXPECT_TRUE(labelsOn(page).contains(QStringLiteral("Eingabeformat")));
+        EXPECT_TRUE(labelsOn(page).contains(QStringLiteral("Erster Kanal")));
+        EXPECT_TRUE(labelsOn(page).contains(QStringLiteral("Trennzeichen")));
+        // The separator means something for number lines only, the first channel for lines.
+        EXPECT_FALSE(separator->isEnabled());
+        EXPECT_FALSE(first->isEnabled());
+
+        pickItem(format, QStringLiteral("Zahlenzeilen"));
+        EXPECT_EQ(port->Input.Format, TInputFormat::NumberLines);
+        EXPECT_TRUE(separator->isEnabled());
+        EXPECT_TRUE(first->isEnabled());
+        pickItem(separator, QStringLiteral("Semikolon"));
+        EXPECT_EQ(port->Input.Separator, TFieldSeparator::Semicolon);
+        first->setFocus();
+        first->selectAll();
+        QTest::keyClicks(first, QStringLiteral("12"));
+        QTest::keyClick(first, Qt::Key_Return);
+        EXPECT_EQ(port->Input.FirstChannel, 12);
+
+        typeAndFinish(names, QStringLiteral("Temp=3;Hum=40"));
+        EXPECT_EQ(port->Names.Describe(), "Temp → #3, Hum → #40");
+        EXPECT_EQ(shown->text(), QString::fromUtf8("Temp → #3, Hum → #40"));
+        EXPECT_TRUE(Sheet.Boxes()[Ports.IndexOf(port)]->InfoLabel->text().endsWith(
+            QString::fromUtf8(" | Temp → #3, Hum → #40")));
+        // A malformed assignment is not taken; the field shows the one kept.
+        typeAndFinish(names, QStringLiteral("Temp=abc"));
+        EXPECT_EQ(port->Names.Describe(), "Temp → #3, Hum → #40");
+        EXPECT_EQ(names->text(), QStringLiteral("Temp=3;Hum=40"));
+
+        pickItem(format, QStringLiteral("Name:Wert"));
+        EXPECT_EQ(port->Input.Format, TInputFormat::NameValues);
+        EXPECT_FALSE(separator->isEnabled());
+    }
 }
 
 } // namespace

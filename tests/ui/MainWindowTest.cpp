@@ -641,7 +641,7 @@ TEST_F(MainWindowTest, TheSendFieldSendsOnlyWhileConnected) {
     removeDefaultPort();
     TUdpSocket listener;
     ASSERT_TRUE(listener.Bind(kLoopback, "0")) << listener.LastErrorText();
-    TUDPSend* sender = ports().AddUDPSend();
+    TUDPSend* sender = ports().Add<TUDPSend>();
     sender->IP = kLoopback;
     sender->Port = std::to_string(listener.LocalPort());
     clickTab(kTabRun);
@@ -804,7 +804,7 @@ TEST_F(MainWindowDropsTest, TheStatusTooltipCountsWhatTheSystemDroppedSinceTheCo
 }
 
 TEST_F(MainWindowTest, TickingTheTerminalMakesTheFirstPortItsSource) {
-    ports().AddUDPRecv();
+    ports().Add<TUDPRecv>();
     clickTab(kTabTerminal);
     click(form().CheckBox1);
     EXPECT_TRUE(ports()[0]->TerminalSource());
@@ -817,7 +817,7 @@ TEST_F(MainWindowTest, TickingTheTerminalMakesTheFirstPortItsSource) {
 TEST_F(MainWindowTest, ConsoleShowsChannelZeroFromARealUdpPort) {
     removeDefaultPort();
     clickTab(kTabInterface);
-    click(form().BitBtnUdpRecv);
+    click(form().findChild<QPushButton*>(QStringLiteral("BitBtnUdpRecv")));
     ASSERT_EQ(ports().Count(), 1);
     auto* receiver = dynamic_cast<TUDPRecv*>(ports()[0]);
     ASSERT_NE(receiver, nullptr);
@@ -1006,9 +1006,9 @@ TEST_F(MainWindowTest, FileButtonsRunTheProjectCommands) {
 
     click(form().IconButton2);
     ASSERT_EQ(ports().Count(), 1);
-    EXPECT_EQ(ports()[0]->Kind(), kPortCom);
+    EXPECT_EQ(ports()[0]->Kind(), TComPort::kKindCode);
 
-    ports().AddUDPSend();
+    ports().Add<TUDPSend>();
     click(form().IconButton4);
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -1041,13 +1041,13 @@ TEST_F(MainWindowTest, EachAddButtonCallsTheFactoryRegisteredForIt) {
 
 TEST_F(MainWindowTest, InterfaceButtonsAddAndRemovePorts) {
     clickTab(kTabInterface);
-    click(form().BitBtnCom);
-    click(form().BitBtnUdpRecv);
-    click(form().BitBtnUdpSend);
+    click(form().findChild<QPushButton*>(QStringLiteral("BitBtnCom")));
+    click(form().findChild<QPushButton*>(QStringLiteral("BitBtnUdpRecv")));
+    click(form().findChild<QPushButton*>(QStringLiteral("BitBtnUdpSend")));
     ASSERT_EQ(ports().Count(), 4);
-    EXPECT_EQ(ports()[1]->Kind(), kPortCom);
-    EXPECT_EQ(ports()[2]->Kind(), kPortUdpRecv);
-    EXPECT_EQ(ports()[3]->Kind(), kPortUdpSend);
+    EXPECT_EQ(ports()[1]->Kind(), TComPort::kKindCode);
+    EXPECT_EQ(ports()[2]->Kind(), TUDPRecv::kKindCode);
+    EXPECT_EQ(ports()[3]->Kind(), TUDPSend::kKindCode);
     EXPECT_EQ(program->InterfaceSheet->Boxes().size(), 4);
 
     click(form().BitBtnEntf);
@@ -1056,7 +1056,7 @@ TEST_F(MainWindowTest, InterfaceButtonsAddAndRemovePorts) {
     program->InterfaceSheet->SelectBox(program->InterfaceSheet->Boxes().at(2));
     click(form().BitBtnEntf);
     ASSERT_EQ(ports().Count(), 3);
-    EXPECT_EQ(ports()[2]->Kind(), kPortUdpSend);
+    EXPECT_EQ(ports()[2]->Kind(), TUDPSend::kKindCode);
 }
 
 TEST_F(MainWindowTest, AFailedConnectTellsWhichPortFailedAndWhyWithoutABox) {
@@ -1075,7 +1075,7 @@ TEST_F(MainWindowTest, AFailedConnectTellsWhichPortFailedAndWhyWithoutABox) {
         {"a UDP port already in use",
          [&] {
              ports().RemoveAll();
-             TUDPRecv* receiver = ports().AddUDPRecv();
+             TUDPRecv* receiver = ports().Add<TUDPRecv>();
              receiver->IP = kLoopback;
              receiver->Port = busy;
          },
@@ -1138,7 +1138,7 @@ TEST_F(MainWindowTest, TheTerminalFollowsANewOrOpenedProject) {
          [&] {
              click(form().IconButton1);
              ASSERT_EQ(ports().Count(), 0);
-             TUDPRecv* receiver = ports().AddUDPRecv();
+             TUDPRecv* receiver = ports().Add<TUDPRecv>();
              receiver->IP = kLoopback;
              receiver->Port = portText;
          }},
@@ -1214,7 +1214,7 @@ TEST_F(MainWindowTest, TheTitleMarksUnsavedChangesAndClosingAsksFirst) {
     EXPECT_EQ(form().windowTitle(), QStringLiteral("Signalo"));
 
     clickTab(kTabInterface);
-    click(form().BitBtnUdpSend);
+    click(form().findChild<QPushButton*>(QStringLiteral("BitBtnUdpSend")));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return form().windowTitle() == QString::fromUtf8("Unbenannt* – Signalo"); }, kWaitMs))
         << form().windowTitle().toStdString();

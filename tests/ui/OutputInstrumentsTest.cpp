@@ -66,7 +66,7 @@ protected:
         ProgramTest::SetUp();
         ASSERT_TRUE(device.Bind(kLoopback, "0")) << device.LastErrorText();
         removeDefaultPort();
-        TUDPSend* port = ports().AddUDPSend();
+        TUDPSend* port = ports().Add<TUDPSend>();
         port->IP = kLoopback;
         port->Port = std::to_string(device.LocalPort());
     }

@@ -112,7 +112,7 @@ protected:
 
     // A UDP receive port on the loopback address, set up before any connect.
     TUDPRecv* addLoopbackReceiver() {
-        TUDPRecv* port = ports().AddUDPRecv();
+        TUDPRecv* port = ports().Add<TUDPRecv>();
         port->IP = kLoopback;
         port->Port = freeLoopbackPort();
         return port;

@@ -81,7 +81,7 @@ protected:
         link = (std::filesystem::path(deviceFolder.path().toStdString()) / "ttyACM0").string();
         ProgramTest::SetUp();
         removeDefaultPort();
-        serial = ports().AddComPort();
+        serial = ports().Add<TComPort>();
         serial->PortName = link;
         serial->SettleTimeMs = 0;
         clickTab(kTabRun);
@@ -250,7 +250,7 @@ protected:
         serial->SettleTimeMs = kSlowSettleMs;
         receiver = addLoopbackReceiver();
         ASSERT_TRUE(listener.Bind(kLoopback, "0")) << listener.LastErrorText();
-        sender = ports().AddUDPSend();
+        sender = ports().Add<TUDPSend>();
         sender->IP = kLoopback;
         sender->Port = std::to_string(listener.LocalPort());
         clickTab(kTabRun);

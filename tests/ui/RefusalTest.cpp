@@ -181,9 +181,9 @@ TEST_F(RefusalTest, AFieldOutOfRangeOrNotANumberSaysWhyAndShowsTheValueInForce) 
     auto* label = addOnEditPage<TSGRemoteLabel>(form().ButtonAddRemoteLabel);
     ASSERT_TRUE(display && gauge && chart && led && label);
     removeDefaultPort();
-    TComPort* serial = ports().AddComPort();
-    TUDPRecv* receiver = ports().AddUDPRecv();
-    TUDPSend* sender = ports().AddUDPSend();
+    TComPort* serial = ports().Add<TComPort>();
+    TUDPRecv* receiver = ports().Add<TUDPRecv>();
+    TUDPSend* sender = ports().Add<TUDPSend>();
     TInterfaceSheet& sheet = interfaceSheet();
 
     // Where to type: shows the sheet or the settings page, and gives the field and its red line.
@@ -202,9 +202,9 @@ TEST_F(RefusalTest, AFieldOutOfRangeOrNotANumberSaysWhyAndShowsTheValueInForce) 
             return {edit, report};
         };
     };
-    const TPlace baudRate = port(0, sheet.ComboBoxBaudrate->lineEdit(), sheet.BaudrateReport);
-    const TPlace receivePort = port(1, sheet.EditUDPRecvPort, sheet.UDPRecvPortReport);
-    const TPlace sendPort = port(2, sheet.EditUDPSendPort, sheet.UDPSendPortReport);
+    const TPlace baudRate = port(0, sheet.Field<QComboBox>("ComboBoxBaudrate")->lineEdit(), sheet.Field<QLabel>("BaudrateReport"));
+    const TPlace receivePort = port(1, sheet.Field<QLineEdit>("EditUDPRecvPort"), sheet.Field<QLabel>("UDPRecvPortReport"));
+    const TPlace sendPort = port(2, sheet.Field<QLineEdit>("EditUDPSendPort"), sheet.Field<QLabel>("UDPSendPortReport"));
     const auto fontSize = [](const auto* element) {
         TFontData font;
         element->GetFont(font);

@@ -546,10 +546,10 @@ TEST_F(WorksheetTest, SavingTakesAlongWhatIsTypedButNotYetConfirmed) {
 
     // A port number typed on the interface sheet without Enter.
     removeDefaultPort();
-    TUDPRecv* receiver = ports().AddUDPRecv();
+    TUDPRecv* receiver = ports().Add<TUDPRecv>();
     clickTab(kTabInterface);
     program->InterfaceSheet->SelectBox(program->InterfaceSheet->Boxes().at(0));
-    QLineEdit* portField = program->InterfaceSheet->EditUDPRecvPort;
+    QLineEdit* portField = program->InterfaceSheet->Field<QLineEdit>("EditUDPRecvPort");
     portField->setFocus();
     portField->selectAll();
     QTest::keyClicks(portField, QStringLiteral("16010"));

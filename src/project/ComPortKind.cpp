@@ -1,0 +1,62 @@
+#include "project/ComPortKind.h"
+
+#include "ports/ComPort.h"
+#include "project/PortKind.h"
+
+#include <limits>
+
+namespace {
+
+const TSetting<std::string> kPortName("port", &TComPort::GetPortName, &TComPort::SetPortName, kMaxPathLength);
+// A baud rate is any positive 32-bit number; the line and its driver decide what they can do.
+constexpr TBounds<int32_t> kBaudRateBounds{1, std::numeric_limits<int32_t>::max()};
+const TSetting<int32_t> kBaudRate("baudrate", &TComPort::GetBaudRate, &TComPort::SetBaudRate);
+const TSetting<int32_t> kDataBits("databit", &TComPort::GetDataBits, &TComPort::SetDataBits);
+const TSetting<std::string> kParity("parity", &TComPort::GetParity, &TComPort::SetParity);
+const TSetting<int32_t> kStopBits("stopbit", &TComPort::GetStopBits, &TComPort::SetStopBits);
+
+void buildPage(TPortPageBuilder& page) {
+    page.Group("Serielle Schnittstelle", 0, 0, 250, 200);
+    page.Device("ComboBoxPort", "Port", kPortName);
+    page.NumberChoice("ComboBoxBaudrate", "Baudrate",
+                      {300, 600, 1200, 2400, 4800, 7200, 9600, 14400, 19200, 38400, 57600, 115200, 230400, 460800,
+                       921600},
+                      kBaudRateBounds, kBaudRate, "BaudrateReport");
+    page.IntChoice("ComboBoxDatenbit", "Datenbit", {{"7", 7}, {"8", 8}}, kDataBits);
+    page.TextChoice("ComboBoxParity", "Parität",
+                    {{"Keine", "N"}, {"Gerade", "E"}, {"Ungerade", "O"}, {"Markierung", "M"}, {"Leerzeichen", "S"}},
+                    kParity);
+    page.IntChoice("ComboBoxStoppbit", "Stoppbit",
+                   {{"1", TSerialLine::kStopBitsOne}, {"2", TSerialLine::kStopBitsTwo}}, kStopBits);
+    // The page fits the sheet at the window's designed size: 514 by 320 pixels.
+    page.Group("Verfügbare Schnittstellen", 262, 0, 252, 120);
+    page.PresentDevices();
+    BuildInputGroups(page, {262, 130, 252, 190}, {0, 210, 250, 110});
+}
+
+std::unique_ptr<TSGPort> construct(const TPortContext& context) { return std::make_unique<TComPort>(context); }
+
+std::string info(const TSGPort& port) {
+    const auto& serial = static_cast<const TComPort&>(port);
+    return serial.PortName + " | " + std::to_string(serial.BaudRate) + " |" + NamesInfo(port);
+}
+
+TSettingList section() {
+    TSettingList list = {&kPortName, &kBaudRate, &kDataBits, &kParity, &kStopBits};
+    list.insert(list.end(), InputSection().begin(), InputSection().end());
+    return list;
+}
+
+} // namespace
+
+const TPortKind& ComPortKind() {
+    static const TPortKind kind{
+        {TComPort::kKindCode, "SGCOMPORT", "Serielle Schnittstelle", "44x12_COM", "BitBtnCom", "Serielle", "add_com",
+         120, true, true},
+        section(),
+        &buildPage,
+        &construct,
+        &info,
+    };
+    return kind;
+}

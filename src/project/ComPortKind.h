@@ -1,0 +1,6 @@
+#pragma once
+
+struct TPortKind;
+
+// The serial line.
+const TPortKind& ComPortKind();

@@ -1,0 +1,70 @@
+#include "project/UdpPortKinds.h"
+
+#include "ports/UdpPort.h"
+#include "project/PortKind.h"
+
+namespace {
+
+const TSetting<std::string> kRecvIP("ip", &TUDPRecv::GetIP, &TUDPRecv::SetIP);
+const TSetting<std::string> kRecvPort("port", &TUDPRecv::GetPort, &TUDPRecv::SetPort);
+const TSetting<std::string> kSendIP("ip", &TUDPSend::GetIP, &TUDPSend::SetIP);
+const TSetting<std::string> kSendPort("port", &TUDPSend::GetPort, &TUDPSend::SetPort);
+
+void buildRecvPage(TPortPageBuilder& page) {
+    page.Group("UDP Socket für Empfang", 0, 0, 250, 110);
+    page.Address("ComboBoxUdpRecvIP", "IP-Adresse", kRecvIP);
+    page.PortNumber("EditUDPRecvPort", "Port", kRecvPort, "UDPRecvPortReport");
+    BuildInputGroups(page, {262, 0, 252, 140}, {0, 120, 250, 110});
+}
+
+void buildSendPage(TPortPageBuilder& page) {
+    page.Group("UDP Socket zum Senden", 0, 0, 250, 110);
+    page.Address("ComboBoxUdpSendIP", "IP-Adresse", kSendIP);
+    page.PortNumber("EditUDPSendPort", "Port", kSendPort, "UDPSendPortReport");
+}
+
+template <class Port> std::unique_ptr<TSGPort> construct(const TPortContext& context) {
+    return std::make_unique<Port>(context);
+}
+
+std::string recvInfo(const TSGPort& port) {
+    const auto& udp = static_cast<const TUDPRecv&>(port);
+    return udp.IP + " | " + udp.Port + " |" + NamesInfo(port);
+}
+
+std::string sendInfo(const TSGPort& port) {
+    const auto& udp = static_cast<const TUDPSend&>(port);
+    return udp.IP + " | " + udp.Port + " |";
+}
+
+TSettingList recvSection() {
+    TSettingList list = {&kRecvIP, &kRecvPort};
+    list.insert(list.end(), InputSection().begin(), InputSection().end());
+    return list;
+}
+
+} // namespace
+
+const TPortKind& UdpRecvKind() {
+    static const TPortKind kind{
+        {TUDPRecv::kKindCode, "SGUDPRECV", "IP/UDP Socket für Empfang", "44x12_UdpRecv", "BitBtnUdpRecv",
+         "UDP-Empfang", "add_udprecv", 140, true, false},
+        recvSection(),
+        &buildRecvPage,
+        &construct<TUDPRecv>,
+        &recvInfo,
+    };
+    return kind;
+}
+
+const TPortKind& UdpSendKind() {
+    static const TPortKind kind{
+        {TUDPSend::kKindCode, "SGUDPSEND", "IP/UDP Socket zum Senden", "44x12_UdpSend", "BitBtnUdpSend",
+         "UDP-Senden", "add_udpsend", 135, false, true},
+        {&kSendIP, &kSendPort},
+        &buildSendPage,
+        &construct<TUDPSend>,
+        &sendInfo,
+    };
+    return kind;
+}

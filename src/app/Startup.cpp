@@ -174,6 +174,13 @@ void TProgram::Init() {
     QuickViewSheet->OnPlace = [this](const std::vector<TQuickPlacement>& placements) { PlaceFromQuickView(placements); };
     MainForm->TickTimerChanged = [sheet = QuickViewSheet](bool running) { sheet->ConnectionChanged(running); };
     MainForm->Ticked = [sheet = QuickViewSheet] { sheet->Tick(); };
+    // Names come from the receiving ports' input formats ("Temp → #1").
+    QuickViewSheet->Model().SetNameSource([this](std::vector<std::pair<std::string, int32_t>>& names) {
+        for (int32_t i = 0; i < PortList->Count(); ++i)
+            if (const auto* port = dynamic_cast<const TReceivingPort*>((*PortList)[i]))
+                for (auto& assignment : port->Names.Assignments())
+                    names.push_back(std::move(assignment));
+    });
 
     // 9. The port kinds: their project-file sections and how the port list makes each.
     FileLoad = std::make_unique<TFileLoad>();

@@ -253,4 +253,14 @@ TEST_F(QuickViewTest, RowMenuAndDoubleClickPutOneInstrument) {
             EXPECT_FALSE(placed[i]->geometry().intersects(placed[j]->geometry())) << i << " " << j;
 }
 
+TEST_F(QuickViewTest, NamesComeFromThePortsInputFormat) {
+    receiver->Input.Format = TInputFormat::NameValues;
+    connectAndOpenQuickView();
+    ASSERT_TRUE(device.Send("Temp:22.5 Hum:40.1\n"));
+    ASSERT_TRUE(showsChannels({1, 2}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet().Model().RowOf(2)->Name == "Hum"; }, kWaitMs));
+    EXPECT_EQ(sheet().Model().RowOf(1)->Name, "Temp");
+    EXPECT_DOUBLE_EQ(sheet().Model().RowOf(1)->Value, 22.5);
+}
+
 } // namespace

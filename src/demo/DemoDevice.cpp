@@ -437,7 +437,7 @@ bool TDemoDevice::Open(std::string& error) {
     return true;
 }
 
-void TDemoDevice::Run(const std::atomic<bool>& stop) {
+void TDemoDevice::Run(const std::atomic<bool>& stop, int stopHandle) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     // The schedule is kept in seconds as doubles: a tick count over a tiny rate, or a long run,
@@ -463,13 +463,15 @@ void TDemoDevice::Run(const std::atomic<bool>& stop) {
             until = std::min(until, FOptions.Seconds);
         // Rounded up, so that the device does not wake early and spin.
         const int wait = static_cast<int>(std::ceil((until - now) * 1000.0));
-        pollfd handles[2] = {{FSocket, POLLIN, 0}, {FMaster, POLLIN, 0}};
-        const nfds_t count = FMaster >= 0 ? 2 : 1;
-        if (::poll(handles, count, std::max(wait, 0)) <= 0)
+        // A handle of -1 is skipped by poll.
+        pollfd handles[3] = {{FSocket, POLLIN, 0}, {FMaster, POLLIN, 0}, {stopHandle, POLLIN, 0}};
+        if (::poll(handles, 3, std::max(wait, 0)) <= 0)
             continue;
+        if (handles[2].revents & POLLIN)
+            return;
         if (handles[0].revents & POLLIN)
             receiveUdp();
-        if (count == 2 && (handles[1].revents & POLLIN))
+        if (handles[1].revents & POLLIN)
             receiveSerial();
     }
 }

@@ -143,10 +143,10 @@ public:
     // The UDP port the device listens on (the one asked for, or the one the system gave).
     uint16_t ReceivePort() const { return FReceivePort; }
 
-    // Sends and answers until the time is up or `stop` is set (by a signal handler or another
-    // thread). A signal ends the device's wait at once; a stop set just before the wait, or by
-    // another thread, is noticed within 100 ms.
-    void Run(const std::atomic<bool>& stop);
+    // Sends and answers until the time is up, `stop` is set (by another thread; noticed within
+    // 100 ms) or `stopHandle` becomes readable (a signalfd of the signals that end it: noticed at
+    // once). -1: no such handle.
+    void Run(const std::atomic<bool>& stop, int stopHandle = -1);
 
     int64_t Sent() const { return FSent; }
     int64_t Received() const { return FReceived; }

@@ -6,17 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// Lock-free, so a signal handler may set it.
-std::atomic<bool> stopRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void requestStop(int) {
-    stopRequested = 1;
-}
-
-} // namespace
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 int main(int argc, char* argv[]) {
     std::string error;
@@ -30,14 +21,22 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    // Without SA_RESTART, so that a Ctrl+C ends the device's wait at once.
-    struct sigaction action {};
-    action.sa_handler = requestStop;
-    sigemptyset(&action.sa_mask);
-    // A closing terminal (SIGHUP) and a closed output pipe (SIGPIPE) end it as Ctrl+C does, with
-    // its summary.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-        sigaction(signal, &action, nullptr);
+    // Ctrl+C, SIGTERM, a closing terminal (SIGHUP) and a closed output pipe (SIGPIPE) end the
+    // device with its summary. They are blocked and read from a signalfd in the device's own wait,
+    // so no handler runs at an arbitrary moment and none can be missed.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        sigaddset(&ending, signal);
+        // An ignored signal would never reach the signalfd; blocked, the default ends nothing.
+        std::signal(signal, SIG_DFL);
+    }
+    sigprocmask(SIG_BLOCK, &ending, nullptr);
+    const int stopHandle = signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (stopHandle < 0) {
+        std::perror("signalo-demo: signalfd");
+        return 1;
+    }
 
     TDemoDevice device(*options);
     if (!device.Open(error)) {
@@ -57,7 +56,9 @@ int main(int argc, char* argv[]) {
                 commands ? " on channels 1 to 4" : "");
     std::fflush(stdout);
 
-    device.Run(stopRequested);
+    const std::atomic<bool> stop{false};
+    device.Run(stop, stopHandle);
+    ::close(stopHandle);
 
     std::printf("signalo-demo: sent %lld %s, received %lld\n", static_cast<long long>(device.Sent()), unit,
                 static_cast<long long>(device.Received()));

@@ -20,6 +20,9 @@ class TTerminal;
 inline constexpr int32_t kPortCom = 1;
 inline constexpr int32_t kPortUdpRecv = 2;
 inline constexpr int32_t kPortUdpSend = 3;
+inline constexpr int32_t kPortTcpClient = 4;
+inline constexpr int32_t kPortTcpServer = 5;
+inline constexpr int32_t kPortMqtt = 6;
 
 // What every port works with: the channel table it decodes into, the terminal page it feeds
 // when it is the terminal source, the main window for message boxes, the host names looked up

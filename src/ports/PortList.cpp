@@ -1,6 +1,9 @@
 #include "ports/PortList.h"
 
 #include "ports/ComPort.h"
+#include "ports/MqttPort.h"
+#include "ports/TcpClientPort.h"
+#include "ports/TcpServerPort.h"
 #include "ports/UdpPort.h"
 
 TPortList::TPortList(const TPortContext& context) : FContext(context) {
@@ -24,6 +27,9 @@ Port* TPortList::add() {
 TComPort* TPortList::AddComPort() { return add<TComPort>(); }
 TUDPRecv* TPortList::AddUDPRecv() { return add<TUDPRecv>(); }
 TUDPSend* TPortList::AddUDPSend() { return add<TUDPSend>(); }
+TTcpClientPort* TPortList::AddTcpClient() { return add<TTcpClientPort>(); }
+TTcpServerPort* TPortList::AddTcpServer() { return add<TTcpServerPort>(); }
+TMqttPort* TPortList::AddMqtt() { return add<TMqttPort>(); }
 
 void TPortList::Remove(TSGPort* port) {
     const int32_t index = IndexOf(port);

@@ -11,6 +11,9 @@
 #include <vector>
 
 class TComPort;
+class TMqttPort;
+class TTcpClientPort;
+class TTcpServerPort;
 class TUDPRecv;
 class TUDPSend;
 
@@ -30,6 +33,9 @@ public:
     TComPort* AddComPort();
     TUDPRecv* AddUDPRecv();
     TUDPSend* AddUDPSend();
+    TTcpClientPort* AddTcpClient();
+    TTcpServerPort* AddTcpServer();
+    TMqttPort* AddMqtt();
 
     // Disconnects the port (its receive thread has ended before it goes) and frees it.
     void Remove(TSGPort* port);
@@ -98,5 +104,5 @@ private:
     std::vector<std::unique_ptr<TSGPort>> FPorts;
     int32_t FTerminalSource = 0;
     TBoxFactory FBoxFactory;
-    std::array<const TFLSet*, 4> FFileSets{};
+    std::array<const TFLSet*, kPortMqtt + 1> FFileSets{};
 };

@@ -18,6 +18,7 @@
 #include "instruments/SGTimeChart.h"
 #include "ports/PortList.h"
 #include "project/FileLoad.h"
+#include "project/NetworkPortSections.h"
 #include "project/PortSections.h"
 #include "ui/About.h"
 #include "ui/ConsoleSheet.h"
@@ -166,6 +167,7 @@ void TProgram::Init() {
     // 9. The project-file sections of the ports: serial, UDP receive, UDP send.
     FileLoad = std::make_unique<TFileLoad>();
     RegisterPortSections(*FileLoad, *PortList);
+    RegisterNetworkPortSections(*FileLoad, *PortList);
 
     // 10. One serial port with its defaults, with its box on the interface sheet.
     PortList->SetBoxFactory([sheet = InterfaceSheet](TSGPort& port) { return sheet->MakeBox(port); });

@@ -237,6 +237,9 @@ std::unique_ptr<TConnectingThread> TMqttPort::makeThread(std::string& error) {
     error = ResolveEndpoint(FContext, Host, Port, endpoint);
     if (!error.empty())
         return nullptr;
+    if (PasswordSource)
+        if (std::string stored = PasswordSource(); !stored.empty())
+            Password = std::move(stored);
     TMqttSettings settings;
     settings.Host = Host;
     settings.ConnectHost = UseTls ? std::string(TrimBlanks(Host)) : numericHost(endpoint.Addresses.front());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -110,9 +111,13 @@ public:
     std::string Topic = "signalo/#";
     std::string PublishTopic = "signalo/cmd";
     std::string User;
+    // Held in memory only.
     std::string Password;
     bool UseTls = false;
     std::string CaFile;
+    // Where a connect takes the password from when it has one (the user's settings, kept by the
+    // window); called on the window thread. None: the password held is used.
+    std::function<std::string()> PasswordSource;
 
 protected:
     std::unique_ptr<TConnectingThread> makeThread(std::string& error) override;

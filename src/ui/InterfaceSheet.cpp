@@ -6,6 +6,7 @@
 #include "ports/PortList.h"
 #include "ports/SerialLine.h"
 #include "ports/UdpPort.h"
+#include "ui/NetworkPortBoxes.h"
 #include "ui/Refusal.h"
 
 #include <QApplication>
@@ -395,6 +396,8 @@ std::unique_ptr<TPortBoxLink> TInterfaceSheet::MakeBox(TSGPort& port) {
         box = std::make_unique<TPBUdpRecv>(*this, *recv);
     if (auto* send = dynamic_cast<TUDPSend*>(&port))
         box = std::make_unique<TPBUdpSend>(*this, *send);
+    if (!box)
+        box = MakeNetworkPortBox(*this, port);
     if (!box)
         return nullptr;
     Relayout();

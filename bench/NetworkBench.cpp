@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include <mosquitto.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <time.h>
 
@@ -27,7 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kTcpCommands = 200000;
+constexpr int kTcpCommands = 100000;
 constexpr int kMqttMessages = 20000;
 constexpr int kWaitMs = 60000;
 // A command of the size devices send: "#5F12,345;".
@@ -45,22 +47,18 @@ struct TDecodeTarget {
     TInstrumentList tickList;
 };
 
-// The commands of one iteration as one block, written by the device in large writes.
-std::string commandBlock(int count) {
-    std::string block;
-    block.reserve(kCommand.size() * static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        block += kCommand;
-    return block;
-}
-
-void writeAll(int handle, const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t count = ::send(handle, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (count <= 0)
-            return;
-        sent += static_cast<std::size_t>(count);
+// The commands of one iteration, written by the device one command per write, as a device
+// sends what it measures: each command its own segment (the port asks for no delay).
+void sendCommands(int handle, int count) {
+    for (int i = 0; i < count; ++i) {
+        std::size_t sent = 0;
+        while (sent < kCommand.size()) {
+            const ssize_t written =
+                ::send(handle, kCommand.data() + sent, kCommand.size() - sent, MSG_NOSIGNAL);
+            if (written <= 0)
+                return;
+            sent += static_cast<std::size_t>(written);
+        }
     }
 }
 
@@ -73,13 +71,15 @@ void BM_TcpReadBaseline(benchmark::State& state) {
         state.SkipWithError("no loopback connection");
         return;
     }
-    const std::string block = commandBlock(kTcpCommands);
+    const int noDelay = 1;
+    ::setsockopt(device.peer.handle, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    const std::size_t total = kCommand.size() * kTcpCommands;
     std::vector<char> buffer(TTcpClientThread::kReadSize);
     for (auto _ : state) {
-        std::thread writer([&] { writeAll(device.peer.handle, block); });
+        std::thread writer([&] { sendCommands(device.peer.handle, kTcpCommands); });
         std::size_t got = 0;
         std::size_t commands = 0;
-        while (got < block.size()) {
+        while (got < total) {
             const ssize_t count = ::recv(reader.handle, buffer.data(), buffer.size(), 0);
             if (count <= 0)
                 break;
@@ -108,11 +108,12 @@ void BM_TcpDecode(benchmark::State& state) {
         return;
     }
     port.StartReceiving();
-    const std::string block = commandBlock(kTcpCommands);
+    const int noDelay = 1;
+    ::setsockopt(device.peer.handle, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     int64_t decoded = 0;
     for (auto _ : state) {
         const int before = target.counter.SetValueCalls.load();
-        std::thread writer([&] { writeAll(device.peer.handle, block); });
+        std::thread writer([&] { sendCommands(device.peer.handle, kTcpCommands); });
         WaitUntil([&] { return target.counter.SetValueCalls.load() - before >= kTcpCommands; }, kWaitMs);
         writer.join();
         decoded += target.counter.SetValueCalls.load() - before;
@@ -145,9 +146,10 @@ void BM_MqttSubscriberBaseline(benchmark::State& state) {
     TestMqttClient subscriber(broker().port);
     std::atomic<int> received{0};
     mosquitto_user_data_set(subscriber.client, &received);
-    mosquitto_message_callback_set(subscriber.client, [](mosquitto*, void* counter, const mosquitto_message*) {
-        static_cast<std::atomic<int>*>(counter)->fetch_add(1, std::memory_order_release);
-    });
+    mosquitto_message_callback_set(
+        subscriber.client, [](mosquitto*, void* counter, const mosquitto_message*) {
+            static_cast<std::atomic<int>*>(counter)->fetch_add(1, std::memory_order_release);
+        });
     mosquitto_subscribe_callback_set(subscriber.client, [](mosquitto*, void* counter, int, int, const int*) {
         static_cast<std::atomic<int>*>(counter)->store(0, std::memory_order_release);
     });

@@ -2,10 +2,11 @@
 
 #include "core/Term.h"
 
-
 namespace {
 
-char blankControl(char ch) { return static_cast<unsigned char>(ch) < 32 ? ' ' : ch; }
+char blankControl(char ch) {
+    return static_cast<unsigned char>(ch) < 32 ? ' ' : ch;
+}
 
 // The terminal takes the shown characters in runs; the run buffer bounds the copies.
 constexpr std::size_t kShowRun = 512;

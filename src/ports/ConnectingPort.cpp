@@ -24,7 +24,9 @@ void TConnectingPort::BeginConnect(bool /*again*/) {
     FThread->BeginOpen(name());
 }
 
-bool TConnectingPort::ConnectReady() const { return !FPending || !FThread || FThread->OpenDone(); }
+bool TConnectingPort::ConnectReady() const {
+    return !FPending || !FThread || FThread->OpenDone();
+}
 
 void TConnectingPort::Connect() {
     if (IsConnected())
@@ -49,9 +51,13 @@ void TConnectingPort::Disconnect() {
     Connected.store(false, std::memory_order_release);
 }
 
-bool TConnectingPort::IsLost() const { return IsConnected() && FThread && FThread->Lost(); }
+bool TConnectingPort::IsLost() const {
+    return IsConnected() && FThread && FThread->Lost();
+}
 
-std::string TConnectingPort::LostReason() const { return IsLost() ? FThread->LostReason() : std::string(); }
+std::string TConnectingPort::LostReason() const {
+    return IsLost() ? FThread->LostReason() : std::string();
+}
 
 void TConnectingPort::Send(std::string_view text) {
     if (IsConnected() && FThread)

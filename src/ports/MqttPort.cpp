@@ -65,7 +65,8 @@ std::string numericHost(const TSocketAddress& address) {
 
 } // namespace
 
-TMqttThread::TMqttThread(TConnectingPort& port, TMqttSettings settings) : FPort(port), FSettings(std::move(settings)) {}
+TMqttThread::TMqttThread(TConnectingPort& port, TMqttSettings settings)
+    : FPort(port), FSettings(std::move(settings)) {}
 
 TMqttThread::~TMqttThread() {
     StopAndJoin();
@@ -86,7 +87,9 @@ bool TMqttThread::Write(std::string_view text) {
     return true;
 }
 
-std::string TMqttThread::name() const { return "MQTT " + EndpointText(FSettings.Host, std::to_string(FSettings.Port)); }
+std::string TMqttThread::name() const {
+    return "MQTT " + EndpointText(FSettings.Host, std::to_string(FSettings.Port));
+}
 
 std::string TMqttThread::Open() {
     const std::string prefix = name() + ": ";
@@ -109,7 +112,8 @@ std::string TMqttThread::Open() {
     }
     // The connect itself does not wait: the loop below finishes it and can be stopped.
     errno = 0;
-    int code = mosquitto_connect_async(FClient, FSettings.ConnectHost.c_str(), FSettings.Port, kKeepAliveSeconds);
+    int code =
+        mosquitto_connect_async(FClient, FSettings.ConnectHost.c_str(), FSettings.Port, kKeepAliveSeconds);
     if (code != MOSQ_ERR_SUCCESS)
         return prefix + clientErrorText(code, errno);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
@@ -135,8 +139,8 @@ std::string TMqttThread::Open() {
 }
 
 void TMqttThread::Receive() {
-    const std::string lost = "Verbindung zu " + EndpointText(FSettings.Host, std::to_string(FSettings.Port)) +
-                             " verloren: ";
+    const std::string lost =
+        "Verbindung zu " + EndpointText(FSettings.Host, std::to_string(FSettings.Port)) + " verloren: ";
     while (!StopRequested()) {
         errno = 0;
         const int code = pump(kHousekeepingMs);
@@ -214,15 +218,21 @@ void TMqttThread::onSubscribe(mosquitto*, void* self, int, int count, const int*
 void TMqttThread::onMessage(mosquitto*, void* self, const mosquitto_message* message) {
     auto& thread = *static_cast<TMqttThread*>(self);
     const auto* payload = static_cast<const char*>(message->payload);
-    thread.FPort.deliver(std::string_view(payload ? payload : "", static_cast<std::size_t>(message->payloadlen)),
-                         true);
+    thread.FPort.deliver(
+        std::string_view(payload ? payload : "", static_cast<std::size_t>(message->payloadlen)), true);
 }
 
-TMqttPort::TMqttPort(const TPortContext& context) : TConnectingPort(context) { initLibrary(); }
+TMqttPort::TMqttPort(const TPortContext& context) : TConnectingPort(context) {
+    initLibrary();
+}
 
-TMqttPort::~TMqttPort() { Disconnect(); }
+TMqttPort::~TMqttPort() {
+    Disconnect();
+}
 
-std::string TMqttPort::name() const { return "MQTT " + EndpointText(Host, Port); }
+std::string TMqttPort::name() const {
+    return "MQTT " + EndpointText(Host, Port);
+}
 
 std::unique_ptr<TConnectingThread> TMqttPort::makeThread(std::string& error) {
     if (!Topic.empty() && mosquitto_sub_topic_check(Topic.c_str()) != MOSQ_ERR_SUCCESS) {

@@ -2,6 +2,9 @@
 
 #include "ports/SocketApi.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 std::string ResolveEndpoint(const TPortContext& context, const std::string& host, const std::string& portText,
                             TResolvedEndpoint& endpoint, uint16_t lowestPort) {
     std::string reason;
@@ -22,4 +25,16 @@ std::string ResolveEndpoint(const TPortContext& context, const std::string& host
 
 TSocketApi& SocketsOf(const TPortContext& context) {
     return context.Sockets ? *context.Sockets : TSocketApi::System();
+}
+
+uint16_t LocalPortOf(int handle) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (handle < 0 || ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    return 0;
 }

@@ -23,3 +23,6 @@ std::string ResolveEndpoint(const TPortContext& context, const std::string& host
 
 // The socket calls of the port's context, else the system's.
 TSocketApi& SocketsOf(const TPortContext& context);
+
+// The local port of a socket; 0 when it has none (or is closed).
+uint16_t LocalPortOf(int handle);

@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
-TTcpClientThread::TTcpClientThread(TConnectingPort& port, TSocketApi& api, std::vector<TSocketAddress> addresses,
-                                   uint16_t number, std::string name)
+TTcpClientThread::TTcpClientThread(TConnectingPort& port, TSocketApi& api,
+                                   std::vector<TSocketAddress> addresses, uint16_t number, std::string name)
     : FPort(port), FApi(api), FAddresses(std::move(addresses)), FNumber(number), FName(std::move(name)),
       FBuffer(kReadSize) {}
 
@@ -29,8 +29,8 @@ bool TTcpClientThread::Write(std::string_view text) {
 
 std::string TTcpClientThread::Open() {
     int error = 0;
-    FHandle = OpenTcpConnection(FApi, FAddresses, FNumber, FWake, kConnectTimeoutMs,
-                                [this] { return StopRequested(); }, error);
+    FHandle = OpenTcpConnection(
+        FApi, FAddresses, FNumber, FWake, kConnectTimeoutMs, [this] { return StopRequested(); }, error);
     if (FHandle >= 0)
         return {};
     return "TCP-Verbindung " + FName + ": " + SystemErrorText(error);
@@ -66,7 +66,8 @@ void TTcpClientThread::Receive() {
         }
         if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
-        Lose(lost + (count == 0 ? std::string("Die Gegenstelle hat die Verbindung beendet") : SystemErrorText(errno)));
+        Lose(lost + (count == 0 ? std::string("Die Gegenstelle hat die Verbindung beendet")
+                                : SystemErrorText(errno)));
         return;
     }
 }
@@ -76,7 +77,9 @@ void TTcpClientThread::WakeUp() {
     TConnectingThread::WakeUp();
 }
 
-TTcpClientPort::~TTcpClientPort() { Disconnect(); }
+TTcpClientPort::~TTcpClientPort() {
+    Disconnect();
+}
 
 std::unique_ptr<TConnectingThread> TTcpClientPort::makeThread(std::string& error) {
     TResolvedEndpoint endpoint;

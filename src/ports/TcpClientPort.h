@@ -20,8 +20,8 @@ public:
     static constexpr int kConnectTimeoutMs = 5000;
     static constexpr std::size_t kReadSize = 64 * 1024;
 
-    TTcpClientThread(TConnectingPort& port, TSocketApi& api, std::vector<TSocketAddress> addresses, uint16_t number,
-                     std::string name);
+    TTcpClientThread(TConnectingPort& port, TSocketApi& api, std::vector<TSocketAddress> addresses,
+                     uint16_t number, std::string name);
     ~TTcpClientThread() override;
 
     // Queues a whole text and returns at once; false when it was dropped (queue full).

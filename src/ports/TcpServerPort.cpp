@@ -41,8 +41,8 @@ void TTcpServerThread::Execute() {
         waits.push_back({FWake.Handle(), POLLIN, 0});
         waits.push_back({FListener, POLLIN, 0});
         for (const auto& connection : FConnections)
-            waits.push_back(
-                {connection->Handle, static_cast<short>(POLLIN | (connection->Queue.Pending() ? POLLOUT : 0)), 0});
+            waits.push_back({connection->Handle,
+                             static_cast<short>(POLLIN | (connection->Queue.Pending() ? POLLOUT : 0)), 0});
         // No time limit: a device, its data, room to write, a queued text and a stop request all
         // end the wait.
         if (::poll(waits.data(), waits.size(), -1) < 0) {
@@ -60,7 +60,8 @@ void TTcpServerThread::Execute() {
             TServerConnection& connection = *FConnections[i];
             const short events = waits[i + 2].revents;
             int error = 0;
-            const bool written = !connection.Queue.Pending() || connection.Queue.WriteTo(connection.Handle, error);
+            const bool written =
+                !connection.Queue.Pending() || connection.Queue.WriteTo(connection.Handle, error);
             if (!written || ((events & (POLLIN | POLLHUP | POLLERR)) != 0 && !read(connection)))
                 close(i);
         }
@@ -111,7 +112,9 @@ void TTcpServerThread::close(std::size_t index) {
     FCount.store(static_cast<int>(FConnections.size()), std::memory_order_release);
 }
 
-TTcpServerPort::~TTcpServerPort() { Disconnect(); }
+TTcpServerPort::~TTcpServerPort() {
+    Disconnect();
+}
 
 void TTcpServerPort::Connect() {
     if (IsConnected())

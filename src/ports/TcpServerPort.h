@@ -2,6 +2,7 @@
 
 #include "ports/CommandFramer.h"
 #include "ports/Port.h"
+#include "ports/PortAddress.h"
 #include "ports/TcpSocket.h"
 
 #include <atomic>

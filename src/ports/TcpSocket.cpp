@@ -81,13 +81,6 @@ void TSendQueue::Clear() {
 
 namespace {
 
-int newStreamSocket(TSocketApi& api, int family, int& error) {
-    const int handle = api.Socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (handle < 0)
-        error = errno;
-    return handle;
-}
-
 // Waits for a non-blocking connect to finish; 0 once connected, else the reason.
 int finishConnect(int handle, TWakeEvent& wake, int timeoutMs, const std::function<bool()>& stop) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -118,58 +111,59 @@ int finishConnect(int handle, TWakeEvent& wake, int timeoutMs, const std::functi
 
 } // namespace
 
-int OpenTcpConnection(TSocketApi& api, const std::vector<TSocketAddress>& addresses, uint16_t port,
-                      TWakeEvent& wake, int timeoutMs, const std::function<bool()>& stop, int& error) {
+namespace {
+
+// Tries a new non-blocking stream socket at each address in turn with `prepare` (0 once the
+// socket is what the caller wants, else the reason) until one works; the handle, or -1 with
+// `error` set. A reason of ECANCELED ends the tries at once.
+template <class Prepare>
+int firstStreamSocket(TSocketApi& api, const std::vector<TSocketAddress>& addresses, uint16_t port,
+                      int& error, Prepare prepare) {
     error = EADDRNOTAVAIL;
     for (const TSocketAddress& found : addresses) {
         const TSocketAddress address = found.WithPort(port);
-        const int handle = newStreamSocket(api, address.Family(), error);
-        if (handle < 0)
+        const int handle =
+            api.Socket(address.Family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+        if (handle < 0) {
+            error = errno;
             continue;
-        // Commands are short: each goes out at once instead of waiting for more to join it.
-        const int noDelay = 1;
-        api.SetOption(handle, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-        int result = 0;
-        if (api.Connect(handle, address.Address(), address.Length) != 0)
-            result = errno == EINPROGRESS ? finishConnect(handle, wake, timeoutMs, stop) : errno;
-        if (result == 0)
+        }
+        error = prepare(handle, address);
+        if (error == 0)
             return handle;
         api.Close(handle);
-        error = result;
-        if (result == ECANCELED)
+        if (error == ECANCELED)
             return -1;
     }
     return -1;
 }
 
-int OpenTcpListener(TSocketApi& api, const std::vector<TSocketAddress>& addresses, uint16_t port, int& error) {
-    error = EADDRNOTAVAIL;
-    for (const TSocketAddress& found : addresses) {
-        const TSocketAddress address = found.WithPort(port);
-        const int handle = newStreamSocket(api, address.Family(), error);
-        if (handle < 0)
-            continue;
+} // namespace
+
+int OpenTcpConnection(TSocketApi& api, const std::vector<TSocketAddress>& addresses, uint16_t port,
+                      TWakeEvent& wake, int timeoutMs, const std::function<bool()>& stop, int& error) {
+    return firstStreamSocket(api, addresses, port, error, [&](int handle, const TSocketAddress& address) {
+        // Commands are short: each goes out at once instead of waiting for more to join it.
+        const int noDelay = 1;
+        api.SetOption(handle, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+        if (api.Connect(handle, address.Address(), address.Length) == 0)
+            return 0;
+        return errno == EINPROGRESS ? finishConnect(handle, wake, timeoutMs, stop) : errno;
+    });
+}
+
+int OpenTcpListener(TSocketApi& api, const std::vector<TSocketAddress>& addresses, uint16_t port,
+                    int& error) {
+    return firstStreamSocket(api, addresses, port, error, [&](int handle, const TSocketAddress& address) {
         // A server started again right after it stopped gets its port back.
         const int reuse = 1;
         api.SetOption(handle, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-        if (api.Bind(handle, address.Address(), address.Length) == 0 && ::listen(handle, SOMAXCONN) == 0)
-            return handle;
-        error = errno;
-        api.Close(handle);
-    }
-    return -1;
-}
-
-uint16_t LocalPortOf(int handle) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (handle < 0 || ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        if (api.Bind(handle, address.Address(), address.Length) != 0 || ::listen(handle, SOMAXCONN) != 0)
+            return errno;
         return 0;
-    if (address.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
-    if (address.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
-    return 0;
+    });
 }
 
-std::string EndpointText(const std::string& host, const std::string& port) { return host + ":" + port; }
+std::string EndpointText(const std::string& host, const std::string& port) {
+    return host + ":" + port;
+}

@@ -70,8 +70,5 @@ int OpenTcpConnection(TSocketApi& api, const std::vector<TSocketAddress>& addres
 // or -1 with `error` set.
 int OpenTcpListener(TSocketApi& api, const std::vector<TSocketAddress>& addresses, uint16_t port, int& error);
 
-// The local port of a socket; 0 when it has none.
-uint16_t LocalPortOf(int handle);
-
 // "host:port" as the reports name a network endpoint.
 std::string EndpointText(const std::string& host, const std::string& port);

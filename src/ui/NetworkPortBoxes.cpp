@@ -29,7 +29,9 @@ const QColor kPageLineColor(128, 128, 128);
 constexpr TBounds<int32_t> kPortNumberBounds{1, 65535};
 constexpr const char* kPasswordGroup = "MqttPasswords";
 
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+QString fromStd(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // The settings page of one network kind: a coloured group with its heading and one row per
 // setting. Typed texts reach the port at once, so nothing waits in a field when the project
@@ -175,8 +177,8 @@ template <class Port> Port* portOf(TNetworkPortPage& page) {
 
 // A text setting of the port of the page's kind, by its field.
 template <class Port>
-std::pair<std::function<std::string()>, std::function<void(const std::string&)>> textSetting(
-    TNetworkPortPage& page, std::string Port::*field) {
+std::pair<std::function<std::string()>, std::function<void(const std::string&)>>
+textSetting(TNetworkPortPage& page, std::string Port::*field) {
     return {[&page, field] {
                 Port* port = portOf<Port>(page);
                 return port ? port->*field : std::string();
@@ -193,7 +195,8 @@ QLineEdit* addText(TNetworkPortPage& page, const char* name, const QString& labe
     return page.AddText(name, label, get, set);
 }
 
-template <class Port> QLineEdit* addPortNumber(TNetworkPortPage& page, const char* name, std::string Port::*field) {
+template <class Port>
+QLineEdit* addPortNumber(TNetworkPortPage& page, const char* name, std::string Port::*field) {
     auto [get, set] = textSetting(page, field);
     return page.AddPortNumber(name, get, set);
 }
@@ -280,8 +283,8 @@ std::unique_ptr<TPortBox> MakeNetworkPortBox(TInterfaceSheet& sheet, TSGPort& po
 }
 
 QString MqttPasswordKey(const TMqttPort& port) {
-    const QString endpoint = fromStd(port.Host) + QLatin1Char(':') + fromStd(port.Port) + QLatin1Char('|') +
-                             fromStd(port.User);
+    const QString endpoint =
+        fromStd(port.Host) + QLatin1Char(':') + fromStd(port.Port) + QLatin1Char('|') + fromStd(port.User);
     return QString::fromLatin1(kPasswordGroup) + QLatin1Char('/') +
            QString::fromLatin1(QUrl::toPercentEncoding(endpoint));
 }
@@ -316,7 +319,8 @@ TPBTcpClient::TPBTcpClient(TInterfaceSheet& sheet, TTcpClientPort& port)
     : TNetworkPortBox(sheet, port, kPortTcpClient, QStringLiteral("TCP-Verbindung")), FClientPort(port) {}
 
 QString TPBTcpClient::InfoText() const {
-    return fromStd(FClientPort.Host) + QStringLiteral(" | ") + fromStd(FClientPort.Port) + QStringLiteral(" |");
+    return fromStd(FClientPort.Host) + QStringLiteral(" | ") + fromStd(FClientPort.Port) +
+           QStringLiteral(" |");
 }
 
 TPBTcpServer::TPBTcpServer(TInterfaceSheet& sheet, TTcpServerPort& port)
@@ -332,8 +336,8 @@ TPBTcpServer::TPBTcpServer(TInterfaceSheet& sheet, TTcpServerPort& port)
 
 QString TPBTcpServer::InfoText() const {
     FShownCount = FServerPort.ConnectionCount();
-    return fromStd(FServerPort.IP) + QStringLiteral(" | ") + fromStd(FServerPort.Port) + QStringLiteral(" | ") +
-           QString::number(FShownCount) + QStringLiteral(" verbunden |");
+    return fromStd(FServerPort.IP) + QStringLiteral(" | ") + fromStd(FServerPort.Port) +
+           QStringLiteral(" | ") + QString::number(FShownCount) + QStringLiteral(" verbunden |");
 }
 
 TPBMqtt::TPBMqtt(TInterfaceSheet& sheet, TMqttPort& port)

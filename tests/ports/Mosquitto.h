@@ -8,26 +8,17 @@
 
 // A mosquitto broker of the test's own on 127.0.0.1 at a free port, with a configuration the
 // test writes; it can be stopped and started again at the same port (a broker gone and back).
-class TestMosquitto {
+class TestMosquitto : public TestLocalServer {
 public:
     static constexpr const char* kProgram = "/usr/sbin/mosquitto";
 
     // `extra`: further configuration lines (allow_anonymous false, ...).
-    explicit TestMosquitto(std::string extra = "allow_anonymous true\n") : port(freeTcpPort()) {
+    explicit TestMosquitto(std::string extra = "allow_anonymous true\n") {
         folder.write("mosquitto.conf", "listener " + std::to_string(port) + " 127.0.0.1\n" + extra +
                                            "persistence false\nlog_dest stdout\n");
     }
 
-    bool start() {
-        return process.start({kProgram, "-c", folder.file("mosquitto.conf")}, folder.file("mosquitto.log")) &&
-               WaitForTcpListener(port);
-    }
-    void stop() { process.stop(); }
-    std::string portText() const { return std::to_string(port); }
-
-    TestFolder folder;
-    uint16_t port;
-    TestChildProcess process;
+    bool start() { return startProgram({kProgram, "-c", folder.file("mosquitto.conf")}, "mosquitto.log"); }
 };
 
 // A plain libmosquitto client for the test's side: publishes, and records what it receives.
@@ -53,8 +44,8 @@ public:
     }
     bool publish(const std::string& topic, const std::string& payload) {
         // Quality 1: the broker has the message before the call's answer comes back.
-        return mosquitto_publish(client, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(),
-                                 1, false) == MOSQ_ERR_SUCCESS;
+        return mosquitto_publish(client, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                                 payload.data(), 1, false) == MOSQ_ERR_SUCCESS;
     }
     // Subscribes and waits until the broker confirmed, so nothing published afterwards is missed.
     bool subscribe(const std::string& filter) {

@@ -105,7 +105,8 @@ TEST_F(MqttPortTest, TheTerminalPageShowsEachMessageWithItsEndMark) {
     ASSERT_TRUE(device->publish("lab/a", "#5F1;"));
     ASSERT_TRUE(device->publish("lab/a", kSentinel));
     TermSeen seen;
-    ASSERT_TRUE(WaitForCommandRow(term, kSentinel, std::string("#5F1;\\") + kSentinel + "\\", seen)) << seen.page;
+    ASSERT_TRUE(WaitForCommandRow(term, kSentinel, std::string("#5F1;\\") + kSentinel + "\\", seen))
+        << seen.page;
     EXPECT_EQ(seen.rows, numbered({{"'#5F1;'", "x"}, {std::string("'") + kSentinel + "'", "x"}}));
 }
 
@@ -165,7 +166,8 @@ TEST_F(MqttPortTest, AConnectThatCannotBeMadeSaysWhyAndOpensNothing) {
         std::string publish;
         std::string error;
     } cases[] = {
-        {"a multi level wildcard before the end", "lab/#/x", "lab/c", prefix + "Themenfilter \"lab/#/x\" ist ungültig"},
+        {"a multi level wildcard before the end", "lab/#/x", "lab/c",
+         prefix + "Themenfilter \"lab/#/x\" ist ungültig"},
         {"a wildcard in the publish topic", "lab/#", "lab/+", prefix + "Sendethema \"lab/+\" ist ungültig"},
     };
     for (const auto& c : cases) {

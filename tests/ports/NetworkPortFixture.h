@@ -1,12 +1,12 @@
 #pragma once
 
+#include "WaitUntil.h"
 #include "core/Formula.h"
 #include "core/Term.h"
 #include "core/Terminal.h"
 #include "core/TestInstrument.h"
 #include "ports/MessageView.h"
 #include "ports/Port.h"
-#include "WaitUntil.h"
 
 #include <string>
 

@@ -58,7 +58,8 @@ public:
         return false;
     }
     bool send(std::string_view text) const {
-        return handle >= 0 && ::send(handle, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+        return handle >= 0 &&
+               ::send(handle, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
     }
     // Reads until `count` bytes arrived, the peer closed or timeoutMs passed.
     std::string receive(std::size_t count, int timeoutMs = 5000) const {
@@ -142,7 +143,8 @@ public:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         const int result = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -184,4 +186,24 @@ public:
     }
 
     std::string path;
+};
+
+// A server program of the test's own on 127.0.0.1 at a free port, with its files in a folder of
+// its own; it can be stopped and started again at the same port.
+class TestLocalServer {
+public:
+    TestLocalServer() : port(freeTcpPort()) {}
+
+    void stop() { process.stop(); }
+    std::string portText() const { return std::to_string(port); }
+
+    TestFolder folder;
+    uint16_t port;
+    TestChildProcess process;
+
+protected:
+    // Starts the program and waits until it takes connections.
+    bool startProgram(const std::vector<std::string>& arguments, const std::string& logName) {
+        return process.start(arguments, folder.file(logName)) && WaitForTcpListener(port);
+    }
 };

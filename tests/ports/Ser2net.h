@@ -6,11 +6,11 @@
 
 // ser2net of the test's own: a serial device (a pseudo-terminal) served as a TCP port on
 // 127.0.0.1 at a free port, raw, without a banner.
-class TestSer2net {
+class TestSer2net : public TestLocalServer {
 public:
     static constexpr const char* kProgram = "/usr/sbin/ser2net";
 
-    explicit TestSer2net(const std::string& device) : port(freeTcpPort()) {
+    explicit TestSer2net(const std::string& device) {
         folder.write("ser2net.yaml", "%YAML 1.1\n---\nconnection: &device\n"
                                      "    accepter: tcp,127.0.0.1," +
                                          std::to_string(port) +
@@ -22,14 +22,8 @@ public:
     // Starts the server in the foreground (-n), without device locks (-u) and with its pid file
     // in the test's folder.
     bool start() {
-        return process.start({kProgram, "-n", "-u", "-P", folder.file("ser2net.pid"), "-c", folder.file("ser2net.yaml")},
-                             folder.file("ser2net.log")) &&
-               WaitForTcpListener(port);
+        return startProgram(
+            {kProgram, "-n", "-u", "-P", folder.file("ser2net.pid"), "-c", folder.file("ser2net.yaml")},
+            "ser2net.log");
     }
-    void stop() { process.stop(); }
-    std::string portText() const { return std::to_string(port); }
-
-    TestFolder folder;
-    uint16_t port;
-    TestChildProcess process;
 };

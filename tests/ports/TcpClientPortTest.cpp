@@ -85,8 +85,8 @@ TEST_F(TcpClientPortTest, ALostConnectionIsReportedWithItsNameAndReason) {
     connectAndReceive();
     device.peer.close();
     ASSERT_TRUE(WaitUntil([&] { return port.IsLost(); }));
-    const std::string reason = "Verbindung zu 127.0.0.1:" + port.Port +
-                               " verloren: Die Gegenstelle hat die Verbindung beendet";
+    const std::string reason =
+        "Verbindung zu 127.0.0.1:" + port.Port + " verloren: Die Gegenstelle hat die Verbindung beendet";
     EXPECT_EQ(port.LostReason(), reason);
     ASSERT_TRUE(WaitUntil([&] { return !view.Messages().empty(); }));
     EXPECT_EQ(view.Messages(), std::vector<std::string>{reason});

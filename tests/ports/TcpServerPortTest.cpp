@@ -101,7 +101,8 @@ TEST_F(TcpServerPortTest, AServerThatCannotListenSaysWhy) {
     } cases[] = {
         {"the port is taken", port.Port,
          "TCP-Server 127.0.0.1:" + port.Port + ": " + SystemErrorText(EADDRINUSE)},
-        {"a port text that is no number", "x1", "TCP-Server 127.0.0.1:x1: Port \"x1\" ist keine Zahl von 1 bis 65535"},
+        {"a port text that is no number", "x1",
+         "TCP-Server 127.0.0.1:x1: Port \"x1\" ist keine Zahl von 1 bis 65535"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

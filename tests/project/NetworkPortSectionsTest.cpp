@@ -6,6 +6,7 @@
 #include "ports/TcpClientPort.h"
 #include "ports/TcpServerPort.h"
 #include "project/FileLoad.h"
+#include "project/PortProject.h"
 #include "project/PortSections.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +16,7 @@
 
 namespace {
 
-// A port list with the sections of every kind registered, saving its ports in list order.
-struct TNetworkProject {
-    TNetworkProject() {
-        RegisterPortSections(Files, Ports);
-        RegisterNetworkPortSections(Files, Ports);
-        Files.SetProjectObjects([this] {
-            std::vector<TProjectItem> items;
-            for (int32_t i = 0; i < Ports.Count(); ++i)
-                items.push_back(TProjectItem{Ports[i], Ports[i]->FileSet, false});
-            return items;
-        });
-    }
-    TPortList Ports{TPortContext{}};
-    TFileLoad Files;
-};
+using TNetworkProject = TPortProject;
 
 const std::string kNetworkProject = "SGTCPCLIENT\r\n"
                                     "host \"esp32.local\"\r\n"

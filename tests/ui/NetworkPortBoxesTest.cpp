@@ -49,7 +49,9 @@ protected:
     }
 
     void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(200, 10)); }
-    template <class T> T* field(const char* name) const { return Sheet.findChild<T*>(QString::fromLatin1(name)); }
+    template <class T> T* field(const char* name) const {
+        return Sheet.findChild<T*>(QString::fromLatin1(name));
+    }
 
     TPortList Ports{TPortContext{}};
     TInterfaceSheet Sheet;

@@ -20,6 +20,7 @@
 #include "ports/PortList.h"
 #include "ports/SerialDevices.h"
 #include "project/FileLoad.h"
+#include "project/NetworkPortSections.h"
 #include "project/PortSections.h"
 #include "ui/About.h"
 #include "ui/ConsoleSheet.h"
@@ -185,6 +186,7 @@ void TProgram::Init() {
     // 9. The port kinds: their project-file sections and how the port list makes each.
     FileLoad = std::make_unique<TFileLoad>();
     RegisterPortSections(*FileLoad, *PortList);
+    RegisterNetworkPortSections(*FileLoad, *PortList);
 
     // 10. One serial port with its defaults, with its box on the interface sheet.
     PortList->SetBoxFactory([sheet = InterfaceSheet](TSGPort& port) { return sheet->MakeBox(port); });

@@ -67,6 +67,15 @@ void paintTcp(QPainter& painter, const QSize& size) {
     paintPortTag(painter, size, QColor(112, 112, 112), QStringLiteral("TCP"), TArrow::None);
 }
 
+// The server takes devices in: its tag points inwards.
+void paintTcpServer(QPainter& painter, const QSize& size) {
+    paintPortTag(painter, size, QColor(96, 64, 160), QStringLiteral("TCP"), TArrow::In);
+}
+
+void paintMqtt(QPainter& painter, const QSize& size) {
+    paintPortTag(painter, size, QColor(0, 120, 120), QStringLiteral("MQTT"), TArrow::None);
+}
+
 // The grey that the arrow pictures of the run page are painted on; it is left transparent.
 const QColor kArrowBackground(221, 221, 221);
 
@@ -232,12 +241,26 @@ void paintAddUdpSend(QPainter& painter, const QSize& size) {
     paintAddPort(painter, size, QColor(204, 102, 0), QStringLiteral("UDP"), TArrow::Out);
 }
 
+void paintAddTcpClient(QPainter& painter, const QSize& size) {
+    paintAddPort(painter, size, QColor(112, 112, 112), QStringLiteral("TCP"), TArrow::None);
+}
+
+void paintAddTcpServer(QPainter& painter, const QSize& size) {
+    paintAddPort(painter, size, QColor(96, 64, 160), QStringLiteral("TCP"), TArrow::In);
+}
+
+void paintAddMqtt(QPainter& painter, const QSize& size) {
+    paintAddPort(painter, size, QColor(0, 120, 120), QStringLiteral("MQTT"), TArrow::None);
+}
+
 // Every picture of the program; add a row to add a picture.
 const TPictureMaker kPictures[] = {
     {"44x12_COM", QSize(44, 12), paintCom},
     {"44x12_UDPRecv", QSize(44, 12), paintUdpRecv},
     {"44x12_UDPSend", QSize(44, 12), paintUdpSend},
     {"44x12_TCP", QSize(44, 12), paintTcp},
+    {"44x12_TCPServer", QSize(44, 12), paintTcpServer},
+    {"44x12_MQTT", QSize(44, 12), paintMqtt},
     {"eingang", QSize(100, 100), paintEingang},
     {"ausgang4", QSize(100, 100), paintAusgang},
     {"arrow", QSize(16, 16), paintArrow},
@@ -250,6 +273,9 @@ const TPictureMaker kPictures[] = {
     {"add_com", QSize(48, 24), paintAddCom},
     {"add_udprecv", QSize(48, 24), paintAddUdpRecv},
     {"add_udpsend", QSize(48, 24), paintAddUdpSend},
+    {"add_tcpclient", QSize(48, 24), paintAddTcpClient},
+    {"add_tcpserver", QSize(48, 24), paintAddTcpServer},
+    {"add_mqtt", QSize(48, 24), paintAddMqtt},
 };
 
 QHash<QString, QPixmap>& registry() {

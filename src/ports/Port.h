@@ -19,16 +19,28 @@ class TSocketApi;
 class TTerm;
 class TTerminal;
 
+// Where passwords are kept outside the project file: the user's own settings. Window thread only.
+class TPasswordStore {
+public:
+    virtual ~TPasswordStore() = default;
+    // The password kept under `key`; empty when none is.
+    virtual std::string Find(const std::string& key) const = 0;
+    // Keeps `password` under `key`; an empty one forgets it.
+    virtual void Keep(const std::string& key, const std::string& password) = 0;
+};
+
 // What every port works with: the channel table it decodes into, the terminal page it feeds
 // when it is the terminal source, the main window for message boxes, the host names looked up
 // for the connect (none: a port looks its name up itself, waiting at most the lookup's time
-// limit) and the socket calls (none: the system's).
+// limit), the socket calls (none: the system's) and where passwords are kept (none: in memory
+// only).
 struct TPortContext {
     TTerminal* Terminal = nullptr;
     TTerm* Term = nullptr;
     TConnectionView* View = nullptr;
     const TNameLookup* Names = nullptr;
     TSocketApi* Sockets = nullptr;
+    TPasswordStore* Passwords = nullptr;
 };
 
 // The port's box on the interface sheet, seen from the port.

@@ -3,33 +3,12 @@
 #include "core/Term.h"
 #include "core/Terminal.h"
 #include "ports/NameLookup.h"
+#include "ports/PortAddress.h"
 #include "ports/SocketApi.h"
 
 #include <algorithm>
 
 namespace {
-
-TSocketApi& socketsOf(const TPortContext& context) {
-    return context.Sockets ? *context.Sockets : TSocketApi::System();
-}
-
-// The port's address and port number, or why the texts give none. The host names were looked
-// up before the connect; a port outside a port list looks its name up itself.
-bool findAddress(const TPortContext& context, const std::string& ipText, const std::string& portText,
-                 TLookupResult& host, uint16_t& port, std::string& reason) {
-    if (!ParsePortText(portText, port, reason))
-        return false;
-    if (context.Names) {
-        host = context.Names->Find(ipText);
-    } else {
-        TNameLookup lookup;
-        lookup.Begin({ipText});
-        lookup.Wait();
-        host = lookup.Find(ipText);
-    }
-    reason = host.Error;
-    return reason.empty();
-}
 
 // A count with the German thousands separator: 11582 as 11.582.
 std::string groupedCount(uint64_t count) {
@@ -66,16 +45,15 @@ void TUDPRecv::Connect() {
         return;
     if (!Thread) {
         Thread = std::make_unique<TUDPRecvThread>(*this);
-        Thread->Socket = std::make_unique<TUdpSocket>(socketsOf(FContext));
+        Thread->Socket = std::make_unique<TUdpSocket>(SocketsOf(FContext));
     }
     // A fresh input per connection: nothing half-read survives a reconnect, the names do.
     Thread->Input = MakeInput(TPortInput::TFraming::Record);
-    TLookupResult host;
-    uint16_t port = 0;
-    std::string reason;
-    bool ok = findAddress(FContext, IP, Port, host, port, reason);
+    TResolvedEndpoint endpoint;
+    std::string reason = ResolveEndpoint(FContext, IP, Port, endpoint);
+    bool ok = reason.empty();
     if (ok) {
-        ok = Thread->Socket->Bind(host.Addresses, port);
+        ok = Thread->Socket->Bind(endpoint.Addresses, endpoint.Number);
         reason = Thread->Socket->LastErrorText();
     }
     ConnectError = ok ? std::string() : "UDP-Empfangsport " + IP + "/" + Port + ": " + reason;
@@ -126,12 +104,11 @@ TUDPSend::~TUDPSend() { Disconnect(); }
 void TUDPSend::Connect() {
     if (IsConnected())
         return;
-    Socket = std::make_unique<TUdpSocket>(socketsOf(FContext));
-    TLookupResult host;
-    uint16_t port = 0;
-    std::string reason;
-    if (findAddress(FContext, IP, Port, host, port, reason)) {
-        if (Socket->SetRemote(host.Addresses, port)) {
+    Socket = std::make_unique<TUdpSocket>(SocketsOf(FContext));
+    TResolvedEndpoint endpoint;
+    std::string reason = ResolveEndpoint(FContext, IP, Port, endpoint);
+    if (reason.empty()) {
+        if (Socket->SetRemote(endpoint.Addresses, endpoint.Number)) {
             ConnectError.clear();
             Connected.store(true, std::memory_order_release);
             return;

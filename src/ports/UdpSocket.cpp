@@ -1,6 +1,7 @@
 #include "ports/UdpSocket.h"
 
 #include "core/SystemError.h"
+#include "ports/PortAddress.h"
 #include "ports/SocketApi.h"
 
 #include <netinet/in.h>
@@ -270,19 +271,7 @@ std::string TUdpSocket::LastErrorText() const {
     return SystemErrorText(code);
 }
 
-uint16_t TUdpSocket::LocalPort() const {
-    if (FHandle < 0)
-        return 0;
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(FHandle, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return 0;
-    if (address.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
-    if (address.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
-    return 0;
-}
+uint16_t TUdpSocket::LocalPort() const { return LocalPortOf(FHandle); }
 
 bool TUdpSocket::succeed() {
     FLastError.store(0, std::memory_order_relaxed);

@@ -34,17 +34,9 @@ void buildPage(TPortPageBuilder& page) {
     BuildInputGroups(page, {262, 130, 252, 190}, {0, 210, 250, 110});
 }
 
-std::unique_ptr<TSGPort> construct(const TPortContext& context) { return std::make_unique<TComPort>(context); }
-
 std::string info(const TSGPort& port) {
     const auto& serial = static_cast<const TComPort&>(port);
     return serial.PortName + " | " + std::to_string(serial.BaudRate) + " |" + NamesInfo(port);
-}
-
-TSettingList section() {
-    TSettingList list = {&kPortName, &kBaudRate, &kDataBits, &kParity, &kStopBits};
-    list.insert(list.end(), InputSection().begin(), InputSection().end());
-    return list;
 }
 
 } // namespace
@@ -53,9 +45,9 @@ const TPortKind& ComPortKind() {
     static const TPortKind kind{
         {TComPort::kKindCode, "SGCOMPORT", "Serielle Schnittstelle", "44x12_COM", "BitBtnCom", "Serielle", "add_com",
          120, true, true},
-        section(),
+        WithInputSection({&kPortName, &kBaudRate, &kDataBits, &kParity, &kStopBits}),
         &buildPage,
-        &construct,
+        &ConstructPort<TComPort>,
         &info,
     };
     return kind;

@@ -50,6 +50,11 @@ const TSettingList& InputSection() {
     return section;
 }
 
+TSettingList WithInputSection(TSettingList own) {
+    own.insert(own.end(), InputSection().begin(), InputSection().end());
+    return own;
+}
+
 void BuildInputGroups(TPortPageBuilder& page, TGroupPlace input, TGroupPlace names) {
     page.Group("Eingabe", input.X, input.Y, input.Width, input.Height);
     page.IntChoice("ComboBoxInputFormat", "Eingabeformat", choices(kInputFormatCount, &InputFormatCaption), kFormat);

@@ -66,6 +66,14 @@ public:
     // A number within `bounds`.
     virtual void Number(const char* name, const char* caption, TBounds<int32_t> bounds,
                         const TSetting<int32_t>& setting, bool (*enabled)(const TSGPort&) = nullptr) = 0;
+    // A text, typed.
+    virtual void Text(const char* name, const char* caption, const TSetting<std::string>& setting) = 0;
+    // A password, typed and shown as dots.
+    virtual void Password(const char* name, const char* caption, const TSetting<std::string>& setting) = 0;
+    // A check box with its caption beside it.
+    virtual void Flag(const char* name, const char* caption, const TSetting<bool>& setting) = 0;
+    // A line of explanation.
+    virtual void Note(const char* name, const char* text) = 0;
     // The names' channels: typed as "Temp=1;Hum=2", and below it `describe` of the port.
     virtual void Assignment(const char* name, const char* caption, const TSetting<std::string>& setting,
                             std::string (*describe)(const TSGPort&)) = 0;
@@ -86,6 +94,12 @@ struct TPortKind {
 // The input settings every receiving kind has, in the order of their lines; each is written
 // only while it differs from its default, so files from before them save as they were.
 const TSettingList& InputSection();
+// A receiving kind's section: its own settings, then the input settings.
+TSettingList WithInputSection(TSettingList own);
+// The Construct of a kind whose port takes only its context.
+template <class Port> std::unique_ptr<TSGPort> ConstructPort(const TPortContext& context) {
+    return std::make_unique<Port>(context);
+}
 // Where a group goes on a page.
 struct TGroupPlace {
     int X = 0;

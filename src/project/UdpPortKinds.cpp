@@ -23,10 +23,6 @@ void buildSendPage(TPortPageBuilder& page) {
     page.PortNumber("EditUDPSendPort", "Port", kSendPort, "UDPSendPortReport");
 }
 
-template <class Port> std::unique_ptr<TSGPort> construct(const TPortContext& context) {
-    return std::make_unique<Port>(context);
-}
-
 std::string recvInfo(const TSGPort& port) {
     const auto& udp = static_cast<const TUDPRecv&>(port);
     return udp.IP + " | " + udp.Port + " |" + NamesInfo(port);
@@ -37,21 +33,15 @@ std::string sendInfo(const TSGPort& port) {
     return udp.IP + " | " + udp.Port + " |";
 }
 
-TSettingList recvSection() {
-    TSettingList list = {&kRecvIP, &kRecvPort};
-    list.insert(list.end(), InputSection().begin(), InputSection().end());
-    return list;
-}
-
 } // namespace
 
 const TPortKind& UdpRecvKind() {
     static const TPortKind kind{
         {TUDPRecv::kKindCode, "SGUDPRECV", "IP/UDP Socket für Empfang", "44x12_UdpRecv", "BitBtnUdpRecv",
          "UDP-Empfang", "add_udprecv", 140, true, false},
-        recvSection(),
+        WithInputSection({&kRecvIP, &kRecvPort}),
         &buildRecvPage,
-        &construct<TUDPRecv>,
+        &ConstructPort<TUDPRecv>,
         &recvInfo,
     };
     return kind;
@@ -63,7 +53,7 @@ const TPortKind& UdpSendKind() {
          "UDP-Senden", "add_udpsend", 135, false, true},
         {&kSendIP, &kSendPort},
         &buildSendPage,
-        &construct<TUDPSend>,
+        &ConstructPort<TUDPSend>,
         &sendInfo,
     };
     return kind;

@@ -9,6 +9,7 @@
 #include "ui/Refusal.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -295,6 +296,42 @@ private:
     bool (*FEnabled)(const TSGPort&);
 };
 
+// A typed text. Only an edit is applied, so that showing a port never writes to it (a password
+// field reads from the user's settings).
+class TTextField final : public TInterfaceSheet::TField {
+public:
+    TTextField(QLineEdit& edit, const TSetting<std::string>& setting) : FEdit(edit), FSetting(setting) {}
+    void Fill(const TSGPort& port) override {
+        // The page is refreshed while the port reads; what is being typed stays.
+        if (FEdit.hasFocus() && FEdit.isModified())
+            return;
+        FEdit.setText(toQString(get(FSetting, port)));
+        FEdit.setModified(false);
+    }
+    void Apply(TSGPort& port) override {
+        if (FEdit.isModified())
+            set(FSetting, port, FEdit.text().toStdString());
+        FEdit.setModified(false);
+        Fill(port);
+    }
+
+private:
+    QLineEdit& FEdit;
+    const TSetting<std::string>& FSetting;
+};
+
+// A check box.
+class TFlagField final : public TInterfaceSheet::TField {
+public:
+    TFlagField(QCheckBox& check, const TSetting<bool>& setting) : FCheck(check), FSetting(setting) {}
+    void Fill(const TSGPort& port) override { FCheck.setChecked(get(FSetting, port)); }
+    void Apply(TSGPort& port) override { set(FSetting, port, FCheck.isChecked()); }
+
+private:
+    QCheckBox& FCheck;
+    const TSetting<bool>& FSetting;
+};
+
 // The names' channels as "Temp=1;Hum=2", with the assignment as the port describes it below.
 // Only an edit is applied: the port's thread may have assigned names since the field was filled.
 class TAssignmentField final : public TInterfaceSheet::TField {
@@ -409,6 +446,29 @@ public:
         add(std::make_unique<TNumberField>(*spin, setting, enabled));
     }
 
+    void Text(const char* name, const char* caption, const TSetting<std::string>& setting) override {
+        addText(name, caption, setting);
+    }
+
+    void Password(const char* name, const char* caption, const TSetting<std::string>& setting) override {
+        addText(name, caption, setting)->setEchoMode(QLineEdit::Password);
+    }
+
+    void Flag(const char* name, const char* caption, const TSetting<bool>& setting) override {
+        auto* check = new QCheckBox(QString::fromUtf8(caption), FForm->parentWidget());
+        check->setObjectName(QString::fromLatin1(name));
+        FForm->addRow(QString(), check);
+        connect(check, &QCheckBox::toggled, &FSheet, &TInterfaceSheet::ApplyPage);
+        add(std::make_unique<TFlagField>(*check, setting));
+    }
+
+    void Note(const char* name, const char* text) override {
+        auto* note = new QLabel(QString::fromUtf8(text), FForm->parentWidget());
+        note->setObjectName(QString::fromLatin1(name));
+        note->setWordWrap(true);
+        FForm->addRow(note);
+    }
+
     void Assignment(const char* name, const char* caption, const TSetting<std::string>& setting,
                     std::string (*describe)(const TSGPort&)) override {
         auto* edit = new QLineEdit(FForm->parentWidget());
@@ -424,6 +484,16 @@ public:
     }
 
 private:
+    QLineEdit* addText(const char* name, const char* caption, const TSetting<std::string>& setting) {
+        auto* edit = new QLineEdit(FForm->parentWidget());
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setMaxLength(static_cast<int>(std::min<std::size_t>(setting.MaxLength(), 32767)));
+        FForm->addRow(QString::fromUtf8(caption), edit);
+        connect(edit, &QLineEdit::editingFinished, &FSheet, &TInterfaceSheet::ApplyPage);
+        add(std::make_unique<TTextField>(*edit, setting));
+        return edit;
+    }
+
     QComboBox* addCombo(const char* name, const char* caption, const QStringList& items, bool editable) {
         QComboBox* combo = makeCombo(FForm->parentWidget(), name, items, editable);
         FForm->addRow(QString::fromUtf8(caption), combo);

@@ -200,7 +200,8 @@ TEST_F(StartupTest, ProjectSectionsArePortKindsThenInstrumentKindsAndTheDefaults
     std::vector<std::string> names;
     for (const auto& set : program.FileLoad->SetList())
         names.push_back(set->Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGANALOGDISP",
+    EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGTCPCLIENT",
+                                               "SGTCPSERVER", "SGMQTT", "SGANALOGDISP",
                                                "SGNUMERICDISP", "SGTIMECHART", "SGMULTITIMECHART", "SGREMOTELABEL", "SGSTRINGSEND", "SGBUTTON",
                                                "SGLED", "SGFILEREC"}));
 

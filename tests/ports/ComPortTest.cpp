@@ -6,6 +6,7 @@
 #include "core/Terminal.h"
 #include "core/TestInstrument.h"
 #include "core/Trace.h"
+#include "ports/MessageView.h"
 #include "ports/PortTestSupport.h"
 #include "ports/Pty.h"
 #include "ports/SerialLine.h"
@@ -24,44 +25,6 @@
 #include <vector>
 
 namespace {
-
-// A main window stand-in that records message boxes from any thread and keeps them open.
-class TMessageView : public TConnectionView {
-public:
-    void ShowStatus(TColor, const std::string&) override {}
-    void ShowAlive(bool) override {}
-    void SetAliveColor(TColor) override {}
-    void ProcessEvents() override {}
-    void SetTickTimer(bool) override {}
-    void SetConnectionPass(bool) override {}
-    void UpdateFrames() override {}
-    void RefreshTerminal() override {}
-    void ShowMessage(const std::string& text, TMessageClosed closed) override {
-        std::lock_guard lock(FLock);
-        FMessages.push_back(text);
-        FClosed.push_back(std::move(closed));
-    }
-
-    std::vector<std::string> Messages() const {
-        std::lock_guard lock(FLock);
-        return FMessages;
-    }
-    // Closes every open box, as the user would.
-    void CloseAll() {
-        std::vector<TMessageClosed> closed;
-        {
-            std::lock_guard lock(FLock);
-            closed.swap(FClosed);
-        }
-        for (auto& callback : closed)
-            callback();
-    }
-
-private:
-    mutable std::mutex FLock;
-    std::vector<std::string> FMessages;
-    std::vector<TMessageClosed> FClosed;
-};
 
 // Every frame test ends with this command, so that the test knows the bytes before it are done.
 constexpr const char* kSentinel = "#7F0;";

@@ -4,6 +4,7 @@
 #include "ports/PortList.h"
 #include "ports/UdpPort.h"
 #include "project/FileLoad.h"
+#include "project/PortProject.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,7 @@
 
 namespace {
 
-// A port list with its sections registered, saving its ports in list order.
-struct TProject {
-    TProject() {
-        RegisterPortSections(Files, Ports);
-        Files.SetProjectObjects([this] {
-            std::vector<TProjectItem> items;
-            for (int32_t i = 0; i < Ports.Count(); ++i)
-                items.push_back(TProjectItem{Ports[i], Ports[i]->FileSet, false});
-            return items;
-        });
-    }
-    TPortList Ports{TPortContext{}};
-    TFileLoad Files;
-};
+using TProject = TPortProject;
 
 TEST(PortSectionsTest, EveryPortSettingSurvivesSaveAndLoad) {
     TProject saved;

@@ -1,0 +1,283 @@
+#include "ports/MqttPort.h"
+
+#include "core/SystemError.h"
+#include "ports/PortAddress.h"
+
+#include <mosquitto.h>
+#include <netdb.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace {
+
+// The library keeps process-wide state (its TLS setup); made once, kept to the end.
+void initLibrary() {
+    static const int initialized = mosquitto_lib_init();
+    (void)initialized;
+}
+
+// Why the broker refused the connection (MQTT 3.1.1 answer codes), in German.
+std::string refusalText(int code) {
+    switch (code) {
+    case 1:
+        return "Der Broker unterstützt die Protokollversion nicht";
+    case 2:
+        return "Der Broker lehnt die Client-ID ab";
+    case 3:
+        return "Der Broker ist nicht verfügbar";
+    case 4:
+        return "Benutzername oder Passwort falsch";
+    case 5:
+        return "Nicht berechtigt";
+    default:
+        return "Der Broker lehnt die Verbindung ab (" + std::to_string(code) + ")";
+    }
+}
+
+// Why the client failed, in German.
+std::string clientErrorText(int code, int systemError) {
+    switch (code) {
+    case MOSQ_ERR_ERRNO:
+        return SystemErrorText(systemError);
+    case MOSQ_ERR_CONN_LOST:
+    case MOSQ_ERR_NO_CONN:
+        return "Der Broker hat die Verbindung beendet";
+    case MOSQ_ERR_KEEPALIVE:
+        return "Der Broker antwortet nicht mehr";
+    case MOSQ_ERR_TLS:
+        return "TLS-Verbindung fehlgeschlagen";
+    case MOSQ_ERR_NOMEM:
+        return SystemErrorText(ENOMEM);
+    default:
+        return "MQTT-Fehler " + std::to_string(code);
+    }
+}
+
+// The address as a number, so that the library asks no name server again.
+std::string numericHost(const TSocketAddress& address) {
+    char text[NI_MAXHOST] = {};
+    if (::getnameinfo(address.Address(), address.Length, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+        return {};
+    return text;
+}
+
+} // namespace
+
+TMqttThread::TMqttThread(TMqttSettings settings) : FSettings(std::move(settings)) {}
+
+TMqttThread::~TMqttThread() {
+    StopAndJoin();
+    if (FClient)
+        mosquitto_destroy(FClient);
+}
+
+bool TMqttThread::Write(std::string_view text) {
+    if (StopRequested())
+        return false;
+    {
+        std::lock_guard lock(FQueueLock);
+        if (FQueue.size() >= kMaxQueued)
+            return false;
+        FQueue.emplace_back(text);
+    }
+    FWake.Signal();
+    return true;
+}
+
+std::string TMqttThread::name() const {
+    return "MQTT " + EndpointText(FSettings.Host, std::to_string(FSettings.Port));
+}
+
+std::string TMqttThread::Open() {
+    const std::string prefix = name() + ": ";
+    FClient = mosquitto_new(FSettings.ClientId.empty() ? nullptr : FSettings.ClientId.c_str(), true, this);
+    if (!FClient)
+        return prefix + SystemErrorText(errno);
+    mosquitto_connect_callback_set(FClient, &TMqttThread::onConnect);
+    mosquitto_subscribe_callback_set(FClient, &TMqttThread::onSubscribe);
+    mosquitto_message_callback_set(FClient, &TMqttThread::onMessage);
+    if (!FSettings.User.empty())
+        mosquitto_username_pw_set(FClient, FSettings.User.c_str(),
+                                  FSettings.Password.empty() ? nullptr : FSettings.Password.c_str());
+    if (FSettings.UseTls) {
+        const char* caFile = FSettings.CaFile.empty() ? nullptr : FSettings.CaFile.c_str();
+        // Without a CA file the system's certificates vouch for the broker.
+        const char* caPath = caFile ? nullptr : "/etc/ssl/certs";
+        if (const int code = mosquitto_tls_set(FClient, caFile, caPath, nullptr, nullptr, nullptr);
+            code != MOSQ_ERR_SUCCESS)
+            return prefix + "CA-Datei \"" + FSettings.CaFile + "\" kann nicht verwendet werden";
+    }
+    // The connect itself does not wait: the loop below finishes it and can be stopped.
+    errno = 0;
+    int code =
+        mosquitto_connect_async(FClient, FSettings.ConnectHost.c_str(), FSettings.Port, kKeepAliveSeconds);
+    if (code != MOSQ_ERR_SUCCESS)
+        return prefix + clientErrorText(code, errno);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+    const bool subscribing = !FSettings.Topic.empty();
+    while (FConnectCode != 0 || (subscribing && FSubscribeCode < 0)) {
+        if (StopRequested())
+            return prefix + SystemErrorText(ECANCELED);
+        if (FConnectCode > 0)
+            return prefix + refusalText(FConnectCode);
+        if (FSubscribeCode > 0)
+            return prefix + "Der Broker lehnt das Abonnement von \"" + FSettings.Topic + "\" ab";
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return prefix + SystemErrorText(ETIMEDOUT);
+        errno = 0;
+        code = pump(static_cast<int>(left));
+        // A refusing broker closes the connection after its answer: the answer says why.
+        if (code != MOSQ_ERR_SUCCESS)
+            return prefix + (FConnectCode > 0 ? refusalText(FConnectCode) : clientErrorText(code, errno));
+    }
+    return {};
+}
+
+void TMqttThread::Receive() {
+    const std::string lost =
+        "Verbindung zu " + EndpointText(FSettings.Host, std::to_string(FSettings.Port)) + " verloren: ";
+    while (!StopRequested()) {
+        errno = 0;
+        const int code = pump(kHousekeepingMs);
+        if (code != MOSQ_ERR_SUCCESS) {
+            Lose(lost + clientErrorText(code, errno));
+            return;
+        }
+    }
+}
+
+int TMqttThread::pump(int timeoutMs) {
+    publishQueued();
+    const int handle = mosquitto_socket(FClient);
+    if (handle < 0)
+        return MOSQ_ERR_NO_CONN;
+    const short wantWrite = mosquitto_want_write(FClient) ? POLLOUT : 0;
+    pollfd waits[2] = {{handle, static_cast<short>(POLLIN | wantWrite), 0}, {FWake.Handle(), POLLIN, 0}};
+    const int ready = ::poll(waits, 2, timeoutMs);
+    if (ready < 0 && errno != EINTR)
+        return MOSQ_ERR_ERRNO;
+    if (ready > 0 && waits[1].revents != 0)
+        FWake.Drain();
+    if (ready > 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        // A whole TLS record may hold several messages the socket no longer shows as readable,
+        // so reading goes on while the client finds more.
+        for (int round = 0; round < 64; ++round) {
+            errno = 0;
+            const int code = mosquitto_loop_read(FClient, 1);
+            if (code != MOSQ_ERR_SUCCESS)
+                return code;
+            if (!FSettings.UseTls || errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+        }
+    }
+    publishQueued();
+    if (mosquitto_want_write(FClient))
+        if (const int code = mosquitto_loop_write(FClient, 1); code != MOSQ_ERR_SUCCESS)
+            return code;
+    return mosquitto_loop_misc(FClient);
+}
+
+void TMqttThread::publishQueued() {
+    std::deque<std::string> texts;
+    {
+        std::lock_guard lock(FQueueLock);
+        if (FQueue.empty())
+            return;
+        texts.swap(FQueue);
+    }
+    if (FSettings.PublishTopic.empty())
+        return;
+    for (const std::string& text : texts)
+        mosquitto_publish(FClient, nullptr, FSettings.PublishTopic.c_str(), static_cast<int>(text.size()),
+                          text.data(), 0, false);
+}
+
+void TMqttThread::WakeUp() {
+    FWake.Signal();
+    TConnectingThread::WakeUp();
+}
+
+void TMqttThread::onConnect(mosquitto* client, void* self, int code) {
+    auto& thread = *static_cast<TMqttThread*>(self);
+    thread.FConnectCode = code;
+    if (code == 0 && !thread.FSettings.Topic.empty())
+        mosquitto_subscribe(client, nullptr, thread.FSettings.Topic.c_str(), 0);
+}
+
+void TMqttThread::onSubscribe(mosquitto*, void* self, int, int count, const int* granted) {
+    auto& thread = *static_cast<TMqttThread*>(self);
+    // 128: the broker refused the filter.
+    thread.FSubscribeCode = count > 0 && granted[0] >= 128 ? 1 : 0;
+}
+
+void TMqttThread::onMessage(mosquitto*, void* self, const mosquitto_message* message) {
+    auto& thread = *static_cast<TMqttThread*>(self);
+    const auto* payload = static_cast<const char*>(message->payload);
+    thread.Input->Feed(std::string_view(payload ? payload : "", static_cast<std::size_t>(message->payloadlen)),
+                       true);
+}
+
+TMqttPort::TMqttPort(const TPortContext& context) : TConnectingPort(context) {
+    initLibrary();
+}
+
+TMqttPort::~TMqttPort() {
+    Disconnect();
+}
+
+std::string TMqttPort::name() const {
+    return "MQTT " + EndpointText(Host, Port);
+}
+
+std::string TMqttPort::PasswordKey() const {
+    return Host + ":" + Port + "|" + User;
+}
+
+void TMqttPort::GetPassword(std::string& value) const {
+    value = FContext.Passwords ? FContext.Passwords->Find(PasswordKey()) : std::string();
+    if (value.empty())
+        value = Password;
+}
+
+void TMqttPort::SetPassword(const std::string& value) {
+    Password = value;
+    if (FContext.Passwords)
+        FContext.Passwords->Keep(PasswordKey(), value);
+}
+
+std::unique_ptr<TConnectingThread> TMqttPort::makeThread(std::string& error) {
+    if (!Topic.empty() && mosquitto_sub_topic_check(Topic.c_str()) != MOSQ_ERR_SUCCESS) {
+        error = "Themenfilter \"" + Topic + "\" ist ungültig";
+        return nullptr;
+    }
+    if (!PublishTopic.empty() && mosquitto_pub_topic_check(PublishTopic.c_str()) != MOSQ_ERR_SUCCESS) {
+        error = "Sendethema \"" + PublishTopic + "\" ist ungültig";
+        return nullptr;
+    }
+    TResolvedEndpoint endpoint;
+    error = ResolveEndpoint(FContext, Host, Port, endpoint);
+    if (!error.empty())
+        return nullptr;
+    if (FContext.Passwords)
+        if (std::string stored = FContext.Passwords->Find(PasswordKey()); !stored.empty())
+            Password = std::move(stored);
+    TMqttSettings settings;
+    settings.Host = Host;
+    settings.ConnectHost = UseTls ? std::string(TrimBlanks(Host)) : numericHost(endpoint.Addresses.front());
+    settings.Port = endpoint.Number;
+    settings.ClientId = ClientId;
+    settings.Topic = Topic;
+    settings.PublishTopic = PublishTopic;
+    settings.User = User;
+    settings.Password = Password;
+    settings.UseTls = UseTls;
+    settings.CaFile = CaFile;
+    auto thread = std::make_unique<TMqttThread>(std::move(settings));
+    // Every message is one record, like a datagram.
+    thread->Input = MakeInput(TPortInput::TFraming::Record);
+    return thread;
+}

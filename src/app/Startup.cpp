@@ -20,7 +20,6 @@
 #include "ports/PortList.h"
 #include "ports/SerialDevices.h"
 #include "project/FileLoad.h"
-#include "project/NetworkPortSections.h"
 #include "project/PortSections.h"
 #include "ui/About.h"
 #include "ui/ConsoleSheet.h"
@@ -38,6 +37,7 @@
 #include "ui/SheetSelect.h"
 #include "ui/TabBar.h"
 #include "ui/TerminalSheet.h"
+#include "ui/UserPasswords.h"
 #include "ui/WorksheetHost.h"
 
 #include <QApplication>
@@ -148,7 +148,10 @@ void TProgram::Init() {
     // every port is given at creation.
     Terminal = std::make_unique<TTerminal>();
     Term = std::make_unique<TTerm>();
-    PortList = std::make_unique<TPortList>(TPortContext{Terminal.get(), Term.get(), MainForm.get()});
+    // A port's password (MQTT) is kept in the user's settings.
+    Passwords = std::make_unique<TUserPasswords>();
+    PortList = std::make_unique<TPortList>(
+        TPortContext{Terminal.get(), Term.get(), MainForm.get(), nullptr, nullptr, Passwords.get()});
     InterfaceSheet = new TInterfaceSheet(*PortList);
     MainForm->PlaceSheet(InterfaceSheet);
     InterfaceSheet->hide();
@@ -186,7 +189,6 @@ void TProgram::Init() {
     // 9. The port kinds: their project-file sections and how the port list makes each.
     FileLoad = std::make_unique<TFileLoad>();
     RegisterPortSections(*FileLoad, *PortList);
-    RegisterNetworkPortSections(*FileLoad, *PortList);
 
     // 10. One serial port with its defaults, with its box on the interface sheet.
     PortList->SetBoxFactory([sheet = InterfaceSheet](TSGPort& port) { return sheet->MakeBox(port); });

@@ -21,6 +21,7 @@ class TSGElement;
 struct TInstrumentKind;
 class TInterfaceSheet;
 class TMainForm;
+class TPasswordStore;
 class TPortList;
 class TPropertyForm;
 class TRecovery;
@@ -77,6 +78,8 @@ public:
     std::unique_ptr<TCons> Cons;
     std::unique_ptr<TTerm> Term;
     std::unique_ptr<TTerminal> Terminal;
+    // Outlives the port list, whose ports keep their passwords in it.
+    std::unique_ptr<TPasswordStore> Passwords;
     std::unique_ptr<TInstrumentList> InstrumentList;
     std::unique_ptr<TInstrumentList> TickList;
     std::unique_ptr<TWorksheetHost> Host;

@@ -3,16 +3,21 @@
 #include "ports/PortList.h"
 #include "project/ComPortKind.h"
 #include "project/FileLoad.h"
+#include "project/NetworkPortKinds.h"
 #include "project/PortKind.h"
 #include "project/UdpPortKinds.h"
 
 namespace {
 
-// Every port kind, one line each: serial line, UDP receive, UDP send.
+// Every port kind, one line each: serial line, UDP receive, UDP send, TCP connection, TCP
+// server, MQTT.
 const TPortKind& (*const kPortKinds[])() = {
     &ComPortKind,
     &UdpRecvKind,
     &UdpSendKind,
+    &TcpClientKind,
+    &TcpServerKind,
+    &MqttKind,
 };
 
 } // namespace

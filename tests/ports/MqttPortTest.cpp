@@ -99,6 +99,19 @@ TEST_F(MqttPortTest, EveryMessageIsOneRecord) {
     EXPECT_DOUBLE_EQ(channel6.Value(), 4.0);
 }
 
+TEST_F(MqttPortTest, AMessageIsOneRecordOfThePortsInputFormat) {
+    port.Input.Format = TInputFormat::JsonLines;
+    port.Input.FirstChannel = 5;
+    connectAndReceive();
+    // Without a line end: the message's end ends the line.
+    ASSERT_TRUE(device->publish("lab/a", R"({"t":1.5,"h":{"in":2}})"));
+    ASSERT_TRUE(device->publish("lab/a", R"({"z":7})"));
+    ASSERT_TRUE(WaitUntil([&] { return channel7.Value() == 7.0; }));
+    EXPECT_DOUBLE_EQ(channel5.Value(), 1.5);
+    EXPECT_DOUBLE_EQ(channel6.Value(), 2.0);
+    EXPECT_EQ(port.Names.ToText(), "t=5;h.in=6;z=7");
+}
+
 TEST_F(MqttPortTest, TheTerminalPageShowsEachMessageWithItsEndMark) {
     port.IsTerminalSource = true;
     connectAndReceive();
@@ -142,7 +155,9 @@ TEST_F(MqttPortTest, ABrokerGoneIsALostPortAndReconnectWorksOnceItIsBack) {
     port.StartReceiving();
     TestMqttClient again(broker.port);
     const int sentinels = channel7.SetValueCalls.load();
-    ASSERT_TRUE(again.publish("lab/a", std::string("#5F6;") + kSentinel));
+    // One command per message, as in a datagram.
+    ASSERT_TRUE(again.publish("lab/a", "#5F6;"));
+    ASSERT_TRUE(again.publish("lab/a", kSentinel));
     ASSERT_TRUE(waitForSentinel(sentinels));
     EXPECT_DOUBLE_EQ(channel5.Value(), 6.0);
 }

@@ -63,6 +63,18 @@ TEST_F(TcpClientPortTest, FramesTheStreamLikeASerialLine) {
     }
 }
 
+TEST_F(TcpClientPortTest, ReadsNamedValuesSplitOverWritesInThePortsInputFormat) {
+    port.Input.Format = TInputFormat::NameValues;
+    port.Input.FirstChannel = 5;
+    connectAndReceive();
+    for (const char* write : {"Te", "mp:2", "5 Hum=", "4", "0\r\nx:7\n"})
+        ASSERT_TRUE(device.peer.send(write));
+    ASSERT_TRUE(WaitUntil([&] { return channel7.Value() == 7.0; }));
+    EXPECT_DOUBLE_EQ(channel5.Value(), 25.0);
+    EXPECT_DOUBLE_EQ(channel6.Value(), 40.0);
+    EXPECT_EQ(port.Names.ToText(), "Temp=5;Hum=6;x=7");
+}
+
 TEST_F(TcpClientPortTest, TheTerminalPageShowsTheStreamWhenThePortIsItsSource) {
     port.IsTerminalSource = true;
     connectAndReceive();

@@ -52,6 +52,28 @@ TEST_F(TcpServerPortTest, ReadsEveryDeviceAsItsOwnStream) {
     EXPECT_EQ(channel5.SetValueCalls.load(), 1);
 }
 
+TEST_F(TcpServerPortTest, EveryDeviceHasItsOwnLinesInThePortsInputFormat) {
+    port.Disconnect();
+    port.Input.Format = TInputFormat::NumberLines;
+    port.Input.FirstChannel = 5;
+    port.Connect();
+    ASSERT_TRUE(port.IsConnected()) << port.ConnectError;
+    ASSERT_TRUE(port.StartReceiving());
+    TestTcpClient first;
+    TestTcpClient second;
+    connectDevice(first);
+    connectDevice(second);
+    // The first device's line is half written when the second sends a whole one.
+    ASSERT_TRUE(first.send("1"));
+    ASSERT_TRUE(second.send("2,3\n"));
+    ASSERT_TRUE(WaitUntil([&] { return channel6.Value() == 3.0; }));
+    EXPECT_DOUBLE_EQ(channel5.Value(), 2.0);
+    ASSERT_TRUE(first.send("0,4,9\n"));
+    ASSERT_TRUE(WaitUntil([&] { return channel7.Value() == 9.0; }));
+    EXPECT_DOUBLE_EQ(channel5.Value(), 10.0);
+    EXPECT_DOUBLE_EQ(channel6.Value(), 4.0);
+}
+
 TEST_F(TcpServerPortTest, SendsGoToAllDevicesAndADeviceLeavingIsNoLostPort) {
     TestTcpClient first;
     TestTcpClient second;

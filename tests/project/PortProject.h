@@ -2,16 +2,15 @@
 
 #include "ports/PortList.h"
 #include "project/FileLoad.h"
-#include "project/NetworkPortSections.h"
 #include "project/PortSections.h"
 
 #include <vector>
 
 // A port list with the sections of every port kind registered, saving its ports in list order.
 struct TPortProject {
-    TPortProject() {
+    // `context` for ports that need more than the defaults (a password store).
+    explicit TPortProject(const TPortContext& context = {}) : Ports(context) {
         RegisterPortSections(Files, Ports);
-        RegisterNetworkPortSections(Files, Ports);
         Files.SetProjectObjects([this] {
             std::vector<TProjectItem> items;
             for (int32_t i = 0; i < Ports.Count(); ++i)
@@ -19,6 +18,6 @@ struct TPortProject {
             return items;
         });
     }
-    TPortList Ports{TPortContext{}};
+    TPortList Ports;
     TFileLoad Files;
 };

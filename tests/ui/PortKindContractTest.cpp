@@ -4,13 +4,19 @@
 #include "core/Term.h"
 #include "core/Terminal.h"
 #include "ports/ComPort.h"
+#include "ports/Mosquitto.h"
+#include "ports/MqttPort.h"
+#include "ports/NetworkTestSupport.h"
 #include "ports/PortList.h"
 #include "ports/PortTestSupport.h"
 #include "ports/Pty.h"
+#include "ports/TcpClientPort.h"
+#include "ports/TcpServerPort.h"
 #include "ports/UdpPort.h"
 #include "ports/UdpSocket.h"
 #include "project/ComPortKind.h"
 #include "project/FileLoad.h"
+#include "project/NetworkPortKinds.h"
 #include "project/PortKind.h"
 #include "project/PortSections.h"
 #include "project/UdpPortKinds.h"
@@ -23,17 +29,27 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
 
-// The device side of a loopback connection: a pseudo-terminal and a UDP socket on 127.0.0.1.
+// The device side of a loopback connection: a pseudo-terminal, a UDP socket, a TCP listener
+// and a TCP client on 127.0.0.1, and a broker of its own started when a kind needs it.
 struct TLoopback {
     TLoopback() { Peer.Bind("127.0.0.1", "0"); }
     std::string PeerPort() const { return std::to_string(Peer.LocalPort()); }
+    // The broker's port; empty when it did not start.
+    std::string StartBroker() {
+        Broker = std::make_unique<TestMosquitto>();
+        return Broker->start() ? std::to_string(Broker->port) : std::string();
+    }
 
     PtyPair Pty;
     TUdpSocket Peer;
+    TestTcpListener Listener;
+    TestTcpClient Device;
+    std::unique_ptr<TestMosquitto> Broker;
 };
 
 // How one kind is held to the contract.
@@ -106,6 +122,75 @@ const TKindContract kContracts[] = {
      [](TSGPort& port, TLoopback& loopback, TTerminal&) {
          port.Send("#1F1;");
          return loopback.Peer.Receive(5000) == "#1F1;";
+     }},
+    {&TcpClientKind,
+     "SGTCPCLIENT\r\nhost \"127.0.0.2\"\r\nport \"2001\"\r\ninputformat 1\r\nfirstchannel 7\r\nseparator 2\r\n",
+     [](TSGPort& port, TLoopback& loopback) {
+         auto& client = dynamic_cast<TTcpClientPort&>(port);
+         client.Host = "127.0.0.1";
+         client.Port = std::to_string(loopback.Listener.port);
+     },
+     [](TSGPort& port) {
+         auto& client = dynamic_cast<TTcpClientPort&>(port);
+         client.Host = "127.0.0.1";
+         client.Port = "99999";
+     },
+     "TCP-Verbindung 127.0.0.1:99999: ",
+     [](TSGPort& port, TLoopback& loopback, TTerminal& terminal) {
+         if (!loopback.Listener.accept())
+             return false;
+         port.Send("#1F1;");
+         return loopback.Listener.peer.send("#3F2;") && channelIs(terminal, 3, 2) &&
+                loopback.Listener.peer.receive(5) == "#1F1;";
+     }},
+    {&TcpServerKind,
+     "SGTCPSERVER\r\nip \"127.0.0.1\"\r\nport \"15011\"\r\ninputformat 2\r\nfirstchannel 3\r\n"
+     "names \"a=3\"\r\n",
+     [](TSGPort& port, TLoopback&) {
+         auto& server = dynamic_cast<TTcpServerPort&>(port);
+         server.IP = "127.0.0.1";
+         server.Port = std::to_string(freeTcpPort());
+     },
+     [](TSGPort& port) {
+         auto& server = dynamic_cast<TTcpServerPort&>(port);
+         server.IP = "127.0.0.1";
+         server.Port = "99999";
+     },
+     "TCP-Server 127.0.0.1:99999: ",
+     [](TSGPort& port, TLoopback& loopback, TTerminal& terminal) {
+         auto& server = dynamic_cast<TTcpServerPort&>(port);
+         if (!loopback.Device.connect(static_cast<uint16_t>(std::stoi(server.Port))) ||
+             !WaitUntil([&] { return server.ConnectionCount() == 1; }))
+             return false;
+         port.Send("#1F1;");
+         return loopback.Device.send("#3F2;") && channelIs(terminal, 3, 2) &&
+                loopback.Device.receive(5) == "#1F1;";
+     }},
+    {&MqttKind,
+     "SGMQTT\r\nhost \"broker.lab\"\r\nport \"8883\"\r\nclientid \"bench-1\"\r\ntopic \"lab/+/temp\"\r\n"
+     "publish \"lab/cmd\"\r\nuser \"anna\"\r\ntls true\r\ncafile \"/etc/ca.pem\"\r\ninputformat 3\r\n"
+     "firstchannel 12\r\n",
+     [](TSGPort& port, TLoopback& loopback) {
+         auto& mqtt = dynamic_cast<TMqttPort&>(port);
+         mqtt.Host = "127.0.0.1";
+         mqtt.Port = loopback.StartBroker();
+         mqtt.Topic = "lab/#";
+         mqtt.PublishTopic = "lab/cmd";
+     },
+     [](TSGPort& port) {
+         auto& mqtt = dynamic_cast<TMqttPort&>(port);
+         mqtt.Host = "127.0.0.1";
+         mqtt.Topic = "lab/#/x";
+     },
+     "MQTT 127.0.0.1:1883: Themenfilter ",
+     [](TSGPort& port, TLoopback& loopback, TTerminal& terminal) {
+         TestMqttClient device(loopback.Broker->port);
+         if (!device.connected || !device.subscribe("lab/cmd"))
+             return false;
+         port.Send("#1F1;");
+         return device.publish("lab/a", "#3F2;") && channelIs(terminal, 3, 2) &&
+                WaitUntil([&] { return !device.messages().empty(); }) &&
+                device.messages().front().second == "#1F1;";
      }},
 };
 

@@ -1,4 +1,4 @@
-#include "project/NetworkPortSections.h"
+#include "project/NetworkPortKinds.h"
 
 #include "ports/ComPort.h"
 #include "ports/MqttPort.h"
@@ -11,12 +11,24 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 using TNetworkProject = TPortProject;
+
+// A password store of the test's own: what the user's settings would keep.
+class TKeptPasswords final : public TPasswordStore {
+public:
+    std::string Find(const std::string& key) const override {
+        const auto kept = Kept.find(key);
+        return kept == Kept.end() ? std::string() : kept->second;
+    }
+    void Keep(const std::string& key, const std::string& password) override { Kept[key] = password; }
+    std::map<std::string, std::string> Kept;
+};
 
 const std::string kNetworkProject = "SGTCPCLIENT\r\n"
                                     "host \"esp32.local\"\r\n"
@@ -40,7 +52,7 @@ const std::string kNetworkProject = "SGTCPCLIENT\r\n"
                                     "tls true\r\n"
                                     "cafile \"/etc/ca.pem\"\r\n";
 
-TEST(NetworkPortSectionsTest, AProjectWithNetworkPortsOpensAndSavesByteForByte) {
+TEST(NetworkPortKindsTest, AProjectWithNetworkPortsOpensAndSavesByteForByte) {
     TNetworkProject project;
     project.Files.LoadFromText(kNetworkProject);
     ASSERT_EQ(project.Ports.Count(), 4);
@@ -62,11 +74,13 @@ TEST(NetworkPortSectionsTest, AProjectWithNetworkPortsOpensAndSavesByteForByte) 
     EXPECT_EQ(project.Files.SaveToText(), kNetworkProject);
 }
 
-TEST(NetworkPortSectionsTest, ThePasswordNeverGoesIntoTheProjectFile) {
-    TNetworkProject project;
+TEST(NetworkPortKindsTest, ThePasswordIsKeptForTheBrokerAndUserNeverInTheProjectFile) {
+    TKeptPasswords kept;
+    TNetworkProject project(TPortContext{nullptr, nullptr, nullptr, nullptr, nullptr, &kept});
     TMqttPort* mqtt = project.Ports.Add<TMqttPort>();
     mqtt->User = "anna";
-    mqtt->Password = "geheim-42";
+    mqtt->SetPassword("geheim-42");
+    EXPECT_EQ(kept.Kept, (std::map<std::string, std::string>{{"localhost:1883|anna", "geheim-42"}}));
     const std::string text = project.Files.SaveToText();
     EXPECT_EQ(text.find("geheim-42"), std::string::npos) << text;
     EXPECT_EQ(text, "SGMQTT\r\n"
@@ -78,9 +92,48 @@ TEST(NetworkPortSectionsTest, ThePasswordNeverGoesIntoTheProjectFile) {
                     "user \"anna\"\r\n"
                     "tls false\r\n"
                     "cafile \"\"\r\n");
+
+    // A port opened from the file finds the kept password again; another user finds none.
+    project.Files.LoadFromText(text);
+    auto& loaded = dynamic_cast<TMqttPort&>(*project.Ports[project.Ports.Count() - 1]);
+    std::string password;
+    loaded.GetPassword(password);
+    EXPECT_EQ(password, "geheim-42");
+    loaded.User = "bert";
+    loaded.GetPassword(password);
+    EXPECT_EQ(password, "");
 }
 
-TEST(NetworkPortSectionsTest, EachNetworkKindMadeFromAFileGetsItsSectionAndDefaults) {
+TEST(NetworkPortKindsTest, TheInputSettingsAreWrittenOnlyWhenTheyDifferFromTheirDefaults) {
+    const std::string withInput = "SGTCPSERVER\r\n"
+                                  "ip \"127.0.0.1\"\r\n"
+                                  "port \"15010\"\r\n"
+                                  "inputformat 1\r\n"
+                                  "firstchannel 20\r\n"
+                                  "SGMQTT\r\n"
+                                  "host \"broker\"\r\n"
+                                  "port \"1883\"\r\n"
+                                  "clientid \"c\"\r\n"
+                                  "topic \"t/#\"\r\n"
+                                  "publish \"t/cmd\"\r\n"
+                                  "user \"\"\r\n"
+                                  "tls false\r\n"
+                                  "cafile \"\"\r\n"
+                                  "inputformat 3\r\n"
+                                  "names \"temp=4\"\r\n";
+    TNetworkProject project;
+    project.Files.LoadFromText(withInput);
+    ASSERT_EQ(project.Ports.Count(), 2);
+    const auto& server = dynamic_cast<const TTcpServerPort&>(*project.Ports[0]);
+    const auto& mqtt = dynamic_cast<const TMqttPort&>(*project.Ports[1]);
+    EXPECT_EQ(server.Input.Format, TInputFormat::NumberLines);
+    EXPECT_EQ(server.Input.FirstChannel, 20);
+    EXPECT_EQ(mqtt.Input.Format, TInputFormat::JsonLines);
+    EXPECT_EQ(mqtt.Names.ToText(), "temp=4");
+    EXPECT_EQ(project.Files.SaveToText(), withInput);
+}
+
+TEST(NetworkPortKindsTest, EachNetworkKindMadeFromAFileGetsItsSectionAndDefaults) {
     TNetworkProject project;
     project.Files.LoadFromText("SGMQTT\r\nSGTCPSERVER\r\nSGTCPCLIENT\r\n");
     ASSERT_EQ(project.Ports.Count(), 3);
@@ -97,7 +150,7 @@ TEST(NetworkPortSectionsTest, EachNetworkKindMadeFromAFileGetsItsSectionAndDefau
     EXPECT_EQ(dynamic_cast<const TTcpClientPort&>(*project.Ports[2]).Host, "192.168.4.1");
 }
 
-TEST(NetworkPortSectionsTest, AnOldProjectSavesAsBefore) {
+TEST(NetworkPortKindsTest, AnOldProjectSavesAsBefore) {
     const std::string old = "SGUDPRECV\r\nip \"127.0.0.1\"\r\nport \"16001\"\r\n";
     TNetworkProject project;
     project.Files.LoadFromText(old);

@@ -210,49 +210,6 @@ void paintEntfernen(QPainter& painter, const QSize& size) {
     painter.drawLine(QPointF(w * 0.78, h * 0.22), QPointF(w * 0.22, h * 0.78));
 }
 
-// A port tag with a green plus badge: add a port of that kind.
-void paintAddPort(QPainter& painter, const QSize& size, const QColor& fill, const QString& caption,
-                  TArrow arrow) {
-    painter.save();
-    painter.translate(0, (size.height() - 12) / 2);
-    paintPortTag(painter, QSize(size.width() - 2, 12), fill, caption, arrow);
-    painter.restore();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF badge(size.width() - 11, 0, 10, 10);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 150, 60));
-    painter.drawEllipse(badge);
-    painter.setPen(QPen(Qt::white, 2));
-    painter.drawLine(QPointF(badge.center().x(), badge.top() + 2.5),
-                     QPointF(badge.center().x(), badge.bottom() - 2.5));
-    painter.drawLine(QPointF(badge.left() + 2.5, badge.center().y()),
-                     QPointF(badge.right() - 2.5, badge.center().y()));
-}
-
-void paintAddCom(QPainter& painter, const QSize& size) {
-    paintAddPort(painter, size, QColor(0, 84, 166), QStringLiteral("COM"), TArrow::None);
-}
-
-void paintAddUdpRecv(QPainter& painter, const QSize& size) {
-    paintAddPort(painter, size, QColor(0, 128, 64), QStringLiteral("UDP"), TArrow::In);
-}
-
-void paintAddUdpSend(QPainter& painter, const QSize& size) {
-    paintAddPort(painter, size, QColor(204, 102, 0), QStringLiteral("UDP"), TArrow::Out);
-}
-
-void paintAddTcpClient(QPainter& painter, const QSize& size) {
-    paintAddPort(painter, size, QColor(112, 112, 112), QStringLiteral("TCP"), TArrow::None);
-}
-
-void paintAddTcpServer(QPainter& painter, const QSize& size) {
-    paintAddPort(painter, size, QColor(96, 64, 160), QStringLiteral("TCP"), TArrow::In);
-}
-
-void paintAddMqtt(QPainter& painter, const QSize& size) {
-    paintAddPort(painter, size, QColor(0, 120, 120), QStringLiteral("MQTT"), TArrow::None);
-}
-
 // Every picture of the program; add a row to add a picture.
 const TPictureMaker kPictures[] = {
     {"44x12_COM", QSize(44, 12), paintCom},
@@ -270,12 +227,6 @@ const TPictureMaker kPictures[] = {
     {"file_save", QSize(27, 27), paintFileSave},
     {"about", QSize(27, 27), paintAbout},
     {"entfernen", QSize(24, 24), paintEntfernen},
-    {"add_com", QSize(48, 24), paintAddCom},
-    {"add_udprecv", QSize(48, 24), paintAddUdpRecv},
-    {"add_udpsend", QSize(48, 24), paintAddUdpSend},
-    {"add_tcpclient", QSize(48, 24), paintAddTcpClient},
-    {"add_tcpserver", QSize(48, 24), paintAddTcpServer},
-    {"add_mqtt", QSize(48, 24), paintAddMqtt},
 };
 
 QHash<QString, QPixmap>& registry() {

@@ -43,8 +43,8 @@ std::string info(const TSGPort& port) {
 
 const TPortKind& ComPortKind() {
     static const TPortKind kind{
-        {TComPort::kKindCode, "SGCOMPORT", "Serielle Schnittstelle", "44x12_COM", "BitBtnCom", "Serielle", "add_com",
-         120, true, true},
+        {TComPort::kKindCode, "SGCOMPORT", "Serielle Schnittstelle", "44x12_COM", "BitBtnCom", "Serielle",
+         100, true, true},
         WithInputSection({&kPortName, &kBaudRate, &kDataBits, &kParity, &kStopBits}),
         &buildPage,
         &ConstructPort<TComPort>,

@@ -52,7 +52,7 @@ const TSetting<std::string> kCaFile("cafile", &TMqttPort::GetCaFile, &TMqttPort:
 const TSetting<std::string> kPassword("password", &TMqttPort::GetPassword, &TMqttPort::SetPassword);
 
 void buildMqttPage(TPortPageBuilder& page) {
-    page.Group("MQTT", 0, 0, 250, 330);
+    page.Group("MQTT", 0, 0, 250, 320);
     page.Address("ComboBoxMqttHost", "Broker", kMqttHost);
     page.PortNumber("EditMqttPort", "Port", kMqttPort, "MqttPortReport");
     page.Text("EditMqttClientId", "Client-ID", kClientId);
@@ -75,7 +75,7 @@ std::string mqttInfo(const TSGPort& port) {
 const TPortKind& TcpClientKind() {
     static const TPortKind kind{
         {TTcpClientPort::kKindCode, "SGTCPCLIENT", "TCP-Verbindung", "44x12_TCP", "BitBtnTcpClient",
-         "TCP-Verbindung", "add_tcpclient", 150, true, true},
+         "TCP-Verbindung", 100, true, true},
         WithInputSection({&kClientHost, &kClientPort}),
         &buildClientPage,
         &ConstructPort<TTcpClientPort>,
@@ -87,7 +87,7 @@ const TPortKind& TcpClientKind() {
 const TPortKind& TcpServerKind() {
     static const TPortKind kind{
         {TTcpServerPort::kKindCode, "SGTCPSERVER", "TCP-Server", "44x12_TCPServer", "BitBtnTcpServer", "TCP-Server",
-         "add_tcpserver", 130, true, true},
+         100, true, true},
         WithInputSection({&kServerIP, &kServerPort}),
         &buildServerPage,
         &ConstructPort<TTcpServerPort>,
@@ -98,7 +98,7 @@ const TPortKind& TcpServerKind() {
 
 const TPortKind& MqttKind() {
     static const TPortKind kind{
-        {TMqttPort::kKindCode, "SGMQTT", "MQTT", "44x12_MQTT", "BitBtnMqtt", "MQTT", "add_mqtt", 110, true, true},
+        {TMqttPort::kKindCode, "SGMQTT", "MQTT", "44x12_MQTT", "BitBtnMqtt", "MQTT", 100, true, true},
         WithInputSection({&kMqttHost, &kMqttPort, &kClientId, &kTopic, &kPublish, &kUser, &kTls, &kCaFile}),
         &buildMqttPage,
         &ConstructPort<TMqttPort>,

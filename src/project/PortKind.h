@@ -20,11 +20,10 @@ struct TPortKindRecord {
     // The box: its title and its picture.
     const char* Caption = "";
     const char* Picture = "";
-    // The interface page's button that adds one: object name, caption, picture, width.
+    // The interface page's button that adds one: object name, caption, least width.
     const char* AddButton = "";
     const char* AddCaption = "";
-    const char* AddPicture = "";
-    int AddWidth = 120;
+    int AddWidth = 100;
     bool Receives = false;
     bool Sends = false;
 };

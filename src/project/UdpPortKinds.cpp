@@ -38,7 +38,7 @@ std::string sendInfo(const TSGPort& port) {
 const TPortKind& UdpRecvKind() {
     static const TPortKind kind{
         {TUDPRecv::kKindCode, "SGUDPRECV", "IP/UDP Socket für Empfang", "44x12_UdpRecv", "BitBtnUdpRecv",
-         "UDP-Empfang", "add_udprecv", 140, true, false},
+         "UDP-Empfang", 100, true, false},
         WithInputSection({&kRecvIP, &kRecvPort}),
         &buildRecvPage,
         &ConstructPort<TUDPRecv>,
@@ -50,7 +50,7 @@ const TPortKind& UdpRecvKind() {
 const TPortKind& UdpSendKind() {
     static const TPortKind kind{
         {TUDPSend::kKindCode, "SGUDPSEND", "IP/UDP Socket zum Senden", "44x12_UdpSend", "BitBtnUdpSend",
-         "UDP-Senden", "add_udpsend", 135, false, true},
+         "UDP-Senden", 100, false, true},
         {&kSendIP, &kSendPort},
         &buildSendPage,
         &ConstructPort<TUDPSend>,

@@ -36,12 +36,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 #include <iterator>
 
 namespace {
 
 constexpr int kButtonPixelSize = 12;
 constexpr int kCaptionPixelSize = 11;
+// The rows of the interface page's add buttons.
+constexpr size_t kAddRows = 2;
 constexpr int kSimuBarWidth = 125;
 constexpr int kSimuBarHeight = 4;
 constexpr int kAnimBarHeight = 6;
@@ -442,14 +445,26 @@ void TMainForm::buildInterfacePage() {
     addSeparator(PageInterface, 130);
 
     addGroupCaption(PageInterface, "Schnittstelle Hinzufügen", 140);
-    // One button per port kind, side by side.
+    // One button per port kind, in two rows like the connect buttons, so that six kinds leave
+    // the help its room at the window's smallest; a column is as wide as its widest caption.
     int left = 140;
-    for (const TPortKind* kind : PortKinds()) {
-        QPushButton* button = makePictureButton(PageInterface, kind->Record.AddButton, kind->Record.AddCaption,
-                                                kind->Record.AddPicture, QRect(left, 22, kind->Record.AddWidth, 60));
-        const int32_t code = kind->Record.KindCode;
-        connect(button, &QPushButton::clicked, this, [this, code] { AddPortClick(code); });
-        left += kind->Record.AddWidth + 5;
+    const std::vector<const TPortKind*>& kinds = PortKinds();
+    for (size_t first = 0; first < kinds.size(); first += kAddRows) {
+        std::vector<QPushButton*> column;
+        int width = 0;
+        for (size_t i = first; i < std::min(kinds.size(), first + kAddRows); ++i) {
+            const TPortKindRecord& kind = kinds[i]->Record;
+            const int top = 22 + static_cast<int>(i - first) * 32;
+            QPushButton* button =
+                makeButton(PageInterface, kind.AddButton, kind.AddCaption, QRect(left, top, kind.AddWidth, 28));
+            const int32_t code = kind.KindCode;
+            connect(button, &QPushButton::clicked, this, [this, code] { AddPortClick(code); });
+            width = std::max({width, kind.AddWidth, button->sizeHint().width()});
+            column.push_back(button);
+        }
+        for (QPushButton* button : column)
+            button->resize(width, button->height());
+        left += width + 5;
     }
     addSeparator(PageInterface, left + 5);
 
@@ -459,7 +474,7 @@ void TMainForm::buildInterfacePage() {
                             {text("Es können mehrere Schnittstellen eingerichtet werden. Diese müssen "),
                              text("allerdings auch verfügbar sein, sonst wird keine der Verbindungen "),
                              text("aufgebaut.")},
-                            QRect(helpLeft, 18, 385, 70), true);
+                            QRect(helpLeft, 18, kClientWidth - 10 - helpLeft, 70), true);
     AnchorRight(HelpInterface, true);
 }
 

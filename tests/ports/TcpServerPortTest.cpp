@@ -17,9 +17,21 @@ protected:
     void SetUp() override {
         port.IP = "127.0.0.1";
         port.Port = std::to_string(freeTcpPort());
+        listen();
+    }
+
+    // (Re)starts listening with the port's settings as they are now.
+    void listen() {
+        port.Disconnect();
         port.Connect();
         ASSERT_TRUE(port.IsConnected()) << port.ConnectError;
         ASSERT_TRUE(port.StartReceiving()) << port.ConnectError;
+    }
+
+    // Two devices, connected and counted.
+    void connectDevices(TestTcpClient& first, TestTcpClient& second) {
+        connectDevice(first);
+        connectDevice(second);
     }
 
     uint16_t number() const { return static_cast<uint16_t>(std::stoi(port.Port)); }
@@ -37,8 +49,7 @@ protected:
 TEST_F(TcpServerPortTest, ReadsEveryDeviceAsItsOwnStream) {
     TestTcpClient first;
     TestTcpClient second;
-    connectDevice(first);
-    connectDevice(second);
+    connectDevices(first, second);
     // Each device's half command waits for its own rest: the other's bytes do not complete it.
     ASSERT_TRUE(first.send("#5F1"));
     ASSERT_TRUE(second.send("#6F2"));
@@ -53,16 +64,12 @@ TEST_F(TcpServerPortTest, ReadsEveryDeviceAsItsOwnStream) {
 }
 
 TEST_F(TcpServerPortTest, EveryDeviceHasItsOwnLinesInThePortsInputFormat) {
-    port.Disconnect();
     port.Input.Format = TInputFormat::NumberLines;
     port.Input.FirstChannel = 5;
-    port.Connect();
-    ASSERT_TRUE(port.IsConnected()) << port.ConnectError;
-    ASSERT_TRUE(port.StartReceiving());
+    listen();
     TestTcpClient first;
     TestTcpClient second;
-    connectDevice(first);
-    connectDevice(second);
+    connectDevices(first, second);
     // The first device's line is half written when the second sends a whole one.
     ASSERT_TRUE(first.send("1"));
     ASSERT_TRUE(second.send("2,3\n"));
@@ -77,8 +84,7 @@ TEST_F(TcpServerPortTest, EveryDeviceHasItsOwnLinesInThePortsInputFormat) {
 TEST_F(TcpServerPortTest, SendsGoToAllDevicesAndADeviceLeavingIsNoLostPort) {
     TestTcpClient first;
     TestTcpClient second;
-    connectDevice(first);
-    connectDevice(second);
+    connectDevices(first, second);
     EXPECT_EQ(port.ConnectionCount(), 2);
     port.Send("#1F1;");
     EXPECT_EQ(first.receive(5), "#1F1;");

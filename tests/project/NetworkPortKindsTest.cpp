@@ -1,6 +1,7 @@
 #include "project/NetworkPortKinds.h"
 
 #include "ports/ComPort.h"
+#include "ports/KeptPasswords.h"
 #include "ports/MqttPort.h"
 #include "ports/PortList.h"
 #include "ports/TcpClientPort.h"
@@ -18,17 +19,6 @@
 namespace {
 
 using TNetworkProject = TPortProject;
-
-// A password store of the test's own: what the user's settings would keep.
-class TKeptPasswords final : public TPasswordStore {
-public:
-    std::string Find(const std::string& key) const override {
-        const auto kept = Kept.find(key);
-        return kept == Kept.end() ? std::string() : kept->second;
-    }
-    void Keep(const std::string& key, const std::string& password) override { Kept[key] = password; }
-    std::map<std::string, std::string> Kept;
-};
 
 const std::string kNetworkProject = "SGTCPCLIENT\r\n"
                                     "host \"esp32.local\"\r\n"

@@ -2,9 +2,15 @@
 
 #include "instruments/Pictures.h"
 #include "ports/ComPort.h"
+#include "ports/KeptPasswords.h"
+#include "ports/MqttPort.h"
+#include "ports/NetworkTestSupport.h"
 #include "ports/PortList.h"
 #include "ports/SerialLine.h"
+#include "ports/TcpClientPort.h"
+#include "ports/TcpServerPort.h"
 #include "ports/UdpPort.h"
+#include "WaitUntil.h"
 #include "project/PortKind.h"
 
 #include <QAbstractItemView>
@@ -21,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +97,9 @@ TEST_F(InterfaceSheetTest, BoxesFollowThePortListWithTitleInfoAndPicture) {
     Ports.Add<TComPort>();
     Ports.Add<TUDPRecv>();
     Ports.Add<TUDPSend>();
+    Ports.Add<TTcpClientPort>();
+    Ports.Add<TTcpServerPort>();
+    Ports.Add<TMqttPort>();
 
     struct TExpected {
         int32_t Kind;
@@ -101,10 +111,13 @@ TEST_F(InterfaceSheetTest, BoxesFollowThePortListWithTitleInfoAndPicture) {
         {1, "Serielle Schnittstelle", "COM5 | 115200 |", "44x12_COM"},
         {2, QString::fromUtf8("IP/UDP Socket für Empfang"), "192.168.2.8 | 15005 |", "44x12_UDPRecv"},
         {3, "IP/UDP Socket zum Senden", "192.168.2.7 | 15005 |", "44x12_UDPSend"},
+        {4, "TCP-Verbindung", "192.168.4.1 | 23 |", "44x12_TCP"},
+        {5, "TCP-Server", "0.0.0.0 | 15010 | 0 verbunden |", "44x12_TCPServer"},
+        {6, "MQTT", "localhost | 1883 | signalo/# |", "44x12_MQTT"},
     };
     const QList<TPortBox*> boxes = Sheet.Boxes();
-    ASSERT_EQ(boxes.size(), 3);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(boxes.size(), 6);
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         TPortBox* box = boxes[i];
         EXPECT_EQ(box, dynamic_cast<TPortBox*>(Ports[i]->Box.get()));
@@ -117,8 +130,56 @@ TEST_F(InterfaceSheetTest, BoxesFollowThePortListWithTitleInfoAndPicture) {
         EXPECT_EQ(colourOf(box), kNormal);
         EXPECT_TRUE(box->isVisible());
     }
-    EXPECT_EQ(Sheet.Frame->geometry(), QRect(0, 1 + 2 * 56 + 55, column()->width(), 1));
+    EXPECT_EQ(Sheet.Frame->geometry(), QRect(0, 1 + 5 * 56 + 55, column()->width(), 1));
     EXPECT_FALSE(Sheet.Notebook1->isVisible());
+}
+
+TEST(InterfaceSheetPasswordTest, APasswordTypedOnTheMqttPageIsKeptForItsBrokerAndUser) {
+    TKeptPasswords kept;
+    TPortList ports{TPortContext{nullptr, nullptr, nullptr, nullptr, nullptr, &kept}};
+    TInterfaceSheet sheet(ports);
+    ports.SetBoxFactory([&sheet](TSGPort& port) { return sheet.MakeBox(port); });
+    sheet.resize(1000, 600);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    auto* first = ports.Add<TMqttPort>();
+    auto* second = ports.Add<TMqttPort>();
+    first->User = second->User = "anna";
+
+    QTest::mouseClick(sheet.Boxes()[0], Qt::LeftButton, {}, QPoint(200, 10));
+    auto* edit = sheet.Field<QLineEdit>("EditMqttPassword");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(edit->text(), "");
+    edit->setFocus();
+    QTest::keyClicks(edit, "geheim");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(kept.Kept, (std::map<std::string, std::string>{{"localhost:1883|anna", "geheim"}}));
+    EXPECT_EQ(first->Password, "geheim");
+
+    // Another port of the same broker and user shows the kept password.
+    QTest::mouseClick(sheet.Boxes()[1], Qt::LeftButton, {}, QPoint(200, 10));
+    EXPECT_EQ(edit->text(), "geheim");
+}
+
+TEST_F(InterfaceSheetTest, TheServersBoxCountsTheDevicesConnected) {
+    auto* server = Ports.Add<TTcpServerPort>();
+    server->IP = "127.0.0.1";
+    const uint16_t number = freeTcpPort();
+    server->Port = std::to_string(number);
+    server->Connect();
+    ASSERT_TRUE(server->IsConnected()) << server->ConnectError;
+    ASSERT_TRUE(server->StartReceiving());
+    TestTcpClient device;
+    ASSERT_TRUE(device.connect(number));
+    // The sheet refreshes its boxes while it is shown.
+    TPortBox* box = Sheet.Boxes()[0];
+    const QString expected = QStringLiteral("127.0.0.1 | %1 | 1 verbunden |").arg(number);
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return box->InfoLabel->text() == expected;
+    })) << box->InfoLabel->text().toStdString();
+    server->Disconnect();
 }
 
 TEST_F(InterfaceSheetTest, PicturesArePaintedAndFoundWithoutRegardToCase) {

@@ -166,14 +166,17 @@ TEST_F(MainWindowTest, ControlsCarryTheirCaptionsAndTexts) {
         {"BitBtnCom", "Serielle"},
         {"BitBtnUdpRecv", "UDP-Empfang"},
         {"BitBtnUdpSend", "UDP-Senden"},
+        {"BitBtnTcpClient", "TCP-Verbindung"},
+        {"BitBtnTcpServer", "TCP-Server"},
+        {"BitBtnMqtt", "MQTT"},
     };
     for (const CaptionCase& c : cases) {
         const auto* button = form().findChild<QPushButton*>(QString::fromLatin1(c.control));
         ASSERT_NE(button, nullptr) << c.control;
         EXPECT_EQ(button->text(), QString::fromUtf8(c.caption)) << c.control;
     }
-    const char* const pictured[] = {"ButtonDelete",  "BitBtnEntf",     "BitBtnCom",     "BitBtnUdpRecv",
-                                    "BitBtnUdpSend", "BitBtnRecvSimu", "BitBtnSendSimu"};
+    // The port kinds' add buttons stand in two rows of captions, which leaves the help its room.
+    const char* const pictured[] = {"ButtonDelete", "BitBtnEntf", "BitBtnRecvSimu", "BitBtnSendSimu"};
     for (const char* name : pictured)
         EXPECT_FALSE(form().findChild<QPushButton*>(QString::fromLatin1(name))->icon().isNull()) << name;
     EXPECT_EQ(form().CheckBox2->text(), QStringLiteral("Konsole aktiv"));

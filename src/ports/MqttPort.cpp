@@ -217,8 +217,8 @@ void TMqttThread::onSubscribe(mosquitto*, void* self, int, int count, const int*
 void TMqttThread::onMessage(mosquitto*, void* self, const mosquitto_message* message) {
     auto& thread = *static_cast<TMqttThread*>(self);
     const auto* payload = static_cast<const char*>(message->payload);
-    thread.Input->Feed(std::string_view(payload ? payload : "", static_cast<std::size_t>(message->payloadlen)),
-                       true);
+    thread.Input->Feed(
+        std::string_view(payload ? payload : "", static_cast<std::size_t>(message->payloadlen)), true);
 }
 
 TMqttPort::TMqttPort(const TPortContext& context) : TConnectingPort(context) {

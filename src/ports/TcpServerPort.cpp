@@ -83,7 +83,8 @@ void TTcpServerThread::accept() {
         auto connection = std::make_unique<TServerConnection>();
         connection->Handle = handle;
         // The names are the port's, shared by all its devices; the framing is each device's own.
-        connection->Input = std::make_unique<TPortInput>(FPort, FInput, FPort.Names, TPortInput::TFraming::Stream);
+        connection->Input =
+            std::make_unique<TPortInput>(FPort, FInput, FPort.Names, TPortInput::TFraming::Stream);
         FConnections.push_back(std::move(connection));
         FCount.store(static_cast<int>(FConnections.size()), std::memory_order_release);
     }

@@ -35,8 +35,8 @@ std::string clientInfo(const TSGPort& port) {
 // The count of devices follows them: the sheet refreshes its boxes while it is shown.
 std::string serverInfo(const TSGPort& port) {
     const auto& server = static_cast<const TTcpServerPort&>(port);
-    return server.IP + " | " + server.Port + " | " + std::to_string(server.ConnectionCount()) + " verbunden |" +
-           NamesInfo(port);
+    return server.IP + " | " + server.Port + " | " + std::to_string(server.ConnectionCount()) +
+           " verbunden |" + NamesInfo(port);
 }
 
 const TSetting<std::string> kMqttHost("host", &TMqttPort::GetHost, &TMqttPort::SetHost);
@@ -86,8 +86,8 @@ const TPortKind& TcpClientKind() {
 
 const TPortKind& TcpServerKind() {
     static const TPortKind kind{
-        {TTcpServerPort::kKindCode, "SGTCPSERVER", "TCP-Server", "44x12_TCPServer", "BitBtnTcpServer", "TCP-Server",
-         100, true, true},
+        {TTcpServerPort::kKindCode, "SGTCPSERVER", "TCP-Server", "44x12_TCPServer", "BitBtnTcpServer",
+         "TCP-Server", 100, true, true},
         WithInputSection({&kServerIP, &kServerPort}),
         &buildServerPage,
         &ConstructPort<TTcpServerPort>,

@@ -130,7 +130,9 @@ TEST(NetworkPortKindsTest, EachNetworkKindMadeFromAFileGetsItsSectionAndDefaults
     const struct {
         int32_t kind;
         const char* section;
-    } expected[] = {{TMqttPort::kKindCode, "SGMQTT"}, {TTcpServerPort::kKindCode, "SGTCPSERVER"}, {TTcpClientPort::kKindCode, "SGTCPCLIENT"}};
+    } expected[] = {{TMqttPort::kKindCode, "SGMQTT"},
+                    {TTcpServerPort::kKindCode, "SGTCPSERVER"},
+                    {TTcpClientPort::kKindCode, "SGTCPCLIENT"}};
     for (int32_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(expected[i].section);
         EXPECT_EQ(project.Ports[i]->Kind(), expected[i].kind);

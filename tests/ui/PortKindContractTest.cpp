@@ -124,7 +124,8 @@ const TKindContract kContracts[] = {
          return loopback.Peer.Receive(5000) == "#1F1;";
      }},
     {&TcpClientKind,
-     "SGTCPCLIENT\r\nhost \"127.0.0.2\"\r\nport \"2001\"\r\ninputformat 1\r\nfirstchannel 7\r\nseparator 2\r\n",
+     "SGTCPCLIENT\r\nhost \"127.0.0.2\"\r\nport \"2001\"\r\ninputformat 1\r\nfirstchannel 7\r\n"
+     "separator 2\r\n",
      [](TSGPort& port, TLoopback& loopback) {
          auto& client = dynamic_cast<TTcpClientPort&>(port);
          client.Host = "127.0.0.1";

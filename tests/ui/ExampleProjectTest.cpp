@@ -15,6 +15,8 @@
 #include "instruments/SGTimeChart.h"
 #include "instruments/SGled.h"
 #include "project/FileLoad.h"
+#include "project/PortKind.h"
+#include "project/PortSections.h"
 #include "ui/About.h"
 #include "ui/FileHandling.h"
 #include "ui/RunSheet.h"
@@ -146,7 +148,10 @@ TEST_F(ExampleProjectTest, IsExactlyWhatTheProgramWritesForIt) {
 }
 
 TEST_F(ExampleProjectTest, EveryInstrumentSectionCountsTowardTheInstrumentLimitAndNoPortSection) {
-    const std::set<std::string> portSections = {"SGCOMPORT", "SGUDPRECV", "SGUDPSEND"};
+    std::set<std::string> portSections;
+    for (const TPortKind* kind : PortKinds())
+        portSections.insert(kind->Record.SectionName);
+    EXPECT_EQ(portSections.size(), 6u);
     for (const auto& set : program->FileLoad->SetList())
         EXPECT_EQ(set->CountsAsInstrument(), !portSections.contains(set->Name())) << set->Name();
     EXPECT_TRUE(program->FileLoad->LoadReport().Empty());

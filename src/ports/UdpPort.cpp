@@ -2,6 +2,7 @@
 
 #include "core/Term.h"
 #include "core/Terminal.h"
+#include "core/UiText.h"
 #include "ports/NameLookup.h"
 #include "ports/SocketApi.h"
 
@@ -112,7 +113,8 @@ std::string TUDPRecv::DropReport() const {
     const uint64_t dropped = DroppedBySystem();
     if (dropped == 0)
         return {};
-    return IP + "/" + Port + ": " + groupedCount(dropped) + " Datagramme vom System verworfen";
+    return UiText(SG_TEXT("Signalo", "%1/%2: %3 Datagramme vom System verworfen"),
+                  {IP, Port, groupedCount(dropped)});
 }
 
 int TUDPRecv::ReceiveBufferSize() const {

@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "instruments/Pictures.h"
+#include "instruments/Texts.h"
 #include "ports/PortList.h"
 #include "ports/SerialLine.h"
 #include "project/PortKind.h"
@@ -335,7 +336,7 @@ public:
     int Bottom() const { return FBottom; }
 
     void Group(const char* heading, int x, int y, int width, int height) override {
-        FForm = makeGroup(FPage.Page, QString::fromUtf8(heading), QRect(x, y, width, height));
+        FForm = makeGroup(FPage.Page, EngineText(heading), QRect(x, y, width, height));
         FBottom = std::max(FBottom, y + height);
     }
 
@@ -352,7 +353,7 @@ public:
         FSheet.Memo1 = new QPlainTextEdit(QStringLiteral("-"), area);
         FSheet.Memo1->setObjectName(QStringLiteral("Memo1"));
         FSheet.Memo1->setReadOnly(true);
-        FSheet.ButtonRefresh = new QPushButton(QStringLiteral("Aktualisieren"), area);
+        FSheet.ButtonRefresh = new QPushButton(TTexts::tr("Aktualisieren"), area);
         FSheet.ButtonRefresh->setObjectName(QStringLiteral("ButtonRefresh"));
         FForm->addRow(FSheet.Memo1);
         FForm->addRow(FSheet.ButtonRefresh);
@@ -393,7 +394,7 @@ public:
                     const char* reportName) override {
         auto* edit = new QLineEdit(FForm->parentWidget());
         edit->setObjectName(QString::fromLatin1(name));
-        FForm->addRow(QString::fromUtf8(caption), edit);
+        FForm->addRow(EngineText(caption), edit);
         QLabel* report = addReportLine(*FForm, reportName);
         connect(edit, &QLineEdit::editingFinished, &FSheet, &TInterfaceSheet::ApplyPage);
         add(std::make_unique<TPortNumberField>(*edit, *report, setting));
@@ -404,7 +405,7 @@ public:
         auto* spin = new QSpinBox(FForm->parentWidget());
         spin->setObjectName(QString::fromLatin1(name));
         spin->setRange(bounds.Low, bounds.High);
-        FForm->addRow(QString::fromUtf8(caption), spin);
+        FForm->addRow(EngineText(caption), spin);
         connect(spin, &QSpinBox::valueChanged, &FSheet, &TInterfaceSheet::ApplyPage);
         add(std::make_unique<TNumberField>(*spin, setting, enabled));
     }
@@ -413,7 +414,7 @@ public:
                     std::string (*describe)(const TSGPort&)) override {
         auto* edit = new QLineEdit(FForm->parentWidget());
         edit->setObjectName(QString::fromLatin1(name));
-        FForm->addRow(QString::fromUtf8(caption), edit);
+        FForm->addRow(EngineText(caption), edit);
         auto* shown = new QLabel(FForm->parentWidget());
         shown->setObjectName(QString::fromLatin1(name) + QStringLiteral("Shown"));
         shown->setWordWrap(true);
@@ -426,7 +427,7 @@ public:
 private:
     QComboBox* addCombo(const char* name, const char* caption, const QStringList& items, bool editable) {
         QComboBox* combo = makeCombo(FForm->parentWidget(), name, items, editable);
-        FForm->addRow(QString::fromUtf8(caption), combo);
+        FForm->addRow(EngineText(caption), combo);
         return combo;
     }
 
@@ -441,7 +442,7 @@ private:
         QStringList texts;
         std::vector<T> values;
         for (const auto& item : items) {
-            texts << QString::fromUtf8(item.Caption);
+            texts << EngineText(item.Caption);
             values.push_back(item.Value);
         }
         QComboBox* combo = addCombo(name, caption, texts, false);
@@ -471,7 +472,7 @@ TPortBox::TPortBox(TInterfaceSheet& sheet, TSGPort& port, const TPortKind& kind)
     Icon = new QLabel(this);
     Icon->setPixmap(Picture(QString::fromLatin1(kind.Record.Picture)));
     Icon->setGeometry(kPictureLeft, kPictureTop, 44, 12);
-    TitleLabel = new QLabel(QString::fromUtf8(kind.Record.Caption), this);
+    TitleLabel = new QLabel(EngineText(kind.Record.Caption), this);
     TitleLabel->move(kLabelLeft, kTitleTop);
     TitleLabel->adjustSize();
     InfoLabel = new QLabel(this);
@@ -766,7 +767,7 @@ void TInterfaceSheet::UpdatePorts() {
     const size_t shown = std::min(names.size(), static_cast<size_t>(kMaxListedPorts));
     for (size_t i = 0; i < shown; ++i)
         present << toQString(names[i]);
-    Memo1->setPlainText(present.isEmpty() ? QString::fromUtf8("Keine Schnittstellen verfügbar")
+    Memo1->setPlainText(present.isEmpty() ? TTexts::tr("Keine Schnittstellen verfügbar")
                                           : present.join(QLatin1Char('\n')));
 
     // The port list offers the present ports first, then the usual names; typed names stay

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHash>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -165,6 +166,21 @@ TEST(Catalogue, EveryGermanTextHasItsEnglish) {
     ASSERT_GT(catalogue().English.size(), 250) << SIGNALO_TRANSLATIONS_FILE;
     EXPECT_TRUE(catalogue().Unfinished.isEmpty())
         << catalogue().Unfinished.join(QStringLiteral(" | ")).toStdString();
+    // Each English keeps its text's placeholders, so that the values land in it, and has no
+    // German letters.
+    static const QRegularExpression placeholder(QStringLiteral("%\\d"));
+    static const QRegularExpression umlaut(QString::fromUtf8("[ÄÖÜäöüß]"));
+    const auto placeholders = [](const QString& text) {
+        QStringList found;
+        for (auto match = placeholder.globalMatch(text); match.hasNext();)
+            found << match.next().captured();
+        found.sort();
+        return found;
+    };
+    for (auto it = catalogue().English.cbegin(); it != catalogue().English.cend(); ++it) {
+        EXPECT_EQ(placeholders(it.value()), placeholders(it.key())) << it.key().toStdString();
+        EXPECT_FALSE(umlaut.match(it.value()).hasMatch()) << it.value().toStdString();
+    }
     // The words the checks below look for are there: the test would find a German caption.
     for (const char* word : {"Verbinden", "Kanal", "Rahmenfarbe", "Schnittstelle"})
         EXPECT_TRUE(catalogue().GermanWords.contains(QString::fromUtf8(word))) << word;
@@ -196,7 +212,19 @@ TEST(Language, EnglishSystemsStartInEnglishAllOthersInGerman) {
 // The choice is kept in the settings and wins over the system; SIGNALO_LANGUAGE wins over both.
 TEST(Language, TheKeptChoiceAndTheEnvironmentDecide) {
     const QByteArray before = qgetenv("SIGNALO_LANGUAGE");
+    const auto forget = [] {
+        QSettings(QStringLiteral("Signalo"), QStringLiteral("Signalo")).remove(QStringLiteral("Language"));
+    };
+    // Forced for one run: nothing is kept.
+    forget();
+    qputenv("SIGNALO_LANGUAGE", "en");
+    EXPECT_EQ(StartLanguage(), TLanguage::English);
+    EXPECT_EQ(SavedLanguage(), std::nullopt);
+    // The first start keeps the system's language.
     qunsetenv("SIGNALO_LANGUAGE");
+    const TLanguage system = SystemLanguage(QLocale::system().uiLanguages());
+    EXPECT_EQ(StartLanguage(), system);
+    EXPECT_EQ(SavedLanguage(), system);
     for (const TLanguage language : {TLanguage::English, TLanguage::German}) {
         SaveLanguage(language);
         EXPECT_EQ(SavedLanguage(), language);

@@ -23,14 +23,17 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# The program's German standard dialogs come from qt6-translations-l10n; its window font is
+# The program's standard dialogs speak German or English through qt6-translations-l10n; its own
+# English texts are collected and compiled by lupdate and lrelease (qt6-l10n-tools, with their
+# CMake functions in qt6-tools-dev); its window font is
 # DejaVu Sans Condensed where installed. The install test checks the desktop entry with
 # desktop-file-validate (desktop-file-utils); cpack's Debian package looks up the libraries'
 # packages with dpkg-shlibdeps (dpkg-dev). The network port tests start a mosquitto broker and
 # ser2net of their own on 127.0.0.1.
 BUILD_PACKAGES=(cmake ninja-build ccache g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev libqcustomplot-dev libserialport-dev libsimdjson-dev libmosquitto-dev qt6-translations-l10n
-    fonts-dejavu-core fonts-dejavu-extra desktop-file-utils dpkg-dev mosquitto ser2net)
+    qt6-l10n-tools qt6-tools-dev fonts-dejavu-core fonts-dejavu-extra desktop-file-utils dpkg-dev mosquitto
+    ser2net)
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 # The fuzz targets build the engine alone with clang; the ports need the serial and MQTT libraries.
 FUZZ_PACKAGES=(cmake ninja-build pkg-config libserialport-dev libmosquitto-dev libsimdjson-dev clang

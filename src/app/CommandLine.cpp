@@ -1,27 +1,31 @@
 #include "app/CommandLine.h"
 
 #include "app/Startup.h"
+#include "instruments/Texts.h"
 #include "ui/FileHandling.h"
+#include "ui/Translations.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 
 void DescribeCommandLine(QCommandLineParser& parser) {
-    parser.setApplicationDescription(QString::fromUtf8(
+    parser.setApplicationDescription(TTexts::tr(
         "Signalo zeigt und steuert Geräte, die das Signalo-Protokoll über serielle Leitungen und UDP "
         "sprechen.\nOhne Projektdatei beginnt das Programm mit einem kleinen Beispielblatt; eine Datei, "
         "die sich nicht lesen lässt, gibt eine Meldung mit dem Grund und ein leeres Projekt."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("projekt"),
-                                 QString::fromUtf8("Projektdatei (*.sgnl), die beim Start geöffnet wird."),
-                                 QStringLiteral("[projekt.sgnl]"));
+    parser.addPositionalArgument(TTexts::tr("projekt"),
+                                 TTexts::tr("Projektdatei (*.sgnl), die beim Start geöffnet wird."),
+                                 TTexts::tr("[projekt.sgnl]"));
 }
 
 void AnswerWithoutDisplay(int argc, char* argv[]) {
     // A program object without windows, gone again before the one with windows is made.
     const QCoreApplication plain(argc, argv);
+    // The answer speaks the language the windows would.
+    InstallTexts(ChosenLanguage());
     QCommandLineParser parser;
     DescribeCommandLine(parser);
     // An unknown option here may be one of the toolkit's (-platform, -style); the full reading

@@ -16,6 +16,7 @@
 #include "instruments/SGStringSend.h"
 #include "instruments/SGTimeChart.h"
 #include "instruments/SGled.h"
+#include "instruments/Texts.h"
 #include "ports/ComPort.h"
 #include "ports/PortList.h"
 #include "ports/SerialDevices.h"
@@ -119,11 +120,14 @@ void TProgram::Init() {
     TabBar = new TTabBar(MainForm.get(), kTabCount);
     TabBar->setObjectName(QStringLiteral("TabBar"));
     TabBar->setGeometry(120, 0, MainForm->width() - 255, TMainForm::kStripHeight);
-    const char* const captions[] = {"Ausführen", "Schnellansicht", "Bearbeiten", "Konsole", "Terminal", "Schnittstelle"};
+    const char* const captions[] = {
+        QT_TRANSLATE_NOOP("Signalo", "Ausführen"),  QT_TRANSLATE_NOOP("Signalo", "Schnellansicht"),
+        QT_TRANSLATE_NOOP("Signalo", "Bearbeiten"), QT_TRANSLATE_NOOP("Signalo", "Konsole"),
+        QT_TRANSLATE_NOOP("Signalo", "Terminal"),   QT_TRANSLATE_NOOP("Signalo", "Schnittstelle")};
     // Each tab as wide as its caption needs, so that all six fit beside the status at the
     // window's smallest width.
     for (size_t i = 0; i < static_cast<size_t>(kTabCount); ++i) {
-        TabBar->Captions[i] = QString::fromUtf8(captions[i]);
+        TabBar->Captions[i] = EngineText(captions[i]);
         TabBar->Widths[i] = TTabBar::FittingWidth(TabBar->Captions[i]);
     }
     MainForm->AnchorRight(TabBar, true);

@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(ProgramVersion());
     AnswerWithoutDisplay(argc, argv);
     QApplication application(argc, argv);
-    InstallGermanQtTexts();
+    InstallTexts(StartLanguage());
     QCommandLineParser parser;
     DescribeCommandLine(parser);
     parser.process(application);

@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "core/NameChannels.h"
+#include "core/UiText.h"
 
 #include <simdjson.h>
 
@@ -345,13 +346,13 @@ int32_t TLineDecoder::decodeJson(std::string_view line, TValueSink& sink) {
 const char* InputFormatCaption(TInputFormat format) {
     switch (format) {
     case TInputFormat::Commands:
-        return "Signalo-Befehle";
+        return SG_TEXT("Signalo", "Signalo-Befehle");
     case TInputFormat::NumberLines:
-        return "Zahlenzeilen";
+        return SG_TEXT("Signalo", "Zahlenzeilen");
     case TInputFormat::NameValues:
-        return "Name:Wert";
+        return SG_TEXT("Signalo", "Name:Wert");
     case TInputFormat::JsonLines:
-        return "JSON-Zeilen";
+        return SG_TEXT("Signalo", "JSON-Zeilen");
     }
     return "";
 }
@@ -359,15 +360,15 @@ const char* InputFormatCaption(TInputFormat format) {
 const char* FieldSeparatorCaption(TFieldSeparator separator) {
     switch (separator) {
     case TFieldSeparator::Automatic:
-        return "automatisch";
+        return SG_TEXT("Signalo", "automatisch");
     case TFieldSeparator::Comma:
-        return "Komma";
+        return SG_TEXT("Signalo", "Komma");
     case TFieldSeparator::Semicolon:
-        return "Semikolon";
+        return SG_TEXT("Signalo", "Semikolon");
     case TFieldSeparator::Tab:
-        return "Tabulator";
+        return SG_TEXT("Signalo", "Tabulator");
     case TFieldSeparator::Blank:
-        return "Leerzeichen";
+        return SG_TEXT("Signalo", "Leerzeichen");
     }
     return "";
 }

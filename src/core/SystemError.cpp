@@ -1,5 +1,7 @@
 #include "core/SystemError.h"
 
+#include "core/UiText.h"
+
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -18,35 +20,35 @@ struct TReason {
 // The wording of the system's German catalogue, so that a machine with and one without a German
 // locale give the same texts.
 constexpr std::array kGermanReasons{
-    TReason{ENOENT, "Datei oder Verzeichnis nicht gefunden"},
-    TReason{EACCES, "Keine Berechtigung"},
-    TReason{EPERM, "Die Operation ist nicht erlaubt"},
-    TReason{EROFS, "Das Dateisystem ist nur lesbar"},
-    TReason{ENOSPC, "Auf dem Gerät ist kein Speicherplatz mehr verfügbar"},
-    TReason{EDQUOT, "Der zugewiesene Plattenplatz (Quota) ist überschritten"},
-    TReason{EISDIR, "Ist ein Verzeichnis"},
-    TReason{ENOTDIR, "Ist kein Verzeichnis"},
-    TReason{ENAMETOOLONG, "Der Dateiname ist zu lang"},
-    TReason{EBUSY, "Das Gerät oder die Ressource ist belegt"},
-    TReason{EIO, "Eingabe-/Ausgabefehler"},
-    TReason{ENXIO, "Kein passendes Gerät bzw. keine passende Adresse gefunden"},
-    TReason{ENODEV, "Kein passendes Gerät gefunden"},
-    TReason{EADDRINUSE, "Die Adresse wird bereits verwendet"},
-    TReason{EADDRNOTAVAIL, "Die angeforderte Adresse kann nicht zugewiesen werden"},
-    TReason{ECONNREFUSED, "Verbindungsaufbau abgelehnt"},
-    TReason{EHOSTUNREACH, "Keine Route zum Zielrechner"},
-    TReason{ENETUNREACH, "Das Netzwerk ist nicht erreichbar"},
-    TReason{ETIMEDOUT, "Die Wartezeit für die Verbindung ist abgelaufen"},
-    TReason{EFBIG, "Die Datei ist zu groß"},
-    TReason{EAGAIN, "Die Ressource ist zur Zeit nicht verfügbar"},
-    TReason{ENOMEM, "Nicht genügend Hauptspeicher verfügbar"},
-    TReason{EMFILE, "Zu viele offene Dateien"},
-    TReason{ENFILE, "Zu viele offene Dateien im System"},
-    TReason{EINVAL, "Das Argument ist ungültig"},
-    TReason{EBADF, "Ungültiger Dateideskriptor"},
-    TReason{ECONNRESET, "Die Verbindung wurde vom Kommunikationspartner zurückgesetzt"},
-    TReason{EPIPE, "Datenübergabe unterbrochen (broken pipe)"},
-    TReason{ENOTCONN, "Der Socket ist nicht verbunden"},
+    TReason{ENOENT, SG_TEXT("Signalo", "Datei oder Verzeichnis nicht gefunden")},
+    TReason{EACCES, SG_TEXT("Signalo", "Keine Berechtigung")},
+    TReason{EPERM, SG_TEXT("Signalo", "Die Operation ist nicht erlaubt")},
+    TReason{EROFS, SG_TEXT("Signalo", "Das Dateisystem ist nur lesbar")},
+    TReason{ENOSPC, SG_TEXT("Signalo", "Auf dem Gerät ist kein Speicherplatz mehr verfügbar")},
+    TReason{EDQUOT, SG_TEXT("Signalo", "Der zugewiesene Plattenplatz (Quota) ist überschritten")},
+    TReason{EISDIR, SG_TEXT("Signalo", "Ist ein Verzeichnis")},
+    TReason{ENOTDIR, SG_TEXT("Signalo", "Ist kein Verzeichnis")},
+    TReason{ENAMETOOLONG, SG_TEXT("Signalo", "Der Dateiname ist zu lang")},
+    TReason{EBUSY, SG_TEXT("Signalo", "Das Gerät oder die Ressource ist belegt")},
+    TReason{EIO, SG_TEXT("Signalo", "Eingabe-/Ausgabefehler")},
+    TReason{ENXIO, SG_TEXT("Signalo", "Kein passendes Gerät bzw. keine passende Adresse gefunden")},
+    TReason{ENODEV, SG_TEXT("Signalo", "Kein passendes Gerät gefunden")},
+    TReason{EADDRINUSE, SG_TEXT("Signalo", "Die Adresse wird bereits verwendet")},
+    TReason{EADDRNOTAVAIL, SG_TEXT("Signalo", "Die angeforderte Adresse kann nicht zugewiesen werden")},
+    TReason{ECONNREFUSED, SG_TEXT("Signalo", "Verbindungsaufbau abgelehnt")},
+    TReason{EHOSTUNREACH, SG_TEXT("Signalo", "Keine Route zum Zielrechner")},
+    TReason{ENETUNREACH, SG_TEXT("Signalo", "Das Netzwerk ist nicht erreichbar")},
+    TReason{ETIMEDOUT, SG_TEXT("Signalo", "Die Wartezeit für die Verbindung ist abgelaufen")},
+    TReason{EFBIG, SG_TEXT("Signalo", "Die Datei ist zu groß")},
+    TReason{EAGAIN, SG_TEXT("Signalo", "Die Ressource ist zur Zeit nicht verfügbar")},
+    TReason{ENOMEM, SG_TEXT("Signalo", "Nicht genügend Hauptspeicher verfügbar")},
+    TReason{EMFILE, SG_TEXT("Signalo", "Zu viele offene Dateien")},
+    TReason{ENFILE, SG_TEXT("Signalo", "Zu viele offene Dateien im System")},
+    TReason{EINVAL, SG_TEXT("Signalo", "Das Argument ist ungültig")},
+    TReason{EBADF, SG_TEXT("Signalo", "Ungültiger Dateideskriptor")},
+    TReason{ECONNRESET, SG_TEXT("Signalo", "Die Verbindung wurde vom Kommunikationspartner zurückgesetzt")},
+    TReason{EPIPE, SG_TEXT("Signalo", "Datenübergabe unterbrochen (broken pipe)")},
+    TReason{ENOTCONN, SG_TEXT("Signalo", "Der Socket ist nicht verbunden")},
 };
 
 // Locales are made once and kept for the whole run (strerror_l may be called from any thread).
@@ -67,13 +69,21 @@ locale_t germanLocale() {
 
 std::string plainText(int error) {
     if (locale_t c = plainLocale()) return ::strerror_l(error, c);
-    return "Fehler " + std::to_string(error);
+    return UiText(SG_TEXT("Signalo", "Fehler %1"), {std::to_string(error)});
 }
 
 } // namespace
 
 std::string SystemErrorText(int error) {
     const std::string plain = plainText(error);
+    // In English the program's own wording where it has one, else the system's plain text.
+    if (UiTextTranslated()) {
+        for (const TReason& reason : kGermanReasons) {
+            if (reason.Error == error)
+                return UiText(reason.Text);
+        }
+        return plain;
+    }
     if (locale_t german = germanLocale()) {
         std::string text = ::strerror_l(error, german);
         if (text != plain) return text;

@@ -6,6 +6,7 @@
 #include "core/Formula.h"
 #include "core/Term.h"
 #include "core/Trace.h"
+#include "core/UiText.h"
 
 #include <algorithm>
 #include <thread>
@@ -159,7 +160,7 @@ void TTerminal::Connect() {
     FConnecting = true;
     if (FView) {
         FView->ShowConnectError({});
-        FView->ShowStatus(kStatusYellow, "Verbinden...");
+        FView->ShowStatus(kStatusYellow, UiText(SG_TEXT("Signalo", "Verbinden...")));
         FView->ProcessEvents();
     }
     if (!FConnecting)
@@ -212,7 +213,7 @@ void TTerminal::startConnected(bool passRunning) {
     if (!FView)
         return;
     FView->ShowDropReports({});
-    FView->ShowStatus(kStatusGreen, "Verbunden");
+    FView->ShowStatus(kStatusGreen, UiText(SG_TEXT("Signalo", "Verbunden")));
     FView->ShowAlive(true);
     if (!passRunning)
         FView->SetConnectionPass(true);
@@ -280,7 +281,7 @@ void TTerminal::StopWaiting() {
     if (!FView)
         return;
     FView->SetRetryTimer(false);
-    FView->ShowStatus(kStatusSilver, "Getrennt");
+    FView->ShowStatus(kStatusSilver, UiText(SG_TEXT("Signalo", "Getrennt")));
     FView->ShowConnectError({});
     FView->UpdateFrames();
 }
@@ -293,7 +294,7 @@ void TTerminal::beginWaiting() {
     Trace("Waiting for the device: " + reason);
     if (!FView)
         return;
-    FView->ShowStatus(kStatusYellow, "Warte auf Gerät…");
+    FView->ShowStatus(kStatusYellow, UiText(SG_TEXT("Signalo", "Warte auf Gerät…")));
     FView->ShowConnectError(reason);
     FView->SetRetryTimer(true);
 }
@@ -305,7 +306,7 @@ void TTerminal::failConnect(const std::string& reason) {
     if (!reason.empty())
         Trace("Connect failed: " + reason);
     if (FView) {
-        FView->ShowStatus(kStatusSilver, "Getrennt");
+        FView->ShowStatus(kStatusSilver, UiText(SG_TEXT("Signalo", "Getrennt")));
         FView->ShowAlive(false);
         FView->ShowConnectError(reason);
     }
@@ -331,7 +332,7 @@ void TTerminal::Disconnect() {
     Tick();
     if (!FView)
         return;
-    FView->ShowStatus(kStatusSilver, "Getrennt");
+    FView->ShowStatus(kStatusSilver, UiText(SG_TEXT("Signalo", "Getrennt")));
     FView->ShowAlive(false);
     FView->UpdateFrames();
 }

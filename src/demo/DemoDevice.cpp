@@ -1,5 +1,8 @@
 #include "demo/DemoDevice.h"
 
+#include "core/SystemError.h"
+#include "core/UiText.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -212,12 +215,12 @@ std::optional<TDemoOptions> ParseDemoOptions(const std::vector<std::string>& arg
                                 name == "--seconds" || name == "--format";
         if (takesValue && !hasValue) {
             if (i + 1 >= arguments.size()) {
-                error = name + " needs a value";
+                error = UiText(SG_TEXT("Signalo", "%1 braucht einen Wert"), {name});
                 return std::nullopt;
             }
             value = arguments[++i];
         } else if (!takesValue && hasValue) {
-            error = name + " takes no value";
+            error = UiText(SG_TEXT("Signalo", "%1 nimmt keinen Wert"), {name});
             return std::nullopt;
         }
 
@@ -227,33 +230,40 @@ std::optional<TDemoOptions> ParseDemoOptions(const std::vector<std::string>& arg
             options.Serial = false;
         } else if (name == "--send-port") {
             if (!parsePort(value, options.SendPort) || options.SendPort == 0) {
-                error = "--send-port takes a port from 1 to 65535, not '" + value + "'";
+                error = UiText(SG_TEXT("Signalo", "--send-port nimmt einen Port von 1 bis 65535, nicht '%1'"),
+                               {value});
                 return std::nullopt;
             }
         } else if (name == "--receive-port") {
             if (!parsePort(value, options.ReceivePort)) {
-                error = "--receive-port takes a port from 0 to 65535, not '" + value + "'";
+                error =
+                    UiText(SG_TEXT("Signalo", "--receive-port nimmt einen Port von 0 bis 65535, nicht '%1'"),
+                           {value});
                 return std::nullopt;
             }
         } else if (name == "--rate") {
             if (!parseNumber(value, options.Rate) || options.Rate <= 0.0 || options.Rate > kMaxRate) {
-                error = "--rate takes commands a second above 0 and up to 10000, not '" + value + "'";
+                error = UiText(
+                    SG_TEXT("Signalo", "--rate nimmt Befehle je Sekunde über 0 und bis 10000, nicht '%1'"),
+                    {value});
                 return std::nullopt;
             }
         } else if (name == "--format") {
             const auto found = std::ranges::find(kFormatNames, value, &TFormatName::Name);
             if (found == std::end(kFormatNames)) {
-                error = "--format takes commands, numbers, names or json, not '" + value + "'";
+                error = UiText(
+                    SG_TEXT("Signalo", "--format nimmt commands, numbers, names oder json, nicht '%1'"),
+                    {value});
                 return std::nullopt;
             }
             options.Format = found->Format;
         } else if (name == "--seconds") {
             if (!parseNumber(value, options.Seconds) || options.Seconds <= 0.0) {
-                error = "--seconds takes a time above 0, not '" + value + "'";
+                error = UiText(SG_TEXT("Signalo", "--seconds nimmt eine Zeit über 0, nicht '%1'"), {value});
                 return std::nullopt;
             }
         } else {
-            error = "unknown option '" + name + "'";
+            error = UiText(SG_TEXT("Signalo", "unbekannte Option '%1'"), {name});
             return std::nullopt;
         }
     }
@@ -261,37 +271,39 @@ std::optional<TDemoOptions> ParseDemoOptions(const std::vector<std::string>& arg
 }
 
 std::string DemoUsage() {
-    return R"(Usage: signalo-demo [options]
-
-A demonstration device for Signalo. It speaks the program's protocol over UDP on 127.0.0.1 and
-over a pseudo-terminal pair it creates (its path is printed at the start), sends signals on
-fixed channels and answers the example project's push button and string sender.
-
-Channels it sends:
-  #1  sine wave (amplitude 10, period 4 s)      #2  ramp 0 to 100 (every 10 s)
-  #3  temperature around 22 °C, noisy           #4  state 0/1, toggling every second
-  #5  status text (once a second)               #0  console lines (once a second)
-  #14 lamp 0/1 (switched by "#13F1;")           #7  a text sent to channel 9 ("#9S...;")
-
-Options:
-  --send-port N     UDP port of the program's UDP receive port (default 15005)
-  --receive-port N  UDP port the device listens on, the program's UDP send port
-                    (default 15006; 0: any free port)
-  --rate R          commands a second on each of channels 1 to 4 (default 20)
-  --seconds S       stop after S seconds (default: run until Ctrl+C)
-  --no-serial       no pseudo-terminal, UDP only
-  --format F        how the signals are sent (default commands):
-                      commands  the program's commands, "#1F2.500;"
-                      numbers   number lines, "2.500,40.100,..." (channels 1 to 4, and the
-                                lamp at the 14th place once a second)
-                      names     name:value lines, "Sinus:2.500 Rampe:40.100 ..."
-                      json      JSON lines, {"Sinus":2.500,"Rampe":40.100,...}
-                    one line a tick, ending in LF; over UDP one line a datagram. Only the
-                    commands form carries the console lines; number lines carry no texts.
-  --help            show this text
-
-On stopping (Ctrl+C, kill, a closed terminal or a closed output) it prints one line: the commands it sent and the commands it received.
-)";
+    return UiText(SG_TEXT(
+        "Signalo",
+        "Aufruf: signalo-demo [Optionen]\n"
+        "\n"
+        "Ein Demo-Gerät für Signalo. Es spricht das Protokoll des Programms über UDP auf 127.0.0.1 und\n"
+        "über ein Pseudo-Terminal-Paar, das es anlegt (sein Pfad wird beim Start ausgegeben), sendet\n"
+        "Signale auf festen Kanälen und antwortet dem Taster und der Zeichenausgabe des Beispielprojekts.\n"
+        "\n"
+        "Kanäle, die es sendet:\n"
+        "  #1  Sinus (Amplitude 10, Periode 4 s)         #2  Rampe 0 bis 100 (alle 10 s)\n"
+        "  #3  Temperatur um 22 °C, verrauscht           #4  Zustand 0/1, wechselt jede Sekunde\n"
+        "  #5  Statustext (einmal je Sekunde)            #0  Konsolenzeilen (einmal je Sekunde)\n"
+        "  #14 Lampe 0/1 (geschaltet von \"#13F1;\")       #7  ein an Kanal 9 gesendeter Text (\"#9S...;\")\n"
+        "\n"
+        "Optionen:\n"
+        "  --send-port N     UDP-Port des UDP-Empfangsports des Programms (Vorgabe 15005)\n"
+        "  --receive-port N  UDP-Port, auf dem das Gerät lauscht, der UDP-Sendeport des Programms\n"
+        "                    (Vorgabe 15006; 0: ein beliebiger freier Port)\n"
+        "  --rate R          Befehle je Sekunde auf jedem der Kanäle 1 bis 4 (Vorgabe 20)\n"
+        "  --seconds S       nach S Sekunden aufhören (Vorgabe: laufen bis Strg+C)\n"
+        "  --no-serial       kein Pseudo-Terminal, nur UDP\n"
+        "  --format F        wie die Signale gesendet werden (Vorgabe commands):\n"
+        "                      commands  die Befehle des Programms, \"#1F2.500;\"\n"
+        "                      numbers   Zahlenzeilen, \"2.500,40.100,...\" (Kanäle 1 bis 4 und die\n"
+        "                                Lampe an 14. Stelle einmal je Sekunde)\n"
+        "                      names     Name:Wert-Zeilen, \"Sinus:2.500 Rampe:40.100 ...\"\n"
+        "                      json      JSON-Zeilen, {\"Sinus\":2.500,\"Rampe\":40.100,...}\n"
+        "                    eine Zeile je Takt, mit LF am Ende; über UDP eine Zeile je Datagramm. Nur\n"
+        "                    die Befehlsform trägt die Konsolenzeilen; Zahlenzeilen tragen keine Texte.\n"
+        "  --help            diesen Text zeigen\n"
+        "\n"
+        "Beim Anhalten (Strg+C, kill, ein geschlossenes Terminal oder eine geschlossene Ausgabe) gibt es\n"
+        "eine Zeile aus: die gesendeten und die empfangenen Befehle.\n"));
 }
 
 double TDemoSignals::Sine(double t) {
@@ -312,10 +324,10 @@ bool TDemoSignals::State(double t) {
 
 std::string TDemoSignals::Status(double temperature) {
     if (temperature < 21.0)
-        return "Heizen";
+        return UiText(SG_TEXT("Signalo", "Heizen"));
     if (temperature > 23.0)
-        return "Kühlen";
-    return "Temperatur stabil";
+        return UiText(SG_TEXT("Signalo", "Kühlen"));
+    return UiText(SG_TEXT("Signalo", "Temperatur stabil"));
 }
 
 const char* DemoChannelName(int channel) {
@@ -344,11 +356,11 @@ std::vector<std::string> DemoRecords(TDemoFormat format, const TDemoReading& rea
     if (reading.Second) {
         fields.push_back(textField(DemoChannel::kStatus, TDemoSignals::Status(reading.Temperature)));
         fields.push_back(numberField(DemoChannel::kLamp, reading.Lamp ? 1.0 : 0.0));
-        char line[96];
-        std::snprintf(line, sizeof line, "Demo-Gerät: %lld s, %.1f °C, %lld Befehle gesendet",
-                      static_cast<long long>(reading.Seconds), reading.Temperature,
-                      static_cast<long long>(reading.Sent));
-        fields.push_back(consoleLine(line));
+        char temperature[32];
+        std::snprintf(temperature, sizeof temperature, "%.1f", reading.Temperature);
+        fields.push_back(consoleLine(
+            UiText(SG_TEXT("Signalo", "Demo-Gerät: %1 s, %2 °C, %3 Befehle gesendet"),
+                   {std::to_string(reading.Seconds), temperature, std::to_string(reading.Sent)})));
     }
     return records(format, fields);
 }
@@ -373,14 +385,15 @@ std::vector<std::string> DemoAnswer(std::string_view command, bool& lamp, TDemoF
     if (command == "#13F1;") {
         lamp = !lamp;
         return records(format, {numberField(DemoChannel::kLamp, lamp ? 1.0 : 0.0),
-                                consoleLine(lamp ? "Lampe an" : "Lampe aus")});
+                                consoleLine(UiText(lamp ? SG_TEXT("Signalo", "Lampe an")
+                                                        : SG_TEXT("Signalo", "Lampe aus")))});
     }
     constexpr std::string_view textPrefix = "#9S";
     if (command.starts_with(textPrefix) && command.ends_with(';')) {
         const std::string_view text =
             command.substr(textPrefix.size(), command.size() - textPrefix.size() - 1);
         return records(format, {textField(DemoChannel::kAnswer, std::string(text)),
-                                consoleLine("Empfangen: " + std::string(text))});
+                                consoleLine(UiText(SG_TEXT("Signalo", "Empfangen: %1"), {text}))});
     }
     return {};
 }
@@ -396,7 +409,7 @@ TDemoDevice::~TDemoDevice() {
 bool TDemoDevice::Open(std::string& error) {
     FSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (FSocket < 0) {
-        error = std::string("no UDP socket: ") + std::strerror(errno);
+        error = UiText(SG_TEXT("Signalo", "kein UDP-Socket: %1"), {SystemErrorText(errno)});
         return false;
     }
     sockaddr_in local{};
@@ -404,8 +417,8 @@ bool TDemoDevice::Open(std::string& error) {
     local.sin_port = htons(FOptions.ReceivePort);
     ::inet_pton(AF_INET, kLoopback, &local.sin_addr);
     if (::bind(FSocket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        error = "cannot listen on UDP " + std::string(kLoopback) + ":" +
-                std::to_string(FOptions.ReceivePort) + ": " + std::strerror(errno);
+        error = UiText(SG_TEXT("Signalo", "kann nicht auf UDP %1:%2 lauschen: %3"),
+                       {kLoopback, std::to_string(FOptions.ReceivePort), SystemErrorText(errno)});
         return false;
     }
     socklen_t length = sizeof local;
@@ -415,7 +428,7 @@ bool TDemoDevice::Open(std::string& error) {
     if (!FOptions.Serial)
         return true;
     if (::openpty(&FMaster, &FSlave, nullptr, nullptr, nullptr) != 0) {
-        error = std::string("no pseudo-terminal: ") + std::strerror(errno);
+        error = UiText(SG_TEXT("Signalo", "kein Pseudo-Terminal: %1"), {SystemErrorText(errno)});
         return false;
     }
     // Raw, so that the line gives nothing back (no echo) and changes no byte. The device keeps
@@ -430,7 +443,7 @@ bool TDemoDevice::Open(std::string& error) {
     ::fcntl(FSlave, F_SETFD, FD_CLOEXEC);
     char name[128] = {};
     if (::ttyname_r(FSlave, name, sizeof name) != 0) {
-        error = "the pseudo-terminal has no name";
+        error = UiText(SG_TEXT("Signalo", "das Pseudo-Terminal hat keinen Namen"));
         return false;
     }
     FSerialPath = name;

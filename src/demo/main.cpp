@@ -1,4 +1,10 @@
+#include "core/UiText.h"
 #include "demo/DemoDevice.h"
+#ifdef SIGNALO_DEMO_TEXTS
+#include "ui/Translations.h"
+
+#include <QCoreApplication>
+#endif
 
 #include <atomic>
 #include <csignal>
@@ -9,11 +15,24 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+namespace {
+
+void print(std::FILE* stream, const std::string& line) {
+    std::fputs(("signalo-demo: " + line + "\n").c_str(), stream);
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+#ifdef SIGNALO_DEMO_TEXTS
+    // The device speaks the program's language: its help, its messages and the texts it sends.
+    const QCoreApplication application(argc, argv);
+    InstallTexts(ChosenLanguage());
+#endif
     std::string error;
     const auto options = ParseDemoOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-        std::fprintf(stderr, "signalo-demo: %s (see --help)\n", error.c_str());
+        print(stderr, UiText(SG_TEXT("Signalo", "%1 (siehe --help)"), {error}));
         return 2;
     }
     if (options->Help) {
@@ -40,27 +59,34 @@ int main(int argc, char* argv[]) {
 
     TDemoDevice device(*options);
     if (!device.Open(error)) {
-        std::fprintf(stderr, "signalo-demo: %s\n", error.c_str());
+        print(stderr, error);
         return 1;
     }
-    std::printf("signalo-demo: sending to UDP 127.0.0.1:%u, listening on UDP 127.0.0.1:%u\n",
-                static_cast<unsigned>(options->SendPort), static_cast<unsigned>(device.ReceivePort()));
+    print(stdout, UiText(SG_TEXT("Signalo", "sendet an UDP 127.0.0.1:%1, lauscht auf UDP 127.0.0.1:%2"),
+                         {std::to_string(options->SendPort), std::to_string(device.ReceivePort())}));
     if (!device.SerialPath().empty())
-        std::printf(
-            "signalo-demo: serial line %s (enter it as \"Port\" of a serial port on \"Schnittstelle\")\n",
-            device.SerialPath().c_str());
+        print(stdout,
+              UiText(SG_TEXT("Signalo", "serielle Leitung %1 (als \"Port\" einer seriellen Schnittstelle "
+                                        "auf \"Schnittstelle\" eintragen)"),
+                     {device.SerialPath()}));
     const bool commands = options->Format == TDemoFormat::Commands;
-    // What one send is: a command, or a line of one of the other forms.
-    const char* const unit = commands ? "commands" : "lines";
-    std::printf("signalo-demo: running, %g %s a second%s; Ctrl+C stops\n", options->Rate, unit,
-                commands ? " on channels 1 to 4" : "");
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%g", options->Rate);
+    print(stdout, commands
+                      ? UiText(SG_TEXT("Signalo", "läuft, %1 Befehle je Sekunde auf den Kanälen 1 bis 4; "
+                                                  "Strg+C hält an"),
+                               {rate})
+                      : UiText(SG_TEXT("Signalo", "läuft, %1 Zeilen je Sekunde; Strg+C hält an"), {rate}));
     std::fflush(stdout);
 
     const std::atomic<bool> stop{false};
     device.Run(stop, stopHandle);
     ::close(stopHandle);
 
-    std::printf("signalo-demo: sent %lld %s, received %lld\n", static_cast<long long>(device.Sent()), unit,
-                static_cast<long long>(device.Received()));
+    const std::string sent = std::to_string(device.Sent());
+    const std::string received = std::to_string(device.Received());
+    print(stdout, commands
+                      ? UiText(SG_TEXT("Signalo", "%1 Befehle gesendet, %2 empfangen"), {sent, received})
+                      : UiText(SG_TEXT("Signalo", "%1 Zeilen gesendet, %2 empfangen"), {sent, received}));
     return 0;
 }

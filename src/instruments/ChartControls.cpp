@@ -1,5 +1,7 @@
 #include "instruments/ChartControls.h"
 
+#include "instruments/Texts.h"
+
 #include <QRect>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -36,7 +38,7 @@ TChartControls::TChartControls(QWidget* parent, TPauseClicked pauseClicked, TScr
 }
 
 void TChartControls::ShowPaused(bool paused) {
-    PauseButton->setText(paused ? QStringLiteral("Weiter") : QStringLiteral("Anhalten"));
+    PauseButton->setText(paused ? TTexts::tr("Weiter") : TTexts::tr("Anhalten"));
     PauseButton->adjustSize();
 }
 

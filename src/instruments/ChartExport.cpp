@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "core/SystemError.h"
+#include "core/UiText.h"
 #include "instruments/ChartHistory.h"
 #include "instruments/SGFileRec.h"
 
@@ -35,7 +36,8 @@ std::string ChartDataText(const TChartHistory& history, const std::vector<std::s
                           double to) {
     const char separator = DecimalSeparator();
     const int curves = history.Curves();
-    std::string text = std::string("sep=;") + kLineEnd + "Zeit/s;";
+    // The time column's heading is the one text of the file in the user's language.
+    std::string text = std::string("sep=;") + kLineEnd + UiText(SG_TEXT("Signalo", "Zeit/s")) + ";";
     for (int i = 0; i < curves; ++i)
         text += fieldText(i < static_cast<int>(titles.size()) ? titles[static_cast<size_t>(i)] : std::string()) + ";";
     text += kLineEnd;

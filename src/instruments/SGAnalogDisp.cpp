@@ -6,6 +6,7 @@
 #include "instruments/Placement.h"
 #include "instruments/Shape.h"
 #include "instruments/SheetBuilder.h"
+#include "instruments/Texts.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -498,35 +499,34 @@ const TSetting<int32_t> kFrameWidth("framewidth", &Gauge::GetFrameWidth, &Gauge:
 constexpr int kHelpHeight = 140;
 
 void buildSheet(TSheetBuilder& sheet) {
-    sheet.Title(QStringLiteral("Analoganzeige horizontal"));
+    sheet.Title(TTexts::tr("Analoganzeige horizontal"));
     sheet.Line();
     AddNameRow(sheet);
     AddFormulaRow(sheet);
-    sheet.TextWithCheck(QStringLiteral("Einheit"), QStringLiteral("Zeigen"), kUnit, kShowUnit);
+    sheet.TextWithCheck(TTexts::tr("Einheit"), TTexts::tr("Zeigen"), kUnit, kShowUnit);
     sheet.Line();
-    sheet.Check(QStringLiteral("Skalenbeschriftung"), QStringLiteral("Zeigen"), kScaleLabeling);
-    sheet.IntField(QStringLiteral("Nachkommastellen"), kDecimals);
+    sheet.Check(TTexts::tr("Skalenbeschriftung"), TTexts::tr("Zeigen"), kScaleLabeling);
+    sheet.IntField(TTexts::tr("Nachkommastellen"), kDecimals);
     sheet.Line();
     AddPlacementRows(sheet);
     sheet.Line();
-    sheet.RealPair(QStringLiteral("Skalenbereich"), QStringLiteral("Min"), QStringLiteral("Max"), kMin, kMax);
+    sheet.RealPair(TTexts::tr("Skalenbereich"), TTexts::tr("Min"), TTexts::tr("Max"), kMin, kMax);
     sheet.Line();
-    sheet.IntDouble(QStringLiteral("Teilung"), QStringLiteral("Feinteilung"), kSpacing, kSubSpacing);
-    sheet.RealDouble(QStringLiteral("Skalenstärke"), QStringLiteral("Fein"), kThickness, kSubThickness);
+    sheet.IntDouble(TTexts::tr("Teilung"), TTexts::tr("Feinteilung"), kSpacing, kSubSpacing);
+    sheet.RealDouble(TTexts::tr("Skalenstärke"), TTexts::tr("Fein"), kThickness, kSubThickness);
     sheet.Line();
-    sheet.Color(QStringLiteral("Zeigerfarbe"), kNeedleColor);
-    sheet.Color(QStringLiteral("Skalenfarbe"), kScaleColor);
-    sheet.Color(QStringLiteral("Hintergrundfarbe"), kBackColor);
-    sheet.Color(QStringLiteral("Skalenhintergrund"), kScaleBackColor);
-    sheet.Color(QStringLiteral("Rahmenfarbe"), kFrameColor);
-    sheet.IntField(QStringLiteral("Rahmenbreite"), kFrameWidth);
+    sheet.Color(TTexts::tr("Zeigerfarbe"), kNeedleColor);
+    sheet.Color(TTexts::tr("Skalenfarbe"), kScaleColor);
+    sheet.Color(TTexts::tr("Hintergrundfarbe"), kBackColor);
+    sheet.Color(TTexts::tr("Skalenhintergrund"), kScaleBackColor);
+    sheet.Color(TTexts::tr("Rahmenfarbe"), kFrameColor);
+    sheet.IntField(TTexts::tr("Rahmenbreite"), kFrameWidth);
     sheet.Line();
-    sheet.Help(
-        kHelpHeight,
-        QStringLiteral("Zeigt Zahlenwert, der sich aus der in Eingang definierten Berechnungsvorschrift "
-                       "bestimmt, auf einer Analogskala an. Eingangswerte müssen als Zahlenwert (\"F\") "
-                       "formatiert sein \nBsp: Eingang \"#5\" führt mit Befehl \"#5F12;\" zur Darstellung "
-                       "des Wertes \"12\" auf der Skala."));
+    sheet.Help(kHelpHeight,
+               TTexts::tr("Zeigt Zahlenwert, der sich aus der in Eingang definierten Berechnungsvorschrift "
+                          "bestimmt, auf einer Analogskala an. Eingangswerte müssen als Zahlenwert (\"F\") "
+                          "formatiert sein \nBsp: Eingang \"#5\" führt mit Befehl \"#5F12;\" zur Darstellung "
+                          "des Wertes \"12\" auf der Skala."));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "instruments/Colors.h"
 #include "instruments/Shape.h"
 #include "instruments/SheetBuilder.h"
+#include "instruments/Texts.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -29,7 +30,7 @@ TSGButton::TSGButton(TInstrumentHost& host) : TSGElement(host, kRecord) {
     FFrame->SetBrushColor(ToQColor(kFillColor));
     FFrame->SetPenColor(ToQColor(FFrameColor));
     FFrame->SetPenWidth(FFrameWidth);
-    FButton = new QPushButton(QStringLiteral("Start"), this);
+    FButton = new QPushButton(TTexts::tr("Start"), this);
     FButton->installEventFilter(this);
     connect(FButton, &QPushButton::clicked, this, &TSGButton::ButtonClick);
     applyFont();
@@ -54,7 +55,7 @@ void TSGButton::UpdateCaption() {
 void TSGButton::Created() {
     // Create has built the caption from the empty settings; until a setting changes it, a new
     // button says "Start".
-    FCaptionText = QStringLiteral("Start");
+    FCaptionText = TTexts::tr("Start");
     fitCaption();
     if (FEditComp)
         FEditComp->UpdateFromElement();
@@ -191,24 +192,24 @@ const TSetting<int32_t> kFrameWidth("framewidth", &Button::GetFrameWidth, &Butto
 constexpr int kHelpHeight = 140;
 
 void buildSheet(TSheetBuilder& sheet) {
-    sheet.Title(QStringLiteral("Taster"));
+    sheet.Title(TTexts::tr("Taster"));
     sheet.Line();
     AddNameRow(sheet, ShowDenomSetting());
     sheet.OutputWithCheck(SourceSetting(), ShowSourceSetting());
     sheet.Line();
     AddPlacementRows(sheet);
     sheet.Line();
-    sheet.Check(QStringLiteral("Ein-Aus-Signal"), QStringLiteral("Aktiv"), kDoubleNotify);
+    sheet.Check(TTexts::tr("Ein-Aus-Signal"), TTexts::tr("Aktiv"), kDoubleNotify);
     sheet.Line();
-    sheet.Font(QStringLiteral("Schriftart"), kFont);
-    sheet.Color(QStringLiteral("Rahmenfarbe"), kFrameColor);
-    sheet.IntField(QStringLiteral("Rahmenbreite"), kFrameWidth);
+    sheet.Font(TTexts::tr("Schriftart"), kFont);
+    sheet.Color(TTexts::tr("Rahmenfarbe"), kFrameColor);
+    sheet.IntField(TTexts::tr("Rahmenbreite"), kFrameWidth);
     sheet.Line();
     sheet.Help(kHelpHeight,
-               QStringLiteral("Sendet beim Drücken des Tasters den Wert 1 als Zahlenwert (\"F\"). Im Modus "
-                              "\"Ein-Aus-Signal\" wird beim Durchdrücken des Tasters der Wert 1 und beim "
-                              "Loslassen der Wert 0 gesendet.\nBsp: Mit Ausgang \"#5\" erzeugt ein Drücken "
-                              "den Befehl \"#5F1;\""));
+               TTexts::tr("Sendet beim Drücken des Tasters den Wert 1 als Zahlenwert (\"F\"). Im Modus "
+                          "\"Ein-Aus-Signal\" wird beim Durchdrücken des Tasters der Wert 1 und beim "
+                          "Loslassen der Wert 0 gesendet.\nBsp: Mit Ausgang \"#5\" erzeugt ein Drücken "
+                          "den Befehl \"#5F1;\""));
     sheet.Line();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Formula.h"
 #include "instruments/SheetBuilder.h"
+#include "instruments/Texts.h"
 #include "project/FileLoad.h"
 
 #include <QEvent>
@@ -270,7 +271,7 @@ const TSetting<bool>& ShowDenomSetting() {
 }
 
 void AddNameRow(TSheetBuilder& sheet, const TSetting<bool>& showName) {
-    sheet.TextWithCheck(QStringLiteral("Name"), QStringLiteral("Zeigen"), NameSetting(), showName);
+    sheet.TextWithCheck(TTexts::tr("Name"), TTexts::tr("Zeigen"), NameSetting(), showName);
 }
 
 void AddFormulaRow(TSheetBuilder& sheet) {
@@ -280,9 +281,9 @@ void AddFormulaRow(TSheetBuilder& sheet) {
 void AddPlacementRows(TSheetBuilder& sheet) {
     const TIntXYSetting& position = PositionSetting();
     const TIntXYSetting& size = SizeSetting();
-    sheet.IntPair(QStringLiteral("Position"), QStringLiteral("X ="), QStringLiteral("Y ="), position.X,
+    sheet.IntPair(TTexts::tr("Position"), QStringLiteral("X ="), QStringLiteral("Y ="), position.X,
                   position.Y);
-    sheet.IntPair(QStringLiteral("Abmaße"), QStringLiteral("Breite"), QStringLiteral("Höhe"), size.X, size.Y);
+    sheet.IntPair(TTexts::tr("Abmaße"), TTexts::tr("Breite"), TTexts::tr("Höhe"), size.X, size.Y);
 }
 
 TSGElement* AsWidget(TSGElementBase* element) {

@@ -4,6 +4,7 @@
 #include "core/SystemError.h"
 #include "instruments/Shape.h"
 #include "instruments/SheetBuilder.h"
+#include "instruments/Texts.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -238,7 +239,7 @@ bool KeepEarlierRecording(const std::string& name, std::string& keptName, int& e
 
 TSGFileRec::TSGFileRec(TInstrumentHost& host)
     : TSGElement(host, kRecord), FMilliseconds(&steadyMilliseconds), FWallClock(&QDateTime::currentDateTime) {
-    FName = "Rekorder";
+    FName = TTexts::tr("Rekorder").toStdString();
     FShowName = true;
     FShowSource = true;
     FFrame = new TShape(this);
@@ -348,9 +349,13 @@ void TSGFileRec::StreamStart() {
         std::string keptName;
         int error = 0;
         if (!KeepEarlierRecording(name, keptName, error))
-            notice = "Vorherige Aufzeichnung nicht gesichert (" + SystemErrorText(error) + "), neue Werte angehängt";
+            notice = TTexts::tr("Vorherige Aufzeichnung nicht gesichert (%1), neue Werte angehängt")
+                         .arg(QString::fromStdString(SystemErrorText(error)))
+                         .toStdString();
         else if (!keptName.empty())
-            notice = "Vorherige Aufzeichnung gesichert als " + std::filesystem::path(keptName).filename().string();
+            notice = TTexts::tr("Vorherige Aufzeichnung gesichert als %1")
+                         .arg(QString::fromStdString(std::filesystem::path(keptName).filename().string()))
+                         .toStdString();
     } else {
         // Recording time continues where it stopped: the pause adds nothing.
         FStartTick.store(now - FPausedElapsed, std::memory_order_release);
@@ -532,27 +537,27 @@ const TSetting<bool> kCsv("csvfile", &Recorder::GetCsv, &Recorder::SetCsv);
 constexpr int kHelpHeight = 200;
 
 void buildSheet(TSheetBuilder& sheet) {
-    sheet.Title(QStringLiteral("Dateirekorder"));
+    sheet.Title(TTexts::tr("Dateirekorder"));
     sheet.Line();
     AddNameRow(sheet, ShowDenomSetting());
     AddFormulaRow(sheet);
     sheet.Line();
     AddPlacementRows(sheet);
     sheet.Line();
-    sheet.FileChoice(QStringLiteral("Dateiname"), kFile);
+    sheet.FileChoice(TTexts::tr("Dateiname"), kFile);
     sheet.Line();
-    sheet.Check(QStringLiteral("Nummerierung"), QStringLiteral("Aufzeichnen"), kOrdinal);
-    sheet.Check(QStringLiteral("Zeitstempel"), QStringLiteral("Aufzeichnen"), kTimestamp);
+    sheet.Check(TTexts::tr("Nummerierung"), TTexts::tr("Aufzeichnen"), kOrdinal);
+    sheet.Check(TTexts::tr("Zeitstempel"), TTexts::tr("Aufzeichnen"), kTimestamp);
     sheet.Line();
-    sheet.Check(QStringLiteral("Dateiformat"), QStringLiteral("csv-kompatibel"), kCsv);
+    sheet.Check(TTexts::tr("Dateiformat"), TTexts::tr("csv-kompatibel"), kCsv);
     sheet.Line();
     sheet.Help(kHelpHeight,
-               QStringLiteral("Schreibt eingehende numerische Werte in Datei. Optional können die Werte "
-                              "durchnummeriert werden und/oder mit einem Zeitstempel (in Sekunden) versehen "
-                              "werden. Nach dem Öffnen des Projekts und nach \"Werte zurücksetzen\" beginnt eine "
-                              "neue Datei. Ansonsten werden bei mehrmaligem Verbinden die Werte "
-                              "jeweils angehängt.\nDie Option \"csv-kompatibel\" ermöglicht eine "
-                              "Spaltentrennung beim Öffnen der Datei mit Tabellenkalkulationen."));
+               TTexts::tr("Schreibt eingehende numerische Werte in Datei. Optional können die Werte "
+                          "durchnummeriert werden und/oder mit einem Zeitstempel (in Sekunden) versehen "
+                          "werden. Nach dem Öffnen des Projekts und nach \"Werte zurücksetzen\" beginnt eine "
+                          "neue Datei. Ansonsten werden bei mehrmaligem Verbinden die Werte "
+                          "jeweils angehängt.\nDie Option \"csv-kompatibel\" ermöglicht eine "
+                          "Spaltentrennung beim Öffnen der Datei mit Tabellenkalkulationen."));
     sheet.Line();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/TextScan.h"
 #include "instruments/SheetBuilder.h"
+#include "instruments/Texts.h"
 
 #include <atomic>
 
@@ -193,39 +194,39 @@ constexpr int kHelpHeight = 140;
 
 void buildSheet(TSheetBuilder& sheet) {
     const TTimeChartSettings& s = TimeChartSettings();
-    sheet.Title(QStringLiteral("Mehrfach-Zeitdiagramm"));
+    sheet.Title(TTexts::tr("Mehrfach-Zeitdiagramm"));
     sheet.Line();
     AddNameRow(sheet);
-    const QString active = QStringLiteral("Aktiv");
-    sheet.CaptionedFormulaWithCheck(QStringLiteral("Eingang Kanal 1"), active, kSource1, kActive1);
-    sheet.CaptionedFormulaWithCheck(QStringLiteral("Eingang Kanal 2"), active, kSource2, kActive2);
-    sheet.CaptionedFormulaWithCheck(QStringLiteral("Eingang Kanal 3"), active, kSource3, kActive3);
-    sheet.CaptionedFormulaWithCheck(QStringLiteral("Eingang Kanal 4"), active, kSource4, kActive4);
-    sheet.TextWithCheck(QStringLiteral("Einheit"), QStringLiteral("Zeigen"), s.Unit, s.ShowUnit);
+    const QString active = TTexts::tr("Aktiv");
+    sheet.CaptionedFormulaWithCheck(TTexts::tr("Eingang Kanal 1"), active, kSource1, kActive1);
+    sheet.CaptionedFormulaWithCheck(TTexts::tr("Eingang Kanal 2"), active, kSource2, kActive2);
+    sheet.CaptionedFormulaWithCheck(TTexts::tr("Eingang Kanal 3"), active, kSource3, kActive3);
+    sheet.CaptionedFormulaWithCheck(TTexts::tr("Eingang Kanal 4"), active, kSource4, kActive4);
+    sheet.TextWithCheck(TTexts::tr("Einheit"), TTexts::tr("Zeigen"), s.Unit, s.ShowUnit);
     sheet.Line();
-    sheet.Text(QStringLiteral("Name Kanal 1"), kCurve1Name);
-    sheet.Text(QStringLiteral("Name Kanal 2"), kCurve2Name);
-    sheet.Text(QStringLiteral("Name Kanal 3"), kCurve3Name);
-    sheet.Text(QStringLiteral("Name Kanal 4"), kCurve4Name);
-    sheet.Check(QStringLiteral("Legende"), QStringLiteral("Zeigen"), kShowLegend);
+    sheet.Text(TTexts::tr("Name Kanal 1"), kCurve1Name);
+    sheet.Text(TTexts::tr("Name Kanal 2"), kCurve2Name);
+    sheet.Text(TTexts::tr("Name Kanal 3"), kCurve3Name);
+    sheet.Text(TTexts::tr("Name Kanal 4"), kCurve4Name);
+    sheet.Check(TTexts::tr("Legende"), TTexts::tr("Zeigen"), kShowLegend);
     sheet.Line();
     AddPlacementRows(sheet);
     sheet.Line();
     AddSamplingRows(sheet);
-    sheet.Color(QStringLiteral("Hintergrundfarbe"), s.BackColor);
-    sheet.Color(QStringLiteral("Kurvenhintergrund"), s.PlotColor);
-    sheet.Color(QStringLiteral("Farbe Messkurve 1"), kCurve1Color);
-    sheet.Color(QStringLiteral("Farbe Messkurve 2"), kCurve2Color);
-    sheet.Color(QStringLiteral("Farbe Messkurve 3"), kCurve3Color);
-    sheet.Color(QStringLiteral("Farbe Messkurve 4"), kCurve4Color);
-    sheet.Color(QStringLiteral("Rahmenfarbe"), s.FrameColor);
-    sheet.IntField(QStringLiteral("Rahmenbreite"), s.FrameWidth);
+    sheet.Color(TTexts::tr("Hintergrundfarbe"), s.BackColor);
+    sheet.Color(TTexts::tr("Kurvenhintergrund"), s.PlotColor);
+    sheet.Color(TTexts::tr("Farbe Messkurve 1"), kCurve1Color);
+    sheet.Color(TTexts::tr("Farbe Messkurve 2"), kCurve2Color);
+    sheet.Color(TTexts::tr("Farbe Messkurve 3"), kCurve3Color);
+    sheet.Color(TTexts::tr("Farbe Messkurve 4"), kCurve4Color);
+    sheet.Color(TTexts::tr("Rahmenfarbe"), s.FrameColor);
+    sheet.IntField(TTexts::tr("Rahmenbreite"), s.FrameWidth);
     sheet.Line();
     sheet.Help(kHelpHeight,
-               QStringLiteral("Aufzeichnung in gleicher Weise wie Zeitdiagramm, jedoch mit vier Kurven, die sich "
-                              "aus der jeweiligen Formel bestimmen. Die Aufzeichnung erfolgt in Intervallen "
-                              "definiert in \"Abtastperiode\" (in Sekunden).\n"
-                              "Bsp: Eingang \"#5\" führt mit Befehl \"#5F12,3;\" zur Aufzeichnung von \"12,3\""));
+               TTexts::tr("Aufzeichnung in gleicher Weise wie Zeitdiagramm, jedoch mit vier Kurven, die sich "
+                          "aus der jeweiligen Formel bestimmen. Die Aufzeichnung erfolgt in Intervallen "
+                          "definiert in \"Abtastperiode\" (in Sekunden).\n"
+                          "Bsp: Eingang \"#5\" führt mit Befehl \"#5F12,3;\" zur Aufzeichnung von \"12,3\""));
     sheet.Line();
 }
 

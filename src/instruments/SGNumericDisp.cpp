@@ -4,6 +4,7 @@
 #include "core/TextScan.h"
 #include "instruments/Colors.h"
 #include "instruments/SheetBuilder.h"
+#include "instruments/Texts.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -189,27 +190,27 @@ const TSetting<int32_t> kFrameWidth("framewidth", &Display::GetFrameWidth, &Disp
 constexpr int kHelpHeight = 140;
 
 void buildSheet(TSheetBuilder& sheet) {
-    sheet.Title(QStringLiteral("Numerische Digitalanzeige"));
+    sheet.Title(TTexts::tr("Numerische Digitalanzeige"));
     sheet.Line();
     AddNameRow(sheet);
     AddFormulaRow(sheet);
-    sheet.TextWithCheck(QStringLiteral("Einheit"), QStringLiteral("Zeigen"), kUnit, kShowUnit);
+    sheet.TextWithCheck(TTexts::tr("Einheit"), TTexts::tr("Zeigen"), kUnit, kShowUnit);
     sheet.Line();
     AddPlacementRows(sheet);
     sheet.Line();
-    sheet.IntField(QStringLiteral("Nachkommastellen"), kDecimals);
-    sheet.Check(QStringLiteral("Feste Kommastellen"), QString(), kFixedDecimals);
+    sheet.IntField(TTexts::tr("Nachkommastellen"), kDecimals);
+    sheet.Check(TTexts::tr("Feste Kommastellen"), QString(), kFixedDecimals);
     sheet.Line();
-    sheet.Font(QStringLiteral("Schriftart"), kFont);
-    sheet.Color(QStringLiteral("Hintergrundfarbe"), kBackColor);
-    sheet.Color(QStringLiteral("Rahmenfarbe"), kFrameColor);
-    sheet.IntField(QStringLiteral("Rahmenbreite"), kFrameWidth);
+    sheet.Font(TTexts::tr("Schriftart"), kFont);
+    sheet.Color(TTexts::tr("Hintergrundfarbe"), kBackColor);
+    sheet.Color(TTexts::tr("Rahmenfarbe"), kFrameColor);
+    sheet.IntField(TTexts::tr("Rahmenbreite"), kFrameWidth);
     sheet.Line();
     sheet.Help(kHelpHeight,
-               QStringLiteral("Zeigt Zahlenwert numerisch an, der sich aus der in Eingang definierten "
-                              "Berechnungsvorschrift bestimmt. Eingangswerte müssen als Zahlenwert (\"F\") "
-                              "formatiert sein \nBsp: Eingang \"#5+1\" führt mit Befehl \"#5F12,3;\" zur "
-                              "Anzeige \"13,3\""));
+               TTexts::tr("Zeigt Zahlenwert numerisch an, der sich aus der in Eingang definierten "
+                          "Berechnungsvorschrift bestimmt. Eingangswerte müssen als Zahlenwert (\"F\") "
+                          "formatiert sein \nBsp: Eingang \"#5+1\" führt mit Befehl \"#5F12,3;\" zur "
+                          "Anzeige \"13,3\""));
 }
 
 } // namespace

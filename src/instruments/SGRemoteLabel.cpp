@@ -4,6 +4,7 @@
 #include "instruments/Placement.h"
 #include "instruments/Shape.h"
 #include "instruments/SheetBuilder.h"
+#include "instruments/Texts.h"
 
 #include <QLabel>
 
@@ -100,24 +101,23 @@ const TSetting<int32_t> kFrameWidth("framewidth", &Label::GetFrameWidth, &Label:
 constexpr int kHelpHeight = 100;
 
 void buildSheet(TSheetBuilder& sheet) {
-    sheet.Title(QStringLiteral("Fernanzeige"));
+    sheet.Title(TTexts::tr("Fernanzeige"));
     sheet.Line();
-    sheet.Text(QStringLiteral("Name"), NameSetting());
+    sheet.Text(TTexts::tr("Name"), NameSetting());
     sheet.Formula(SourceSetting());
     sheet.Line();
     AddPlacementRows(sheet);
     sheet.Line();
     sheet.Line();
-    sheet.Font(QStringLiteral("Schriftart"), kFont);
-    sheet.Color(QStringLiteral("Hintergrundfarbe"), kBackColor);
-    sheet.Color(QStringLiteral("Rahmenfarbe"), kFrameColor);
-    sheet.IntField(QStringLiteral("Rahmenbreite"), kFrameWidth);
+    sheet.Font(TTexts::tr("Schriftart"), kFont);
+    sheet.Color(TTexts::tr("Hintergrundfarbe"), kBackColor);
+    sheet.Color(TTexts::tr("Rahmenfarbe"), kFrameColor);
+    sheet.IntField(TTexts::tr("Rahmenbreite"), kFrameWidth);
     sheet.Line();
-    sheet.Help(
-        kHelpHeight,
-        QStringLiteral("Zeigt Zeichenfolge (\"S\") an, die über den in Signaleingang definierten Kanal "
-                       "eingeht.\nBsp: Mit Eingang \"#5\" erscheint die Anzeige \"Eins\" beim Befehl "
-                       "\"#5SEins;\""));
+    sheet.Help(kHelpHeight,
+               TTexts::tr("Zeigt Zeichenfolge (\"S\") an, die über den in Signaleingang definierten Kanal "
+                          "eingeht.\nBsp: Mit Eingang \"#5\" erscheint die Anzeige \"Eins\" beim Befehl "
+                          "\"#5SEins;\""));
 }
 
 } // namespace

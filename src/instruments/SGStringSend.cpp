@@ -5,6 +5,7 @@
 #include "instruments/Pictures.h"
 #include "instruments/Shape.h"
 #include "instruments/SheetBuilder.h"
+#include "instruments/Texts.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -191,23 +192,23 @@ const TSetting<std::string> kEditText("edittext", &Sender::GetEditText, &Sender:
 constexpr int kHelpHeight = 120;
 
 void buildSheet(TSheetBuilder& sheet) {
-    sheet.Title(QStringLiteral("Zeichenausgabe"));
+    sheet.Title(TTexts::tr("Zeichenausgabe"));
     sheet.Line();
     AddNameRow(sheet);
     sheet.OutputWithCheck(SourceSetting(), ShowSourceSetting());
     sheet.Line();
     AddPlacementRows(sheet);
     sheet.Line();
-    sheet.Font(QStringLiteral("Schriftart"), kFont);
-    sheet.Color(QStringLiteral("Hintergrundfarbe"), kBackColor);
-    sheet.Color(QStringLiteral("Farbe Schriftfeld"), kEditColor);
-    sheet.Color(QStringLiteral("Rahmenfarbe"), kFrameColor);
-    sheet.IntField(QStringLiteral("Rahmenbreite"), kFrameWidth);
+    sheet.Font(TTexts::tr("Schriftart"), kFont);
+    sheet.Color(TTexts::tr("Hintergrundfarbe"), kBackColor);
+    sheet.Color(TTexts::tr("Farbe Schriftfeld"), kEditColor);
+    sheet.Color(TTexts::tr("Rahmenfarbe"), kFrameColor);
+    sheet.IntField(TTexts::tr("Rahmenbreite"), kFrameWidth);
     sheet.Line();
     sheet.Help(kHelpHeight,
-               QStringLiteral("Sendet beliebige im Textfeld eingegebene Zeichenfolge an den in Signalausgang "
-                              "angegebenen Kanal.\nBsp: Zeichenfolge \"Test12\" und Ausgang \"#5\" "
-                              "resultiert in Ausgabe \"#5STest12;\""));
+               TTexts::tr("Sendet beliebige im Textfeld eingegebene Zeichenfolge an den in Signalausgang "
+                          "angegebenen Kanal.\nBsp: Zeichenfolge \"Test12\" und Ausgang \"#5\" "
+                          "resultiert in Ausgabe \"#5STest12;\""));
     sheet.Line();
 }
 

@@ -1,6 +1,7 @@
 #include "instruments/SGTimeChart.h"
 
 #include "instruments/SheetBuilder.h"
+#include "instruments/Texts.h"
 
 TSGTimeChart::TSGTimeChart(TInstrumentHost& host) : TSGTimeChartBase(host, kRecord, 1, &kDefaultCurveColor) {
     SetSampled(0, this);
@@ -31,27 +32,27 @@ constexpr int kHelpHeight = 180;
 
 void buildSheet(TSheetBuilder& sheet) {
     const TTimeChartSettings& s = TimeChartSettings();
-    sheet.Title(QStringLiteral("Zeitdiagramm"));
+    sheet.Title(TTexts::tr("Zeitdiagramm"));
     sheet.Line();
     AddNameRow(sheet);
     AddFormulaRow(sheet);
-    sheet.TextWithCheck(QStringLiteral("Einheit"), QStringLiteral("Zeigen"), s.Unit, s.ShowUnit);
+    sheet.TextWithCheck(TTexts::tr("Einheit"), TTexts::tr("Zeigen"), s.Unit, s.ShowUnit);
     sheet.Line();
     AddPlacementRows(sheet);
     sheet.Line();
     AddSamplingRows(sheet);
-    sheet.Color(QStringLiteral("Hintergrundfarbe"), s.BackColor);
-    sheet.Color(QStringLiteral("Kurvenhintergrund"), s.PlotColor);
-    sheet.Color(QStringLiteral("Farbe Messkurve"), kCurveColor);
-    sheet.Color(QStringLiteral("Rahmenfarbe"), s.FrameColor);
-    sheet.IntField(QStringLiteral("Rahmenbreite"), s.FrameWidth);
+    sheet.Color(TTexts::tr("Hintergrundfarbe"), s.BackColor);
+    sheet.Color(TTexts::tr("Kurvenhintergrund"), s.PlotColor);
+    sheet.Color(TTexts::tr("Farbe Messkurve"), kCurveColor);
+    sheet.Color(TTexts::tr("Rahmenfarbe"), s.FrameColor);
+    sheet.IntField(TTexts::tr("Rahmenbreite"), s.FrameWidth);
     sheet.Line();
     sheet.Help(kHelpHeight,
-               QStringLiteral("Zeichnet Zahlenwerte (\"F\") auf, die sich aus der in Eingang definierten "
-                              "Berechnungsvorschrift bestimmen. Die Aufzeichnung erfolgt in Intervallen "
-                              "definiert in \"Abtastperiode\" (in Sekunden) aus dem internen Speicher, es ist "
-                              "keine Aktualisierung über den Eingang in gleichem Maße erforderlich.\n"
-                              "Bsp: Eingang \"#5\" führt mit Befehl \"#5F12,3;\" zur Aufzeichnung von \"12,3\""));
+               TTexts::tr("Zeichnet Zahlenwerte (\"F\") auf, die sich aus der in Eingang definierten "
+                          "Berechnungsvorschrift bestimmen. Die Aufzeichnung erfolgt in Intervallen "
+                          "definiert in \"Abtastperiode\" (in Sekunden) aus dem internen Speicher, es ist "
+                          "keine Aktualisierung über den Eingang in gleichem Maße erforderlich.\n"
+                          "Bsp: Eingang \"#5\" führt mit Befehl \"#5F12,3;\" zur Aufzeichnung von \"12,3\""));
     sheet.Line();
 }
 

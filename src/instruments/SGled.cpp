@@ -4,6 +4,7 @@
 #include "instruments/Placement.h"
 #include "instruments/Shape.h"
 #include "instruments/SheetBuilder.h"
+#include "instruments/Texts.h"
 
 #include <QLabel>
 #include <QMetaObject>
@@ -151,24 +152,24 @@ const TSetting<int32_t> kFrameWidth("framewidth", &Led::GetFrameWidth, &Led::Set
 constexpr int kHelpHeight = 120;
 
 void buildSheet(TSheetBuilder& sheet) {
-    sheet.Title(QStringLiteral("LED-Anzeige"));
+    sheet.Title(TTexts::tr("LED-Anzeige"));
     sheet.Line();
     AddNameRow(sheet, ShowDenomSetting());
     AddFormulaRow(sheet);
     sheet.Line();
     AddPlacementRows(sheet);
     sheet.Line();
-    sheet.Color(QStringLiteral("Leuchtfarbe"), kOnColor);
+    sheet.Color(TTexts::tr("Leuchtfarbe"), kOnColor);
     sheet.Line();
-    sheet.Font(QStringLiteral("Schriftart"), kFont);
-    sheet.Color(QStringLiteral("Rahmenfarbe"), kFrameColor);
-    sheet.IntField(QStringLiteral("Rahmenbreite"), kFrameWidth);
+    sheet.Font(TTexts::tr("Schriftart"), kFont);
+    sheet.Color(TTexts::tr("Rahmenfarbe"), kFrameColor);
+    sheet.IntField(TTexts::tr("Rahmenbreite"), kFrameWidth);
     sheet.Line();
     sheet.Help(
         kHelpHeight,
-        QStringLiteral("Einzelne LED. Leuchtet bei Eingangswerten größer 0,5 und ist sonst dunkel. Beispiel "
-                       "bei Eingang #5: #5F1; bringt LED zum Leuchten, #5F0; schaltet LED aus. Anzeige wird "
-                       "direkt übernommen und sollte daher nicht übertrieben oft aktualisiert werden."));
+        TTexts::tr("Einzelne LED. Leuchtet bei Eingangswerten größer 0,5 und ist sonst dunkel. Beispiel "
+                   "bei Eingang #5: #5F1; bringt LED zum Leuchten, #5F0; schaltet LED aus. Anzeige wird "
+                   "direkt übernommen und sollte daher nicht übertrieben oft aktualisiert werden."));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "instruments/Colors.h"
 #include "instruments/Shape.h"
 #include "instruments/SheetBuilder.h"
+#include "instruments/Texts.h"
 
 #include <QContextMenuEvent>
 #include <QFileDialog>
@@ -334,9 +335,9 @@ void TSGTimeChartBase::makeTimer(TTimerClock* clock) {
 
 void TSGTimeChartBase::showSamplingFault() {
     const std::string refused = FTimer->StartError();
-    const QString fault =
-        refused.empty() ? QString() : QStringLiteral("Abtastthread konnte nicht gestartet werden: ") +
-                                          QString::fromStdString(refused);
+    const QString fault = refused.empty() ? QString()
+                                          : TTexts::tr("Abtastthread konnte nicht gestartet werden: ") +
+                                                QString::fromStdString(refused);
     if (fault == FSamplingFault)
         return;
     if (!fault.isEmpty())
@@ -448,7 +449,7 @@ void TSGTimeChartBase::showLost() {
         FLostLabel->setVisible(false);
         return;
     }
-    FLostLabel->setText(QStringLiteral("%1 Werte verloren").arg(lost));
+    FLostLabel->setText(TTexts::tr("%1 Werte verloren").arg(lost));
     FLostLabel->setVisible(true);
 }
 
@@ -496,7 +497,7 @@ void TSGTimeChartBase::ShowReadout(const QPointF& at) {
             shownTime = time;
             timeFound = true;
         }
-        lines.append(FCurves > 1 ? QStringLiteral("Kurve %1: %2").arg(i + 1).arg(numberText(value))
+        lines.append(FCurves > 1 ? TTexts::tr("Kurve %1: %2").arg(i + 1).arg(numberText(value))
                                  : numberText(value));
     }
     if (!timeFound) {
@@ -837,22 +838,23 @@ void TSGTimeChartBase::SetLegendName(int curve, const std::string& name) {
 }
 
 void TSGTimeChartBase::FillContextMenu(QMenu& menu) {
-    menu.addAction(QStringLiteral("Bild speichern…"), this, [this] { SavePictureAs(); });
+    menu.addAction(TTexts::tr("Bild speichern…"), this, [this] { SavePictureAs(); });
     const auto save = [this](bool all) {
-        const QString name = ChooseDataFile ? ChooseDataFile()
-                                            : QFileDialog::getSaveFileName(this, QStringLiteral("Daten speichern"),
-                                                                           QString::fromStdString(Host().ProjectFolder()),
-                                                                           QStringLiteral("CSV-Dateien (*.csv)"));
+        const QString name =
+            ChooseDataFile ? ChooseDataFile()
+                           : QFileDialog::getSaveFileName(this, TTexts::tr("Daten speichern"),
+                                                          QString::fromStdString(Host().ProjectFolder()),
+                                                          TTexts::tr("CSV-Dateien (*.csv)"));
         if (name.isEmpty())
             return;
         std::string error;
         if (!SaveData(name.toStdString(), all, error))
-            QMessageBox::warning(this, QStringLiteral("Daten speichern"),
-                                 QStringLiteral("Die Datei „%1“ kann nicht gespeichert werden: %2")
+            QMessageBox::warning(this, TTexts::tr("Daten speichern"),
+                                 TTexts::tr("Die Datei „%1“ kann nicht gespeichert werden: %2")
                                      .arg(name, QString::fromStdString(error)));
     };
-    menu.addAction(QStringLiteral("Daten speichern…"), this, [save] { save(false); });
-    menu.addAction(QStringLiteral("Alle Daten speichern…"), this, [save] { save(true); });
+    menu.addAction(TTexts::tr("Daten speichern…"), this, [save] { save(false); });
+    menu.addAction(TTexts::tr("Alle Daten speichern…"), this, [save] { save(true); });
 }
 
 void TSGTimeChartBase::SavePictureAs() {
@@ -860,11 +862,11 @@ void TSGTimeChartBase::SavePictureAs() {
     if (ChoosePictureFile) {
         fileName = ChoosePictureFile();
     } else {
-        const QString png = QStringLiteral("PNG-Bild (*.png)");
+        const QString png = TTexts::tr("PNG-Bild (*.png)");
         QString filter = png;
-        fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Bild speichern"),
+        fileName = QFileDialog::getSaveFileName(this, TTexts::tr("Bild speichern"),
                                                 QString::fromStdString(Host().ProjectFolder()),
-                                                png + QStringLiteral(";;PDF-Dokument (*.pdf)"), &filter);
+                                                png + TTexts::tr(";;PDF-Dokument (*.pdf)"), &filter);
         if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty())
             fileName += filter == png ? QStringLiteral(".png") : QStringLiteral(".pdf");
     }
@@ -872,12 +874,12 @@ void TSGTimeChartBase::SavePictureAs() {
         return;
     QString error;
     if (!SavePicture(fileName, error))
-        QMessageBox::warning(this, QStringLiteral("Bild speichern"), error);
+        QMessageBox::warning(this, TTexts::tr("Bild speichern"), error);
 }
 
 bool TSGTimeChartBase::SavePicture(const QString& fileName, QString& error) {
     const auto failed = [&](int reason) {
-        error = QString::fromUtf8("Die Datei „%1“ kann nicht gespeichert werden: %2")
+        error = TTexts::tr("Die Datei „%1“ kann nicht gespeichert werden: %2")
                     .arg(fileName, QString::fromStdString(SystemErrorText(reason)));
         return false;
     };
@@ -1053,16 +1055,15 @@ const TTimeChartSettings& TimeChartSettings() {
 
 void AddSamplingRows(TSheetBuilder& sheet) {
     const TTimeChartSettings& s = TimeChartSettings();
-    sheet.RealField(QStringLiteral("Abtastperiode/Sek"), s.Period);
-    sheet.Check(QStringLiteral("Abtastung"), QStringLiteral("Jeden Wert"), s.EveryValue);
-    sheet.RealField(QStringLiteral("Verlauf/Std"), s.HistoryHours);
+    sheet.RealField(TTexts::tr("Abtastperiode/Sek"), s.Period);
+    sheet.Check(TTexts::tr("Abtastung"), TTexts::tr("Jeden Wert"), s.EveryValue);
+    sheet.RealField(TTexts::tr("Verlauf/Std"), s.HistoryHours);
     sheet.Line();
-    sheet.RealPair(QStringLiteral("Zeitskala X"), QStringLiteral("Min"), QStringLiteral("Max"), s.TimeMin, s.TimeMax);
-    sheet.RealPair(QStringLiteral("Werteskala Y"), QStringLiteral("Min"), QStringLiteral("Max"), s.ValueMin,
-                   s.ValueMax);
-    sheet.Check(QStringLiteral("Werteskala"), QStringLiteral("Y automatisch"), s.AutoScale);
+    sheet.RealPair(TTexts::tr("Zeitskala X"), TTexts::tr("Min"), TTexts::tr("Max"), s.TimeMin, s.TimeMax);
+    sheet.RealPair(TTexts::tr("Werteskala Y"), TTexts::tr("Min"), TTexts::tr("Max"), s.ValueMin, s.ValueMax);
+    sheet.Check(TTexts::tr("Werteskala"), TTexts::tr("Y automatisch"), s.AutoScale);
     sheet.Line();
-    sheet.IntPair(QStringLiteral("Skalenteilung"), QStringLiteral("Zeit X"), QStringLiteral("Wert Y"), s.Spacing.X,
+    sheet.IntPair(TTexts::tr("Skalenteilung"), TTexts::tr("Zeit X"), TTexts::tr("Wert Y"), s.Spacing.X,
                   s.Spacing.Y);
     sheet.Line();
 }

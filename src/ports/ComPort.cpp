@@ -5,6 +5,7 @@
 #include "core/Term.h"
 #include "core/Terminal.h"
 #include "core/Trace.h"
+#include "core/UiText.h"
 
 #include <cerrno>
 #include <chrono>
@@ -19,24 +20,25 @@ namespace {
 std::string lineErrorText(int code) {
     switch (code) {
     case TSerialLine::kUnsupported:
-        return "1,5 Stoppbit werden nicht unterstützt";
+        return UiText(SG_TEXT("Signalo", "1,5 Stoppbit werden nicht unterstützt"));
     case TSerialLine::kInvalid:
-        return "Baudrate, Datenbit, Parität oder Stoppbit werden nicht unterstützt";
+        return UiText(
+            SG_TEXT("Signalo", "Baudrate, Datenbit, Parität oder Stoppbit werden nicht unterstützt"));
     case ENOTTY:
-        return "Das Gerät ist keine serielle Schnittstelle";
+        return UiText(SG_TEXT("Signalo", "Das Gerät ist keine serielle Schnittstelle"));
     default:
         return SystemErrorText(code);
     }
 }
 
 std::string serialFailure(const std::string& name, int code) {
-    return "Serielle Schnittstelle " + name + ": " + lineErrorText(code);
+    return UiText(SG_TEXT("Signalo", "Serielle Schnittstelle %1: %2"), {name, lineErrorText(code)});
 }
 
 // A read that fails because the device went names the line as lost.
 std::string readFailure(const std::string& name, int code) {
     if (code == TSerialLine::kLineGone)
-        return "Verbindung zu " + name + " verloren: " + SystemErrorText(code);
+        return UiText(SG_TEXT("Signalo", "Verbindung zu %1 verloren: %2"), {name, SystemErrorText(code)});
     return serialFailure(name, code);
 }
 
@@ -327,8 +329,9 @@ void TComPort::finishConnect() {
     const TSerialOpenResult result = Thread->WaitOpened();
     const bool connected = result.Error == 0;
     if (!result.ThreadRefused.empty())
-        ConnectError = "Empfangsthread konnte nicht gestartet werden: Serielle Schnittstelle " + result.DeviceName +
-                       ": " + result.ThreadRefused;
+        ConnectError = UiText(SG_TEXT("Signalo", "Empfangsthread konnte nicht gestartet werden: %1"),
+                              {UiText(SG_TEXT("Signalo", "Serielle Schnittstelle %1: %2"),
+                                      {result.DeviceName, result.ThreadRefused})});
     else
         ConnectError = connected ? std::string() : serialFailure(result.DeviceName, result.Error);
     if (connected) {

@@ -2,6 +2,7 @@
 
 #include "core/Connection.h"
 #include "core/Trace.h"
+#include "core/UiText.h"
 
 bool TConnectingThread::BeginOpen(const std::string& portName) {
     {
@@ -14,7 +15,8 @@ bool TConnectingThread::BeginOpen(const std::string& portName) {
     }
     if (Start())
         return true;
-    finishOpen("Empfangsthread konnte nicht gestartet werden: " + portName + ": " + StartError());
+    finishOpen(UiText(SG_TEXT("Signalo", "Empfangsthread konnte nicht gestartet werden: %1"),
+                      {portName + ": " + StartError()}));
     return false;
 }
 

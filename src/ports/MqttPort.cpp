@@ -1,6 +1,7 @@
 #include "ports/MqttPort.h"
 
 #include "core/SystemError.h"
+#include "core/UiText.h"
 #include "ports/PortAddress.h"
 
 #include <mosquitto.h>
@@ -22,17 +23,17 @@ void initLibrary() {
 std::string refusalText(int code) {
     switch (code) {
     case 1:
-        return "Der Broker unterstützt die Protokollversion nicht";
+        return UiText(SG_TEXT("Signalo", "Der Broker unterstützt die Protokollversion nicht"));
     case 2:
-        return "Der Broker lehnt die Client-ID ab";
+        return UiText(SG_TEXT("Signalo", "Der Broker lehnt die Client-ID ab"));
     case 3:
-        return "Der Broker ist nicht verfügbar";
+        return UiText(SG_TEXT("Signalo", "Der Broker ist nicht verfügbar"));
     case 4:
-        return "Benutzername oder Passwort falsch";
+        return UiText(SG_TEXT("Signalo", "Benutzername oder Passwort falsch"));
     case 5:
-        return "Nicht berechtigt";
+        return UiText(SG_TEXT("Signalo", "Nicht berechtigt"));
     default:
-        return "Der Broker lehnt die Verbindung ab (" + std::to_string(code) + ")";
+        return UiText(SG_TEXT("Signalo", "Der Broker lehnt die Verbindung ab (%1)"), {std::to_string(code)});
     }
 }
 
@@ -43,15 +44,15 @@ std::string clientErrorText(int code, int systemError) {
         return SystemErrorText(systemError);
     case MOSQ_ERR_CONN_LOST:
     case MOSQ_ERR_NO_CONN:
-        return "Der Broker hat die Verbindung beendet";
+        return UiText(SG_TEXT("Signalo", "Der Broker hat die Verbindung beendet"));
     case MOSQ_ERR_KEEPALIVE:
-        return "Der Broker antwortet nicht mehr";
+        return UiText(SG_TEXT("Signalo", "Der Broker antwortet nicht mehr"));
     case MOSQ_ERR_TLS:
-        return "TLS-Verbindung fehlgeschlagen";
+        return UiText(SG_TEXT("Signalo", "TLS-Verbindung fehlgeschlagen"));
     case MOSQ_ERR_NOMEM:
         return SystemErrorText(ENOMEM);
     default:
-        return "MQTT-Fehler " + std::to_string(code);
+        return UiText(SG_TEXT("Signalo", "MQTT-Fehler %1"), {std::to_string(code)});
     }
 }
 
@@ -107,7 +108,8 @@ std::string TMqttThread::Open() {
         const char* caPath = caFile ? nullptr : "/etc/ssl/certs";
         if (const int code = mosquitto_tls_set(FClient, caFile, caPath, nullptr, nullptr, nullptr);
             code != MOSQ_ERR_SUCCESS)
-            return prefix + "CA-Datei \"" + FSettings.CaFile + "\" kann nicht verwendet werden";
+            return prefix + UiText(SG_TEXT("Signalo", "CA-Datei \"%1\" kann nicht verwendet werden"),
+                                   {FSettings.CaFile});
     }
     // The connect itself does not wait: the loop below finishes it and can be stopped.
     errno = 0;
@@ -123,7 +125,8 @@ std::string TMqttThread::Open() {
         if (FConnectCode > 0)
             return prefix + refusalText(FConnectCode);
         if (FSubscribeCode > 0)
-            return prefix + "Der Broker lehnt das Abonnement von \"" + FSettings.Topic + "\" ab";
+            return prefix + UiText(SG_TEXT("Signalo", "Der Broker lehnt das Abonnement von \"%1\" ab"),
+                                   {FSettings.Topic});
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0)
@@ -138,8 +141,9 @@ std::string TMqttThread::Open() {
 }
 
 void TMqttThread::Receive() {
-    const std::string lost =
-        "Verbindung zu " + EndpointText(FSettings.Host, std::to_string(FSettings.Port)) + " verloren: ";
+    // The reason follows the template's end.
+    const std::string lost = UiText(SG_TEXT("Signalo", "Verbindung zu %1 verloren: %2"),
+                                    {EndpointText(FSettings.Host, std::to_string(FSettings.Port)), ""});
     while (!StopRequested()) {
         errno = 0;
         const int code = pump(kHousekeepingMs);
@@ -251,11 +255,11 @@ void TMqttPort::SetPassword(const std::string& value) {
 
 std::unique_ptr<TConnectingThread> TMqttPort::makeThread(std::string& error) {
     if (!Topic.empty() && mosquitto_sub_topic_check(Topic.c_str()) != MOSQ_ERR_SUCCESS) {
-        error = "Themenfilter \"" + Topic + "\" ist ungültig";
+        error = UiText(SG_TEXT("Signalo", "Themenfilter \"%1\" ist ungültig"), {Topic});
         return nullptr;
     }
     if (!PublishTopic.empty() && mosquitto_pub_topic_check(PublishTopic.c_str()) != MOSQ_ERR_SUCCESS) {
-        error = "Sendethema \"" + PublishTopic + "\" ist ungültig";
+        error = UiText(SG_TEXT("Signalo", "Sendethema \"%1\" ist ungültig"), {PublishTopic});
         return nullptr;
     }
     TResolvedEndpoint endpoint;

@@ -2,6 +2,7 @@
 
 #include "core/SystemError.h"
 #include "core/ThreadStart.h"
+#include "core/UiText.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -38,17 +39,17 @@ struct TLookupReason {
 // The resolver's own failures (getaddrinfo's EAI codes) in German; glibc's catalogue has them
 // only where a German locale is installed, so the program brings its own.
 constexpr TLookupReason kLookupReasons[] = {
-    {EAI_NONAME, "Der Name oder der Dienst ist nicht bekannt"},
-    {EAI_AGAIN, "Vorübergehender Fehler bei der Namensauflösung"},
-    {EAI_FAIL, "Nicht behebbarer Fehler bei der Namensauflösung"},
-    {EAI_NODATA, "Dem Namen ist keine Adresse zugeordnet"},
-    {EAI_ADDRFAMILY, "Der Name hat keine Adresse der verlangten Adressfamilie"},
-    {EAI_FAMILY, "Die Adressfamilie wird nicht unterstützt"},
-    {EAI_SERVICE, "Der Dienst ist für diesen Socket-Typ nicht verfügbar"},
-    {EAI_SOCKTYPE, "Der Socket-Typ wird nicht unterstützt"},
-    {EAI_MEMORY, "Nicht genügend Speicher"},
-    {EAI_BADFLAGS, "Ungültiger Wert für die Optionen der Namensauflösung"},
-    {EAI_OVERFLOW, "Der Puffer für das Ergebnis ist zu klein"},
+    {EAI_NONAME, SG_TEXT("Signalo", "Der Name oder der Dienst ist nicht bekannt")},
+    {EAI_AGAIN, SG_TEXT("Signalo", "Vorübergehender Fehler bei der Namensauflösung")},
+    {EAI_FAIL, SG_TEXT("Signalo", "Nicht behebbarer Fehler bei der Namensauflösung")},
+    {EAI_NODATA, SG_TEXT("Signalo", "Dem Namen ist keine Adresse zugeordnet")},
+    {EAI_ADDRFAMILY, SG_TEXT("Signalo", "Der Name hat keine Adresse der verlangten Adressfamilie")},
+    {EAI_FAMILY, SG_TEXT("Signalo", "Die Adressfamilie wird nicht unterstützt")},
+    {EAI_SERVICE, SG_TEXT("Signalo", "Der Dienst ist für diesen Socket-Typ nicht verfügbar")},
+    {EAI_SOCKTYPE, SG_TEXT("Signalo", "Der Socket-Typ wird nicht unterstützt")},
+    {EAI_MEMORY, SG_TEXT("Signalo", "Nicht genügend Speicher")},
+    {EAI_BADFLAGS, SG_TEXT("Signalo", "Ungültiger Wert für die Optionen der Namensauflösung")},
+    {EAI_OVERFLOW, SG_TEXT("Signalo", "Der Puffer für das Ergebnis ist zu klein")},
 };
 
 // IPv4 first, as a name such as localhost usually means the IPv4 address to the other side.
@@ -110,19 +111,19 @@ TLookupResult TSystemResolver::Resolve(const std::string& host) {
     TLookupResult result = fromAddressInfo(found);
     ::freeaddrinfo(found);
     if (result.Addresses.empty())
-        result.Error = NameFailure(host, "keine IPv4- oder IPv6-Adresse");
+        result.Error = NameFailure(host, UiText(SG_TEXT("Signalo", "keine IPv4- oder IPv6-Adresse")));
     return result;
 }
 
 std::string LookupErrorText(int code) {
     for (const TLookupReason& reason : kLookupReasons)
         if (reason.Code == code)
-            return reason.Text;
-    return "Fehler " + std::to_string(code) + " der Namensauflösung";
+            return UiText(reason.Text);
+    return UiText(SG_TEXT("Signalo", "Fehler %1 der Namensauflösung"), {std::to_string(code)});
 }
 
 std::string NameFailure(std::string_view host, std::string_view reason) {
-    return "Name " + quoted(host) + " kann nicht aufgelöst werden: " + std::string(reason);
+    return UiText(SG_TEXT("Signalo", "Name %1 kann nicht aufgelöst werden: %2"), {quoted(host), reason});
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -153,7 +154,8 @@ bool ParseNumericHost(std::string_view host, TLookupResult& result) {
 
 bool ParsePortText(std::string_view text, uint16_t& port, std::string& error, uint16_t lowest) {
     const std::string_view digits = TrimBlanks(text);
-    const std::string range = "keine Zahl von " + std::to_string(lowest) + " bis 65535";
+    const std::string range =
+        UiText(SG_TEXT("Signalo", "keine Zahl von %1 bis 65535"), {std::to_string(lowest)});
     uint32_t value = 0;
     bool plain = !digits.empty();
     for (const char c : digits) {
@@ -164,7 +166,7 @@ bool ParsePortText(std::string_view text, uint16_t& port, std::string& error, ui
         value = value * 10 + static_cast<uint32_t>(c - '0');
     }
     if (!plain || value < lowest || value > 65535) {
-        error = "Port " + quoted(text) + " ist " + range;
+        error = UiText(SG_TEXT("Signalo", "Port %1 ist %2"), {quoted(text), range});
         return false;
     }
     port = static_cast<uint16_t>(value);
@@ -225,7 +227,9 @@ void TNameLookup::Begin(const std::vector<std::string>& hosts) {
             worker.detach();
         } else {
             TLookupResult failed;
-            failed.Error = "Namensauflösung für " + quoted(host) + " konnte nicht gestartet werden: " + refused;
+            failed.Error =
+                UiText(SG_TEXT("Signalo", "Namensauflösung für %1 konnte nicht gestartet werden: %2"),
+                       {quoted(host), refused});
             pending->Answer(std::move(failed));
         }
         names.emplace(host, std::move(pending));
@@ -255,13 +259,13 @@ TLookupResult TNameLookup::Find(std::string_view raw) const {
         return result;
     const auto found = FNames.find(host);
     if (found == FNames.end()) {
-        result.Error = NameFailure(host, "er wurde nicht nachgeschlagen");
+        result.Error = NameFailure(host, UiText(SG_TEXT("Signalo", "er wurde nicht nachgeschlagen")));
         return result;
     }
     std::lock_guard lock(found->second->Lock);
     if (!found->second->Done) {
-        result.Error =
-            NameFailure(host, "keine Antwort innerhalb von " + std::to_string(FTimeLimit.count()) + " ms");
+        result.Error = NameFailure(host, UiText(SG_TEXT("Signalo", "keine Antwort innerhalb von %1 ms"),
+                                                {std::to_string(FTimeLimit.count())}));
         return result;
     }
     return found->second->Result;

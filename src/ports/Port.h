@@ -3,6 +3,7 @@
 #include "core/NameChannels.h"
 #include "core/Settings.h"
 #include "core/StoppableThread.h"
+#include "core/UiText.h"
 #include "ports/PortInput.h"
 
 #include <atomic>
@@ -101,7 +102,8 @@ protected:
     bool startReceiveThread(TStoppableThread& thread, const std::string& portName) {
         if (thread.Start())
             return true;
-        ConnectError = "Empfangsthread konnte nicht gestartet werden: " + portName + ": " + thread.StartError();
+        ConnectError = UiText(SG_TEXT("Signalo", "Empfangsthread konnte nicht gestartet werden: %1"),
+                              {portName + ": " + thread.StartError()});
         return false;
     }
 

@@ -1,6 +1,7 @@
 #include "ports/TcpClientPort.h"
 
 #include "core/SystemError.h"
+#include "core/UiText.h"
 #include "ports/PortAddress.h"
 #include "ports/SocketApi.h"
 
@@ -33,11 +34,12 @@ std::string TTcpClientThread::Open() {
         FApi, FAddresses, FNumber, FWake, kConnectTimeoutMs, [this] { return StopRequested(); }, error);
     if (FHandle >= 0)
         return {};
-    return "TCP-Verbindung " + FName + ": " + SystemErrorText(error);
+    return UiText(SG_TEXT("Signalo", "TCP-Verbindung %1: %2"), {FName, SystemErrorText(error)});
 }
 
 void TTcpClientThread::Receive() {
-    const std::string lost = "Verbindung zu " + FName + " verloren: ";
+    // The reason follows the template's end.
+    const std::string lost = UiText(SG_TEXT("Signalo", "Verbindung zu %1 verloren: %2"), {FName, ""});
     while (!StopRequested()) {
         const short wantWrite = FQueue.Pending() ? POLLOUT : 0;
         pollfd waits[2] = {{FHandle, static_cast<short>(POLLIN | wantWrite), 0}, {FWake.Handle(), POLLIN, 0}};
@@ -66,7 +68,7 @@ void TTcpClientThread::Receive() {
         }
         if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
-        Lose(lost + (count == 0 ? std::string("Die Gegenstelle hat die Verbindung beendet")
+        Lose(lost + (count == 0 ? UiText(SG_TEXT("Signalo", "Die Gegenstelle hat die Verbindung beendet"))
                                 : SystemErrorText(errno)));
         return;
     }

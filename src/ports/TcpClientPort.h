@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/UiText.h"
 #include "ports/ConnectingPort.h"
 #include "ports/ConnectingThread.h"
 #include "ports/NameLookup.h"
@@ -20,7 +21,8 @@ public:
     static constexpr int kConnectTimeoutMs = 5000;
     static constexpr std::size_t kReadSize = 64 * 1024;
 
-    TTcpClientThread(TSocketApi& api, std::vector<TSocketAddress> addresses, uint16_t number, std::string name);
+    TTcpClientThread(TSocketApi& api, std::vector<TSocketAddress> addresses, uint16_t number,
+                     std::string name);
     ~TTcpClientThread() override;
 
     // Queues a whole text and returns at once; false when it was dropped (queue full).
@@ -65,5 +67,7 @@ public:
 
 protected:
     std::unique_ptr<TConnectingThread> makeThread(std::string& error) override;
-    std::string name() const override { return "TCP-Verbindung " + EndpointText(Host, Port); }
+    std::string name() const override {
+        return UiText(SG_TEXT("Signalo", "TCP-Verbindung %1"), {EndpointText(Host, Port)});
+    }
 };

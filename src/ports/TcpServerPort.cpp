@@ -2,6 +2,7 @@
 
 #include "core/SystemError.h"
 #include "core/Trace.h"
+#include "core/UiText.h"
 #include "ports/PortAddress.h"
 #include "ports/SocketApi.h"
 
@@ -124,7 +125,7 @@ void TTcpServerPort::Connect() {
     if (IsConnected())
         return;
     Thread.reset();
-    const std::string name = "TCP-Server " + EndpointText(IP, Port);
+    const std::string name = UiText(SG_TEXT("Signalo", "TCP-Server %1"), {EndpointText(IP, Port)});
     TResolvedEndpoint endpoint;
     std::string reason = ResolveEndpoint(FContext, IP, Port, endpoint);
     if (reason.empty()) {
@@ -143,7 +144,7 @@ void TTcpServerPort::Connect() {
 bool TTcpServerPort::StartReceiving() {
     if (!Thread || !IsConnected())
         return true;
-    return startReceiveThread(*Thread, "TCP-Server " + EndpointText(IP, Port));
+    return startReceiveThread(*Thread, UiText(SG_TEXT("Signalo", "TCP-Server %1"), {EndpointText(IP, Port)}));
 }
 
 void TTcpServerPort::Disconnect() {

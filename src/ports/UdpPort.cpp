@@ -2,6 +2,7 @@
 
 #include "core/Term.h"
 #include "core/Terminal.h"
+#include "core/UiText.h"
 #include "ports/NameLookup.h"
 #include "ports/PortAddress.h"
 #include "ports/SocketApi.h"
@@ -38,7 +39,9 @@ void TUDPRecvThread::WakeUp() {
         Socket->Wake();
 }
 
-TUDPRecv::~TUDPRecv() { Disconnect(); }
+TUDPRecv::~TUDPRecv() {
+    Disconnect();
+}
 
 void TUDPRecv::Connect() {
     if (IsConnected())
@@ -56,7 +59,8 @@ void TUDPRecv::Connect() {
         ok = Thread->Socket->Bind(endpoint.Addresses, endpoint.Number);
         reason = Thread->Socket->LastErrorText();
     }
-    ConnectError = ok ? std::string() : "UDP-Empfangsport " + IP + "/" + Port + ": " + reason;
+    ConnectError =
+        ok ? std::string() : UiText(SG_TEXT("Signalo", "UDP-Empfangsport %1/%2: %3"), {IP, Port, reason});
     // The count starts again with every connect.
     FDroppedBefore = 0;
     Connected.store(ok, std::memory_order_release);
@@ -65,7 +69,7 @@ void TUDPRecv::Connect() {
 bool TUDPRecv::StartReceiving() {
     if (!Thread || !IsConnected())
         return true;
-    return startReceiveThread(*Thread, "UDP-Empfangsport " + IP + "/" + Port);
+    return startReceiveThread(*Thread, UiText(SG_TEXT("Signalo", "UDP-Empfangsport %1/%2"), {IP, Port}));
 }
 
 void TUDPRecv::Disconnect() {
@@ -90,7 +94,8 @@ std::string TUDPRecv::DropReport() const {
     const uint64_t dropped = DroppedBySystem();
     if (dropped == 0)
         return {};
-    return IP + "/" + Port + ": " + groupedCount(dropped) + " Datagramme vom System verworfen";
+    return UiText(SG_TEXT("Signalo", "%1/%2: %3 Datagramme vom System verworfen"),
+                  {IP, Port, groupedCount(dropped)});
 }
 
 int TUDPRecv::ReceiveBufferSize() const {
@@ -99,7 +104,9 @@ int TUDPRecv::ReceiveBufferSize() const {
     return Thread->Socket->ReceiveBufferSize();
 }
 
-TUDPSend::~TUDPSend() { Disconnect(); }
+TUDPSend::~TUDPSend() {
+    Disconnect();
+}
 
 void TUDPSend::Connect() {
     if (IsConnected())
@@ -115,7 +122,7 @@ void TUDPSend::Connect() {
         }
         reason = Socket->LastErrorText();
     }
-    ConnectError = "UDP-Sendeport " + IP + "/" + Port + ": " + reason;
+    ConnectError = UiText(SG_TEXT("Signalo", "UDP-Sendeport %1/%2: %3"), {IP, Port, reason});
     Connected.store(false, std::memory_order_release);
     Socket.reset();
 }

@@ -1,6 +1,7 @@
 #include "ports/UdpSocket.h"
 
 #include "core/SystemError.h"
+#include "core/UiText.h"
 #include "ports/PortAddress.h"
 #include "ports/SocketApi.h"
 
@@ -26,7 +27,8 @@ int remainingMs(std::chrono::steady_clock::time_point deadline) {
 bool parseNumeric(const std::string& ipText, const std::string& portText, uint16_t lowestPort,
                   TLookupResult& host, uint16_t& port, std::string& reason) {
     if (!ParseNumericHost(ipText, host)) {
-        reason = "Adresse \"" + ipText + "\" ist keine numerische IPv4- oder IPv6-Adresse";
+        reason = UiText(SG_TEXT("Signalo", "Adresse \"%1\" ist keine numerische IPv4- oder IPv6-Adresse"),
+                        {ipText});
         return false;
     }
     return ParsePortText(portText, port, reason, lowestPort);
@@ -271,7 +273,9 @@ std::string TUdpSocket::LastErrorText() const {
     return SystemErrorText(code);
 }
 
-uint16_t TUdpSocket::LocalPort() const { return LocalPortOf(FHandle); }
+uint16_t TUdpSocket::LocalPort() const {
+    return LocalPortOf(FHandle);
+}
 
 bool TUdpSocket::succeed() {
     FLastError.store(0, std::memory_order_relaxed);

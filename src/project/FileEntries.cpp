@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "core/TextScan.h"
+#include "core/UiText.h"
 
 namespace {
 
@@ -250,5 +251,5 @@ void TFLEIntXY::ValueCopy(const TConfigurable& source, TConfigurable& dest) cons
 
 std::string RangeText(double low, double high) {
     bool ok = false;
-    return FloatToText(low, ok) + " bis " + FloatToText(high, ok);
+    return UiText(SG_TEXT("Signalo", "%1 bis %2"), {FloatToText(low, ok), FloatToText(high, ok)});
 }

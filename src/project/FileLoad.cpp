@@ -2,6 +2,7 @@
 
 #include "core/SystemError.h"
 #include "core/TextScan.h"
+#include "core/UiText.h"
 #include "project/FileIo.h"
 
 #include <algorithm>
@@ -114,7 +115,7 @@ std::string tooLarge(std::size_t maxSize) {
     constexpr std::size_t kMiB = 1024 * 1024;
     const std::string limit = maxSize % kMiB == 0 ? std::to_string(maxSize / kMiB) + " MiB"
                                                   : std::to_string(maxSize) + " Bytes";
-    return "Die Datei ist zu groß (mehr als " + limit + ")";
+    return UiText(SG_TEXT("Signalo", "Die Datei ist zu groß (mehr als %1)"), {limit});
 }
 
 // Why a file of this type is no project file.
@@ -122,12 +123,12 @@ std::string notRegular(mode_t mode) {
     if (S_ISDIR(mode))
         return SystemErrorText(EISDIR);
     if (S_ISFIFO(mode))
-        return "Keine gewöhnliche Datei, sondern eine Pipe (FIFO)";
+        return UiText(SG_TEXT("Signalo", "Keine gewöhnliche Datei, sondern eine Pipe (FIFO)"));
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "Keine gewöhnliche Datei, sondern ein Gerät";
+        return UiText(SG_TEXT("Signalo", "Keine gewöhnliche Datei, sondern ein Gerät"));
     if (S_ISSOCK(mode))
-        return "Keine gewöhnliche Datei, sondern ein Socket";
-    return "Keine gewöhnliche Datei";
+        return UiText(SG_TEXT("Signalo", "Keine gewöhnliche Datei, sondern ein Socket"));
+    return UiText(SG_TEXT("Signalo", "Keine gewöhnliche Datei"));
 }
 
 // A key or a header as the report quotes it: short, and without control characters.
@@ -139,7 +140,7 @@ std::string shownText(std::string_view text) {
             c = '?';
     if (shown.size() < text.size())
         shown += "…";
-    return "„" + shown + "“";
+    return UiText(SG_TEXT("Signalo", "„%1“"), {shown});
 }
 
 } // namespace
@@ -212,19 +213,21 @@ void TFLSet::ReadEntries(TFileLoad& reader, TConfigurable* object) const {
             blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
         const std::size_t index = entryIndex(key);
         if (index == std::string_view::npos) {
-            reader.ReportProblem("unbekannter Eintrag " + shownText(key));
+            reader.ReportProblem(UiText(SG_TEXT("Signalo", "unbekannter Eintrag %1"), {shownText(key)}));
             continue;
         }
         seen[index] = true;
         const TFLEintrag& entry = *FEntries[index];
         const TReadResult result = entry.ReadValue(*object, value);
         if (result == TReadResult::NotRead)
-            reader.ReportProblem("Wert von " + shownText(entry.Name()) + " nicht lesbar");
+            reader.ReportProblem(
+                UiText(SG_TEXT("Signalo", "Wert von %1 nicht lesbar"), {shownText(entry.Name())}));
         if (result == TReadResult::Shortened)
-            reader.ReportProblem("Text von " + shownText(entry.Name()) + " gekürzt");
+            reader.ReportProblem(
+                UiText(SG_TEXT("Signalo", "Text von %1 gekürzt"), {shownText(entry.Name())}));
         if (result == TReadResult::Bounded)
-            reader.ReportProblem("Wert von " + shownText(entry.Name()) + " außerhalb von " + entry.AllowedRange() +
-                                 ", begrenzt");
+            reader.ReportProblem(UiText(SG_TEXT("Signalo", "Wert von %1 außerhalb von %2, begrenzt"),
+                                        {shownText(entry.Name()), entry.AllowedRange()}));
     }
     // A setting the section may lack has its default where the line is missing (also when the
     // section is read into an object whose setting differs).
@@ -241,8 +244,12 @@ void TFLSet::ReadEntries(TFileLoad& reader, TConfigurable* object) const {
     // A file cut off ends inside its last section; the program always writes every other entry,
     // so the missing ones were lost with the rest of the file.
     if (object && missing > 0 && reader.EndedMidLine())
-        reader.ReportProblem("Die Datei endet im Abschnitt " + shownText(FName) +
-                             (missing == 1 ? ", es fehlt 1 Eintrag" : ", es fehlen " + std::to_string(missing) + " Einträge"));
+        reader.ReportProblem(
+            missing == 1
+                ? UiText(SG_TEXT("Signalo", "Die Datei endet im Abschnitt %1, es fehlt 1 Eintrag"),
+                         {shownText(FName)})
+                : UiText(SG_TEXT("Signalo", "Die Datei endet im Abschnitt %1, es fehlen %2 Einträge"),
+                         {shownText(FName), std::to_string(missing)}));
 }
 
 void TFLSet::ValueCopy(TConfigurable& dest, const TConfigurable& source) const {
@@ -538,20 +545,20 @@ void TFileLoad::readSections() {
             continue;
         if (line.front() != 'S') {
             if (!unknownSection && !isBlankLine(line))
-                ReportProblem("Zeile außerhalb eines Abschnitts");
+                ReportProblem(UiText(SG_TEXT("Signalo", "Zeile außerhalb eines Abschnitts")));
             continue;
         }
         const TFLSet* set = FindSet(line);
         unknownSection = set == nullptr;
         if (unknownSection) {
-            ReportProblem("unbekannter Abschnitt " + shownText(line));
+            ReportProblem(UiText(SG_TEXT("Signalo", "unbekannter Abschnitt %1"), {shownText(line)}));
             continue;
         }
         set->LoadSet(*this);
     }
     // Every line the program writes ends with a line break; a file without one was cut off.
     if (FEndedMidLine)
-        ReportProblem("Die Datei endet mitten in der Zeile");
+        ReportProblem(UiText(SG_TEXT("Signalo", "Die Datei endet mitten in der Zeile")));
 }
 
 void TFileLoad::fail(int error) {
@@ -715,16 +722,21 @@ bool ReadProjectFile(const std::string& fileName, std::string& content, std::str
 std::string LoadReportText(const TLoadReport& report) {
     if (report.Empty())
         return {};
-    std::string text = "Die Datei wurde nur teilweise geladen:";
+    std::string text = UiText(SG_TEXT("Signalo", "Die Datei wurde nur teilweise geladen:"));
     for (const TLoadProblem& problem : report.Problems)
-        text += "\nZeile " + std::to_string(problem.Line) + ": " + problem.Text;
+        text +=
+            "\n" + UiText(SG_TEXT("Signalo", "Zeile %1: %2"), {std::to_string(problem.Line), problem.Text});
     if (report.ProblemCount > report.Problems.size())
-        text += "\n… und " + std::to_string(report.ProblemCount - report.Problems.size()) + " weitere";
+        text += "\n" + UiText(SG_TEXT("Signalo", "… und %1 weitere"),
+                              {std::to_string(report.ProblemCount - report.Problems.size())});
     if (report.SkippedInstruments > 0)
-        text += "\nAb Zeile " + std::to_string(report.FirstSkippedLine) + ": " +
-                std::to_string(report.SkippedInstruments) +
-                (report.SkippedInstruments == 1 ? " Instrument" : " Instrumente") +
-                " nicht geladen, ein Projekt hat höchstens " +
-                std::to_string(kMaxInstruments) + " Instrumente";
+        text += "\n" +
+                UiText(report.SkippedInstruments == 1
+                           ? SG_TEXT("Signalo", "Ab Zeile %1: %2 Instrument nicht geladen, ein Projekt hat "
+                                                "höchstens %3 Instrumente")
+                           : SG_TEXT("Signalo", "Ab Zeile %1: %2 Instrumente nicht geladen, ein Projekt hat "
+                                                "höchstens %3 Instrumente"),
+                       {std::to_string(report.FirstSkippedLine), std::to_string(report.SkippedInstruments),
+                        std::to_string(kMaxInstruments)});
     return text;
 }

@@ -1,5 +1,6 @@
 #include "project/NetworkPortKinds.h"
 
+#include "core/UiText.h"
 #include "ports/MqttPort.h"
 #include "ports/TcpClientPort.h"
 #include "ports/TcpServerPort.h"
@@ -14,16 +15,16 @@ const TSetting<std::string> kServerPort("port", &TTcpServerPort::GetPort, &TTcpS
 
 void buildClientPage(TPortPageBuilder& page) {
     page.Group("TCP-Verbindung", 0, 0, 250, 110);
-    page.Address("ComboBoxTcpClientHost", "Host", kClientHost);
-    page.PortNumber("EditTcpClientPort", "Port", kClientPort, "TcpClientPortReport");
+    page.Address("ComboBoxTcpClientHost", SG_TEXT("Signalo", "Host"), kClientHost);
+    page.PortNumber("EditTcpClientPort", SG_TEXT("Signalo", "Port"), kClientPort, "TcpClientPortReport");
     BuildInputGroups(page, {262, 0, 252, 140}, {0, 120, 250, 110});
 }
 
 void buildServerPage(TPortPageBuilder& page) {
     page.Group("TCP-Server", 0, 0, 250, 130);
-    page.Address("ComboBoxTcpServerIP", "IP-Adresse", kServerIP);
-    page.PortNumber("EditTcpServerPort", "Port", kServerPort, "TcpServerPortReport");
-    page.Note("LabelTcpServerHint", "Jedes verbundene Gerät wird für sich gelesen.");
+    page.Address("ComboBoxTcpServerIP", SG_TEXT("Signalo", "IP-Adresse"), kServerIP);
+    page.PortNumber("EditTcpServerPort", SG_TEXT("Signalo", "Port"), kServerPort, "TcpServerPortReport");
+    page.Note("LabelTcpServerHint", SG_TEXT("Signalo", "Jedes verbundene Gerät wird für sich gelesen."));
     BuildInputGroups(page, {262, 0, 252, 140}, {0, 140, 250, 110});
 }
 
@@ -35,8 +36,9 @@ std::string clientInfo(const TSGPort& port) {
 // The count of devices follows them: the sheet refreshes its boxes while it is shown.
 std::string serverInfo(const TSGPort& port) {
     const auto& server = static_cast<const TTcpServerPort&>(port);
-    return server.IP + " | " + server.Port + " | " + std::to_string(server.ConnectionCount()) +
-           " verbunden |" + NamesInfo(port);
+    return server.IP + " | " + server.Port + " | " +
+           UiText(SG_TEXT("Signalo", "%1 verbunden"), {std::to_string(server.ConnectionCount())}) + " |" +
+           NamesInfo(port);
 }
 
 const TSetting<std::string> kMqttHost("host", &TMqttPort::GetHost, &TMqttPort::SetHost);
@@ -53,15 +55,15 @@ const TSetting<std::string> kPassword("password", &TMqttPort::GetPassword, &TMqt
 
 void buildMqttPage(TPortPageBuilder& page) {
     page.Group("MQTT", 0, 0, 250, 320);
-    page.Address("ComboBoxMqttHost", "Broker", kMqttHost);
-    page.PortNumber("EditMqttPort", "Port", kMqttPort, "MqttPortReport");
-    page.Text("EditMqttClientId", "Client-ID", kClientId);
-    page.Text("EditMqttTopic", "Themenfilter", kTopic);
-    page.Text("EditMqttPublish", "Sendethema", kPublish);
-    page.Text("EditMqttUser", "Benutzer", kUser);
-    page.Password("EditMqttPassword", "Passwort", kPassword);
-    page.Flag("CheckMqttTls", "TLS verwenden", kTls);
-    page.Text("EditMqttCaFile", "CA-Datei", kCaFile);
+    page.Address("ComboBoxMqttHost", SG_TEXT("Signalo", "Broker"), kMqttHost);
+    page.PortNumber("EditMqttPort", SG_TEXT("Signalo", "Port"), kMqttPort, "MqttPortReport");
+    page.Text("EditMqttClientId", SG_TEXT("Signalo", "Client-ID"), kClientId);
+    page.Text("EditMqttTopic", SG_TEXT("Signalo", "Themenfilter"), kTopic);
+    page.Text("EditMqttPublish", SG_TEXT("Signalo", "Sendethema"), kPublish);
+    page.Text("EditMqttUser", SG_TEXT("Signalo", "Benutzer"), kUser);
+    page.Password("EditMqttPassword", SG_TEXT("Signalo", "Passwort"), kPassword);
+    page.Flag("CheckMqttTls", SG_TEXT("Signalo", "TLS verwenden"), kTls);
+    page.Text("EditMqttCaFile", SG_TEXT("Signalo", "CA-Datei"), kCaFile);
     BuildInputGroups(page, {262, 0, 252, 140}, {262, 150, 252, 110});
 }
 
@@ -74,8 +76,8 @@ std::string mqttInfo(const TSGPort& port) {
 
 const TPortKind& TcpClientKind() {
     static const TPortKind kind{
-        {TTcpClientPort::kKindCode, "SGTCPCLIENT", "TCP-Verbindung", "44x12_TCP", "BitBtnTcpClient",
-         "TCP-Verbindung", 100, true, true},
+        {TTcpClientPort::kKindCode, "SGTCPCLIENT", SG_TEXT("Signalo", "TCP-Verbindung"), "44x12_TCP",
+         "BitBtnTcpClient", "TCP-Verbindung", 100, true, true},
         WithInputSection({&kClientHost, &kClientPort}),
         &buildClientPage,
         &ConstructPort<TTcpClientPort>,
@@ -86,8 +88,8 @@ const TPortKind& TcpClientKind() {
 
 const TPortKind& TcpServerKind() {
     static const TPortKind kind{
-        {TTcpServerPort::kKindCode, "SGTCPSERVER", "TCP-Server", "44x12_TCPServer", "BitBtnTcpServer",
-         "TCP-Server", 100, true, true},
+        {TTcpServerPort::kKindCode, "SGTCPSERVER", SG_TEXT("Signalo", "TCP-Server"), "44x12_TCPServer",
+         "BitBtnTcpServer", "TCP-Server", 100, true, true},
         WithInputSection({&kServerIP, &kServerPort}),
         &buildServerPage,
         &ConstructPort<TTcpServerPort>,

@@ -2,6 +2,7 @@
 
 #include "core/InputFormat.h"
 #include "core/NameChannels.h"
+#include "core/UiText.h"
 #include "ports/Port.h"
 
 namespace {
@@ -56,13 +57,15 @@ TSettingList WithInputSection(TSettingList own) {
 }
 
 void BuildInputGroups(TPortPageBuilder& page, TGroupPlace input, TGroupPlace names) {
-    page.Group("Eingabe", input.X, input.Y, input.Width, input.Height);
-    page.IntChoice("ComboBoxInputFormat", "Eingabeformat", choices(kInputFormatCount, &InputFormatCaption), kFormat);
-    page.Number("SpinFirstChannel", "Erster Kanal", {1, TNameChannels::kLastChannel}, kFirstChannel, &readsLines);
-    page.IntChoice("ComboBoxSeparator", "Trennzeichen", choices(kFieldSeparatorCount, &FieldSeparatorCaption),
-                   kSeparator, &readsNumberLines);
-    page.Group("Namen und Kanäle", names.X, names.Y, names.Width, names.Height);
-    page.Assignment("EditNames", "Namen", kNames, &describeNames);
+    page.Group(SG_TEXT("Signalo", "Eingabe"), input.X, input.Y, input.Width, input.Height);
+    page.IntChoice("ComboBoxInputFormat", SG_TEXT("Signalo", "Eingabeformat"),
+                   choices(kInputFormatCount, &InputFormatCaption), kFormat);
+    page.Number("SpinFirstChannel", SG_TEXT("Signalo", "Erster Kanal"), {1, TNameChannels::kLastChannel},
+                kFirstChannel, &readsLines);
+    page.IntChoice("ComboBoxSeparator", SG_TEXT("Signalo", "Trennzeichen"),
+                   choices(kFieldSeparatorCount, &FieldSeparatorCaption), kSeparator, &readsNumberLines);
+    page.Group(SG_TEXT("Signalo", "Namen und Kanäle"), names.X, names.Y, names.Width, names.Height);
+    page.Assignment("EditNames", SG_TEXT("Signalo", "Namen"), kNames, &describeNames);
 }
 
 std::string NamesInfo(const TSGPort& port) {

@@ -1,5 +1,6 @@
 #include "project/UdpPortKinds.h"
 
+#include "core/UiText.h"
 #include "ports/UdpPort.h"
 #include "project/PortKind.h"
 
@@ -11,16 +12,16 @@ const TSetting<std::string> kSendIP("ip", &TUDPSend::GetIP, &TUDPSend::SetIP);
 const TSetting<std::string> kSendPort("port", &TUDPSend::GetPort, &TUDPSend::SetPort);
 
 void buildRecvPage(TPortPageBuilder& page) {
-    page.Group("UDP Socket für Empfang", 0, 0, 250, 110);
-    page.Address("ComboBoxUdpRecvIP", "IP-Adresse", kRecvIP);
-    page.PortNumber("EditUDPRecvPort", "Port", kRecvPort, "UDPRecvPortReport");
+    page.Group(SG_TEXT("Signalo", "UDP Socket für Empfang"), 0, 0, 250, 110);
+    page.Address("ComboBoxUdpRecvIP", SG_TEXT("Signalo", "IP-Adresse"), kRecvIP);
+    page.PortNumber("EditUDPRecvPort", SG_TEXT("Signalo", "Port"), kRecvPort, "UDPRecvPortReport");
     BuildInputGroups(page, {262, 0, 252, 140}, {0, 120, 250, 110});
 }
 
 void buildSendPage(TPortPageBuilder& page) {
-    page.Group("UDP Socket zum Senden", 0, 0, 250, 110);
-    page.Address("ComboBoxUdpSendIP", "IP-Adresse", kSendIP);
-    page.PortNumber("EditUDPSendPort", "Port", kSendPort, "UDPSendPortReport");
+    page.Group(SG_TEXT("Signalo", "UDP Socket zum Senden"), 0, 0, 250, 110);
+    page.Address("ComboBoxUdpSendIP", SG_TEXT("Signalo", "IP-Adresse"), kSendIP);
+    page.PortNumber("EditUDPSendPort", SG_TEXT("Signalo", "Port"), kSendPort, "UDPSendPortReport");
 }
 
 std::string recvInfo(const TSGPort& port) {
@@ -37,8 +38,8 @@ std::string sendInfo(const TSGPort& port) {
 
 const TPortKind& UdpRecvKind() {
     static const TPortKind kind{
-        {TUDPRecv::kKindCode, "SGUDPRECV", "IP/UDP Socket für Empfang", "44x12_UdpRecv", "BitBtnUdpRecv",
-         "UDP-Empfang", 100, true, false},
+        {TUDPRecv::kKindCode, "SGUDPRECV", SG_TEXT("Signalo", "IP/UDP Socket für Empfang"), "44x12_UdpRecv",
+         "BitBtnUdpRecv", SG_TEXT("Signalo", "UDP-Empfang"), 100, true, false},
         WithInputSection({&kRecvIP, &kRecvPort}),
         &buildRecvPage,
         &ConstructPort<TUDPRecv>,
@@ -49,8 +50,8 @@ const TPortKind& UdpRecvKind() {
 
 const TPortKind& UdpSendKind() {
     static const TPortKind kind{
-        {TUDPSend::kKindCode, "SGUDPSEND", "IP/UDP Socket zum Senden", "44x12_UdpSend", "BitBtnUdpSend",
-         "UDP-Senden", 100, false, true},
+        {TUDPSend::kKindCode, "SGUDPSEND", SG_TEXT("Signalo", "IP/UDP Socket zum Senden"), "44x12_UdpSend",
+         "BitBtnUdpSend", SG_TEXT("Signalo", "UDP-Senden"), 100, false, true},
         {&kSendIP, &kSendPort},
         &buildSendPage,
         &ConstructPort<TUDPSend>,

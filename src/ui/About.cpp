@@ -1,11 +1,15 @@
 #include "ui/About.h"
 
+#include "instruments/Texts.h"
 #include "ui/Fonts.h"
+#include "ui/Translations.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,13 +19,14 @@
 
 namespace {
 
-const char* const kDisclaimer = "Haftungsausschluss:\n"
-                                "Diese Software wird ohne jede Gewährleistung zur Verfügung gestellt, so wie "
-                                "sie ist. Der Autor haftet nicht für Schäden an Geräten, Daten oder Anlagen, "
-                                "die aus ihrer Benutzung entstehen. Befehle, die das Programm an "
-                                "angeschlossene Geräte sendet, geschehen auf eigene Verantwortung des "
-                                "Anwenders. Das Programm ist nicht für sicherheitskritische Anwendungen "
-                                "bestimmt.";
+const char* const kDisclaimer = QT_TRANSLATE_NOOP(
+    "Signalo", "Haftungsausschluss:\n"
+               "Diese Software wird ohne jede Gewährleistung zur Verfügung gestellt, so wie "
+               "sie ist. Der Autor haftet nicht für Schäden an Geräten, Daten oder Anlagen, "
+               "die aus ihrer Benutzung entstehen. Befehle, die das Programm an "
+               "angeschlossene Geräte sendet, geschehen auf eigene Verantwortung des "
+               "Anwenders. Das Programm ist nicht für sicherheitskritische Anwendungen "
+               "bestimmt.");
 
 // The libraries the program links, with their licences.
 struct TLibrary {
@@ -55,24 +60,22 @@ QString LicenceTextPlace() {
 }
 
 QString AboutText() {
-    QString text =
-        QString::fromUtf8("Version: %1\nErstellt am: %2\n\n").arg(ProgramVersion(), ProgramBuildDate());
-    text += QString::fromUtf8("Lizenz: GPL-3.0-or-later (GNU General Public License, Version 3 oder jede "
-                              "spätere Version)\nLizenztext: %1\n\n")
+    QString text = TTexts::tr("Version: %1\nErstellt am: %2\n\n").arg(ProgramVersion(), ProgramBuildDate());
+    text += TTexts::tr("Lizenz: GPL-3.0-or-later (GNU General Public License, Version 3 oder jede "
+                       "spätere Version)\nLizenztext: %1\n\n")
                 .arg(LicenceTextPlace());
-    text += QString::fromUtf8("Verwendete Bibliotheken:\nQt %1 – LGPL-3.0\n")
-                .arg(QString::fromLatin1(qVersion()));
+    text += TTexts::tr("Verwendete Bibliotheken:\nQt %1 – LGPL-3.0\n").arg(QString::fromLatin1(qVersion()));
     for (const TLibrary& library : kLibraries)
         text += QString::fromUtf8("%1 – %2\n")
                     .arg(QString::fromLatin1(library.Name), QString::fromLatin1(library.Licence));
     text += QLatin1Char('\n');
-    text += QString::fromUtf8(kDisclaimer);
+    text += EngineText(kDisclaimer);
     return text;
 }
 
 TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormAbout"));
-    setWindowTitle(QString::fromUtf8("Über Signalo"));
+    setWindowTitle(TTexts::tr("Über Signalo"));
     setModal(false);
     setFont(UiFont(12));
     resize(480, 420);
@@ -86,14 +89,28 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     Memo1->setReadOnly(true);
     Memo1->setPlainText(AboutText());
 
-    ButtonExample = new QPushButton(QString::fromUtf8("Beispielprojekt öffnen"), this);
+    ButtonExample = new QPushButton(TTexts::tr("Beispielprojekt öffnen"), this);
     ButtonExample->setObjectName(QStringLiteral("ButtonExample"));
     ButtonExample->setEnabled(false);
     connect(ButtonExample, &QPushButton::clicked, this, &TFormAbout::ButtonExampleClick);
 
-    Button1 = new QPushButton(QString::fromUtf8("Schließen"), this);
+    Button1 = new QPushButton(TTexts::tr("Schließen"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     connect(Button1, &QPushButton::clicked, this, &TFormAbout::Button1Click);
+
+    // The language is named in both, so that either reader finds it; each language by its own name.
+    auto* languageLabel = new QLabel(QStringLiteral("Sprache / Language:"), this);
+    LanguageChoice = new QComboBox(this);
+    LanguageChoice->setObjectName(QStringLiteral("LanguageChoice"));
+    LanguageChoice->addItem(QStringLiteral("Deutsch"), LanguageCode(TLanguage::German));
+    LanguageChoice->addItem(QStringLiteral("English"), LanguageCode(TLanguage::English));
+    LanguageChoice->setCurrentIndex(SavedLanguage().value_or(InstalledLanguage()) == TLanguage::English ? 1
+                                                                                                        : 0);
+    connect(LanguageChoice, &QComboBox::activated, this, &TFormAbout::LanguageChoiceSelect);
+    auto* language = new QHBoxLayout;
+    language->addWidget(languageLabel);
+    language->addWidget(LanguageChoice);
+    language->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ButtonExample);
@@ -102,6 +119,7 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Heading);
     layout->addWidget(Memo1, 1);
+    layout->addLayout(language);
     layout->addLayout(buttons);
 }
 
@@ -119,4 +137,19 @@ void TFormAbout::ButtonExampleClick() {
     close();
     if (FOpenExample)
         FOpenExample();
+}
+
+void TFormAbout::LanguageChoiceSelect(int index) {
+    const TLanguage chosen = index == 1 ? TLanguage::English : TLanguage::German;
+    SaveLanguage(chosen);
+    // The windows are made in one language; the other one comes with the next start. Said in
+    // both languages, as the reader may know only the one just chosen.
+    auto* notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Sprache / Language"),
+                                   QString::fromUtf8("Die Sprache wechselt beim nächsten Start von Signalo.\n"
+                                                     "The language changes the next time Signalo starts."),
+                                   QMessageBox::Ok, this);
+    notice->setObjectName(QStringLiteral("LanguageNotice"));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setModal(false);
+    notice->show();
 }

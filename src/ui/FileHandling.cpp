@@ -2,6 +2,7 @@
 
 #include "core/SystemError.h"
 #include "instruments/SGFileRec.h"
+#include "instruments/Texts.h"
 #include "project/FileLoad.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,10 @@
 
 namespace {
 
-const QString kProjectFilter = QStringLiteral("Signalo Projekt (*.sgnl)");
+// The file dialogs' filter, in the language of the run.
+QString projectFilter() {
+    return TTexts::tr("Signalo Projekt (*.sgnl)");
+}
 
 std::optional<QString> runDialog(QWidget* parent, const TDialogSettings& settings,
                                  QFileDialog::AcceptMode mode) {
@@ -47,10 +51,10 @@ void callHook(const std::function<void()>& hook) {
 
 TSaveAnswer askSaveChanges(QWidget* parent) {
     QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
-                    QString::fromUtf8("Änderungen speichern?"), QMessageBox::NoButton, parent);
-    QPushButton* save = box.addButton(QStringLiteral("Speichern"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(QStringLiteral("Verwerfen"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+                    TTexts::tr("Änderungen speichern?"), QMessageBox::NoButton, parent);
+    QPushButton* save = box.addButton(TTexts::tr("Speichern"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(TTexts::tr("Verwerfen"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(TTexts::tr("Abbrechen"), QMessageBox::RejectRole);
     box.setDefaultButton(save);
     box.setEscapeButton(cancel);
     box.exec();
@@ -89,12 +93,12 @@ bool looksLikeProject(const TFileLoad& fileLoad, std::string_view text) {
 
 bool askOverwriteDamaged(QWidget* parent, const QString& fileName) {
     QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
-                    QString::fromUtf8("Die Datei „%1“ wurde nur teilweise geladen. Was sich nicht lesen ließ, "
-                                      "geht beim Überschreiben verloren.\nDatei überschreiben?")
+                    TTexts::tr("Die Datei „%1“ wurde nur teilweise geladen. Was sich nicht lesen ließ, "
+                               "geht beim Überschreiben verloren.\nDatei überschreiben?")
                         .arg(fileName),
                     QMessageBox::NoButton, parent);
-    QPushButton* overwrite = box.addButton(QString::fromUtf8("Überschreiben"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    QPushButton* overwrite = box.addButton(TTexts::tr("Überschreiben"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(TTexts::tr("Abbrechen"), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();
@@ -194,17 +198,17 @@ QString ProjectTitle(const std::string& fileName, bool modified) {
     const QString program = QStringLiteral("Signalo");
     if (fileName.empty() && !modified)
         return program;
-    const QString name =
-        fileName.empty() ? QStringLiteral("Unbenannt") : QFileInfo(QFile::decodeName(fileName.c_str())).fileName();
+    const QString name = fileName.empty() ? TTexts::tr("Unbenannt")
+                                          : QFileInfo(QFile::decodeName(fileName.c_str())).fileName();
     return name + (modified ? QStringLiteral("*") : QString()) + QString::fromUtf8(" – ") + program;
 }
 
 TFileHandling::TFileHandling(QWidget* dialogParent, TFileLoad& fileLoad, TProjectHooks hooks)
     : FDialogParent(dialogParent), FFileLoad(fileLoad), FHooks(std::move(hooks)) {
     const QString startFolder = QDir::currentPath();
-    OpenDialog = {QString::fromUtf8("Öffnen"), kProjectFilter, QString(), startFolder, true, false};
+    OpenDialog = {TTexts::tr("Öffnen"), projectFilter(), QString(), startFolder, true, false};
     SaveDialog = {
-        QStringLiteral("Speichern unter"), kProjectFilter, QStringLiteral("sgnl"), startFolder, false, false};
+        TTexts::tr("Speichern unter"), projectFilter(), QStringLiteral("sgnl"), startFolder, false, false};
 
     ChooseOpenFile = [this] { return runDialog(FDialogParent, OpenDialog, QFileDialog::AcceptOpen); };
     ChooseSaveFile = [this] { return runDialog(FDialogParent, SaveDialog, QFileDialog::AcceptSave); };
@@ -269,7 +273,7 @@ void TFileHandling::OpenExample(const QString& example, const QString& folder) {
     QString reason;
     const std::optional<QString> copy = CopyExampleProject(example, content, folder, reason);
     if (!copy) {
-        showError(QString::fromUtf8("Das Beispielprojekt kann nicht nach „%1“ kopiert werden: %2")
+        showError(TTexts::tr("Das Beispielprojekt kann nicht nach „%1“ kopiert werden: %2")
                       .arg(QDir::toNativeSeparators(folder), reason));
         return;
     }
@@ -282,10 +286,10 @@ bool TFileHandling::readProject(const QString& fileName, std::string& content) {
     bool readable = ReadProjectFile(name, content, reason);
     if (readable && !looksLikeProject(FFileLoad, content)) {
         readable = false;
-        reason = "Kein Signalo-Projekt";
+        reason = TTexts::tr("Kein Signalo-Projekt").toStdString();
     }
     if (!readable)
-        showError(QString::fromUtf8("Die Datei „%1“ kann nicht geöffnet werden: %2")
+        showError(TTexts::tr("Die Datei „%1“ kann nicht geöffnet werden: %2")
                       .arg(shownName(name), QString::fromStdString(reason)));
     return readable;
 }
@@ -424,8 +428,9 @@ bool TFileHandling::save() {
     bool ok = false;
     FFileLoad.SaveFile(ok);
     if (!ok) {
-        showError(QString::fromUtf8("Die Datei „%1“ kann nicht gespeichert werden: %2")
-                      .arg(shownName(FFileLoad.FileName()), QString::fromStdString(FFileLoad.FailureReason())));
+        showError(
+            TTexts::tr("Die Datei „%1“ kann nicht gespeichert werden: %2")
+                .arg(shownName(FFileLoad.FileName()), QString::fromStdString(FFileLoad.FailureReason())));
         return false;
     }
     FDamagedFile.clear();

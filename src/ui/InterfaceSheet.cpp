@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "instruments/Pictures.h"
+#include "instruments/Texts.h"
 #include "ports/PortList.h"
 #include "ports/SerialLine.h"
 #include "project/PortKind.h"
@@ -21,8 +22,8 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QStringList>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -176,7 +177,8 @@ template <class T> void set(const TSetting<T>& setting, TSGPort& port, const T& 
 // A text typed or picked in an editable list (a device, an address).
 class TTextListField final : public TInterfaceSheet::TField {
 public:
-    TTextListField(QComboBox& combo, const TSetting<std::string>& setting) : FCombo(combo), FSetting(setting) {}
+    TTextListField(QComboBox& combo, const TSetting<std::string>& setting)
+        : FCombo(combo), FSetting(setting) {}
     void Fill(const TSGPort& port) override { showInCombo(&FCombo, toQString(get(FSetting, port))); }
     void Apply(TSGPort& port) override {
         set(FSetting, port, FCombo.currentText().toStdString());
@@ -192,7 +194,8 @@ private:
 // A number typed or picked in an editable list; a typed one outside its bounds is refused.
 class TNumberListField final : public TInterfaceSheet::TField {
 public:
-    TNumberListField(QComboBox& combo, QLabel& report, TBounds<int32_t> bounds, const TSetting<int32_t>& setting)
+    TNumberListField(QComboBox& combo, QLabel& report, TBounds<int32_t> bounds,
+                     const TSetting<int32_t>& setting)
         : FCombo(combo), FReport(report), FBounds(bounds), FSetting(setting) {
         // The list takes a typed number that it holds as its item before it says editing is done.
         QObject::connect(FCombo.lineEdit(), &QLineEdit::textEdited, &FCombo, [this] { FTyped = true; });
@@ -372,7 +375,7 @@ public:
     int Bottom() const { return FBottom; }
 
     void Group(const char* heading, int x, int y, int width, int height) override {
-        FForm = makeGroup(FPage.Page, QString::fromUtf8(heading), QRect(x, y, width, height));
+        FForm = makeGroup(FPage.Page, EngineText(heading), QRect(x, y, width, height));
         FBottom = std::max(FBottom, y + height);
     }
 
@@ -389,7 +392,7 @@ public:
         FSheet.Memo1 = new QPlainTextEdit(QStringLiteral("-"), area);
         FSheet.Memo1->setObjectName(QStringLiteral("Memo1"));
         FSheet.Memo1->setReadOnly(true);
-        FSheet.ButtonRefresh = new QPushButton(QStringLiteral("Aktualisieren"), area);
+        FSheet.ButtonRefresh = new QPushButton(TTexts::tr("Aktualisieren"), area);
         FSheet.ButtonRefresh->setObjectName(QStringLiteral("ButtonRefresh"));
         FForm->addRow(FSheet.Memo1);
         FForm->addRow(FSheet.ButtonRefresh);
@@ -397,7 +400,8 @@ public:
     }
 
     void NumberChoice(const char* name, const char* caption, const std::vector<int32_t>& items,
-                      TBounds<int32_t> bounds, const TSetting<int32_t>& setting, const char* reportName) override {
+                      TBounds<int32_t> bounds, const TSetting<int32_t>& setting,
+                      const char* reportName) override {
         QStringList texts;
         for (const int32_t item : items)
             texts << QString::number(item);
@@ -430,18 +434,18 @@ public:
                     const char* reportName) override {
         auto* edit = new QLineEdit(FForm->parentWidget());
         edit->setObjectName(QString::fromLatin1(name));
-        FForm->addRow(QString::fromUtf8(caption), edit);
+        FForm->addRow(EngineText(caption), edit);
         QLabel* report = addReportLine(*FForm, reportName);
         connect(edit, &QLineEdit::editingFinished, &FSheet, &TInterfaceSheet::ApplyPage);
         add(std::make_unique<TPortNumberField>(*edit, *report, setting));
     }
 
-    void Number(const char* name, const char* caption, TBounds<int32_t> bounds, const TSetting<int32_t>& setting,
-                bool (*enabled)(const TSGPort&)) override {
+    void Number(const char* name, const char* caption, TBounds<int32_t> bounds,
+                const TSetting<int32_t>& setting, bool (*enabled)(const TSGPort&)) override {
         auto* spin = new QSpinBox(FForm->parentWidget());
         spin->setObjectName(QString::fromLatin1(name));
         spin->setRange(bounds.Low, bounds.High);
-        FForm->addRow(QString::fromUtf8(caption), spin);
+        FForm->addRow(EngineText(caption), spin);
         connect(spin, &QSpinBox::valueChanged, &FSheet, &TInterfaceSheet::ApplyPage);
         add(std::make_unique<TNumberField>(*spin, setting, enabled));
     }
@@ -455,7 +459,7 @@ public:
     }
 
     void Flag(const char* name, const char* caption, const TSetting<bool>& setting) override {
-        auto* check = new QCheckBox(QString::fromUtf8(caption), FForm->parentWidget());
+        auto* check = new QCheckBox(EngineText(caption), FForm->parentWidget());
         check->setObjectName(QString::fromLatin1(name));
         FForm->addRow(QString(), check);
         connect(check, &QCheckBox::toggled, &FSheet, &TInterfaceSheet::ApplyPage);
@@ -463,7 +467,7 @@ public:
     }
 
     void Note(const char* name, const char* text) override {
-        auto* note = new QLabel(QString::fromUtf8(text), FForm->parentWidget());
+        auto* note = new QLabel(EngineText(text), FForm->parentWidget());
         note->setObjectName(QString::fromLatin1(name));
         note->setWordWrap(true);
         FForm->addRow(note);
@@ -473,7 +477,7 @@ public:
                     std::string (*describe)(const TSGPort&)) override {
         auto* edit = new QLineEdit(FForm->parentWidget());
         edit->setObjectName(QString::fromLatin1(name));
-        FForm->addRow(QString::fromUtf8(caption), edit);
+        FForm->addRow(EngineText(caption), edit);
         auto* shown = new QLabel(FForm->parentWidget());
         shown->setObjectName(QString::fromLatin1(name) + QStringLiteral("Shown"));
         shown->setWordWrap(true);
@@ -488,7 +492,7 @@ private:
         auto* edit = new QLineEdit(FForm->parentWidget());
         edit->setObjectName(QString::fromLatin1(name));
         edit->setMaxLength(static_cast<int>(std::min<std::size_t>(setting.MaxLength(), 32767)));
-        FForm->addRow(QString::fromUtf8(caption), edit);
+        FForm->addRow(EngineText(caption), edit);
         connect(edit, &QLineEdit::editingFinished, &FSheet, &TInterfaceSheet::ApplyPage);
         add(std::make_unique<TTextField>(*edit, setting));
         return edit;
@@ -496,7 +500,7 @@ private:
 
     QComboBox* addCombo(const char* name, const char* caption, const QStringList& items, bool editable) {
         QComboBox* combo = makeCombo(FForm->parentWidget(), name, items, editable);
-        FForm->addRow(QString::fromUtf8(caption), combo);
+        FForm->addRow(EngineText(caption), combo);
         return combo;
     }
 
@@ -506,12 +510,12 @@ private:
     }
 
     template <class T, class Item>
-    void addChoice(const char* name, const char* caption, const std::vector<Item>& items, const TSetting<T>& setting,
-                   bool (*enabled)(const TSGPort&)) {
+    void addChoice(const char* name, const char* caption, const std::vector<Item>& items,
+                   const TSetting<T>& setting, bool (*enabled)(const TSGPort&)) {
         QStringList texts;
         std::vector<T> values;
         for (const auto& item : items) {
-            texts << QString::fromUtf8(item.Caption);
+            texts << EngineText(item.Caption);
             values.push_back(item.Value);
         }
         QComboBox* combo = addCombo(name, caption, texts, false);
@@ -541,7 +545,7 @@ TPortBox::TPortBox(TInterfaceSheet& sheet, TSGPort& port, const TPortKind& kind)
     Icon = new QLabel(this);
     Icon->setPixmap(Picture(QString::fromLatin1(kind.Record.Picture)));
     Icon->setGeometry(kPictureLeft, kPictureTop, 44, 12);
-    TitleLabel = new QLabel(QString::fromUtf8(kind.Record.Caption), this);
+    TitleLabel = new QLabel(EngineText(kind.Record.Caption), this);
     TitleLabel->move(kLabelLeft, kTitleTop);
     TitleLabel->adjustSize();
     InfoLabel = new QLabel(this);
@@ -590,9 +594,11 @@ void TPortBox::keyPressEvent(QKeyEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // The sheet
 
-TInterfaceSheet::TInterfaceSheet(TPortList& ports, QWidget* parent) : TInterfaceSheet(ports, PortKinds(), parent) {}
+TInterfaceSheet::TInterfaceSheet(TPortList& ports, QWidget* parent)
+    : TInterfaceSheet(ports, PortKinds(), parent) {}
 
-TInterfaceSheet::TInterfaceSheet(TPortList& ports, const std::vector<const TPortKind*>& kinds, QWidget* parent)
+TInterfaceSheet::TInterfaceSheet(TPortList& ports, const std::vector<const TPortKind*>& kinds,
+                                 QWidget* parent)
     : QWidget(parent), ListPorts(ListSerialPorts), FPorts(ports) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -680,7 +686,9 @@ void TInterfaceSheet::buildPage(const TPortKind& kind) {
     FFilling = false;
 }
 
-const QWidget* TInterfaceSheet::pagesArea() const { return Notebook1; }
+const QWidget* TInterfaceSheet::pagesArea() const {
+    return Notebook1;
+}
 
 QWidget* TInterfaceSheet::Page(int32_t kindCode) const {
     for (const TKindPage& page : FPages)
@@ -836,7 +844,7 @@ void TInterfaceSheet::UpdatePorts() {
     const size_t shown = std::min(names.size(), static_cast<size_t>(kMaxListedPorts));
     for (size_t i = 0; i < shown; ++i)
         present << toQString(names[i]);
-    Memo1->setPlainText(present.isEmpty() ? QString::fromUtf8("Keine Schnittstellen verfügbar")
+    Memo1->setPlainText(present.isEmpty() ? TTexts::tr("Keine Schnittstellen verfügbar")
                                           : present.join(QLatin1Char('\n')));
 
     // The port list offers the present ports first, then the usual names; typed names stay

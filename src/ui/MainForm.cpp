@@ -7,6 +7,7 @@
 #include "instruments/Anim.h"
 #include "instruments/Pictures.h"
 #include "instruments/Shape.h"
+#include "instruments/Texts.h"
 #include "ports/PortList.h"
 #include "project/PortKind.h"
 #include "project/PortSections.h"
@@ -36,8 +37,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <vector>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -62,16 +63,16 @@ QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-QPushButton* makeButton(QWidget* page, const char* name, const char* caption, const QRect& bounds) {
-    auto* button = new QPushButton(text(caption), page);
+QPushButton* makeButton(QWidget* page, const char* name, const QString& caption, const QRect& bounds) {
+    auto* button = new QPushButton(caption, page);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(bounds);
     return button;
 }
 
 // A small grey heading of a group of controls.
-void addGroupCaption(QWidget* page, const char* caption, int left) {
-    auto* label = new QLabel(text(caption), page);
+void addGroupCaption(QWidget* page, const QString& caption, int left) {
+    auto* label = new QLabel(caption, page);
     label->setFont(UiFont(kCaptionPixelSize));
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, TMainForm::kGroupCaptionColor);
@@ -124,7 +125,7 @@ QPlainTextEdit* addHelp(QWidget* page, const char* name, const QStringList& line
     return help;
 }
 
-QPushButton* makePictureButton(QWidget* page, const char* name, const char* caption, const char* picture,
+QPushButton* makePictureButton(QWidget* page, const char* name, const QString& caption, const char* picture,
                                const QRect& bounds) {
     QPushButton* button = makeButton(page, name, caption, bounds);
     const QPixmap& pixmap = Picture(text(picture));
@@ -167,24 +168,24 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     buildMonitorPage(
         PageConsole,
         {"StatusFrame1", "CheckBox2", "ButtonClear1", "ButtonConnect2", "ButtonDisconnect2", "HelpConsole"},
-        StatusFrame1, CheckBox2, text("Konsole aktiv"), ButtonClear1, ButtonConnect2, ButtonDisconnect2,
+        StatusFrame1, CheckBox2, TTexts::tr("Konsole aktiv"), ButtonClear1, ButtonConnect2, ButtonDisconnect2,
         HelpConsole,
-        {text("Wenn aktiviert, zeigt die Konsole alle Werte und Zeichenketten an, die "),
-         text("über Kanal 0 eingehen. Kanal 0 ist reserviert für die Konsole."),
-         text(R"(Zeilenumbrüche werden mit "\n" erzeugt.)"),
-         text(R"(Bsp: "#0F12,3;" (="12,3") oder "#0SEins\n;" (="Eins" mit Umbruch))")});
+        {TTexts::tr("Wenn aktiviert, zeigt die Konsole alle Werte und Zeichenketten an, die "),
+         TTexts::tr("über Kanal 0 eingehen. Kanal 0 ist reserviert für die Konsole."),
+         TTexts::tr(R"(Zeilenumbrüche werden mit "\n" erzeugt.)"),
+         TTexts::tr(R"(Bsp: "#0F12,3;" (="12,3") oder "#0SEins\n;" (="Eins" mit Umbruch))")});
     connect(CheckBox2, &QCheckBox::toggled, this, &TMainForm::CheckBox2Change);
     connect(ButtonClear1, &QPushButton::clicked, this, &TMainForm::ButtonClear1Click);
 
     buildMonitorPage(
         PageTerm,
         {"StatusFrame", "CheckBox1", "ButtonClear", "ButtonConnect1", "ButtonDisconnect1", "HelpTerm"},
-        StatusFrame, CheckBox1, text("Terminal aktiv"), ButtonClear, ButtonConnect1, ButtonDisconnect1,
+        StatusFrame, CheckBox1, TTexts::tr("Terminal aktiv"), ButtonClear, ButtonConnect1, ButtonDisconnect1,
         HelpTerm,
-        {text("Wenn aktiviert, zeigt das Terminal alle eingehenden Zeichen jener "),
-         text("Schnittstelle an, welche in der Schnittstellenliste an erster Stelle steht."),
-         text("Gültige Befehle werden im rechten Fenster aufgelistet."),
-         text("Das 'x' zeigt an, dass der Befehl an ein Instrument weitergeleitet wurde.")});
+        {TTexts::tr("Wenn aktiviert, zeigt das Terminal alle eingehenden Zeichen jener "),
+         TTexts::tr("Schnittstelle an, welche in der Schnittstellenliste an erster Stelle steht."),
+         TTexts::tr("Gültige Befehle werden im rechten Fenster aufgelistet."),
+         TTexts::tr("Das 'x' zeigt an, dass der Befehl an ein Instrument weitergeleitet wurde.")});
     connect(CheckBox1, &QCheckBox::toggled, this, &TMainForm::CheckBox1Change);
     connect(ButtonClear, &QPushButton::clicked, this, &TMainForm::ButtonClearClick);
 
@@ -193,7 +194,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     // Under the status shape, above the tool page: why the last "Verbinden" failed.
     ConnectFailureLine = new QLabel(this);
     ConnectFailureLine->setObjectName(QStringLiteral("ConnectFailureLine"));
-    ConnectFailureLine->setGeometry(kFailureLineLeft, kStripHeight + 1, kFailureLineWidth, kFailureLineHeight);
+    ConnectFailureLine->setGeometry(kFailureLineLeft, kStripHeight + 1, kFailureLineWidth,
+                                    kFailureLineHeight);
     ConnectFailureLine->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ConnectFailureLine->setFont(UiFont(kCaptionPixelSize));
     QPalette failureColours = ConnectFailureLine->palette();
@@ -243,8 +245,10 @@ TMainForm::~TMainForm() {
 void TMainForm::buildTitleStrip() {
     TIconButton** const buttons[] = {&IconButton1, &IconButton2, &IconButton3, &IconButton4};
     const char* const pictures[] = {"file_new", "file_open", "file_saveas", "file_save"};
-    const char* const tips[] = {"Neues Projekt", "Projekt öffnen", "Projekt speichern unter",
-                                "Projekt speichern"};
+    const char* const tips[] = {QT_TRANSLATE_NOOP("Signalo", "Neues Projekt"),
+                                QT_TRANSLATE_NOOP("Signalo", "Projekt öffnen"),
+                                QT_TRANSLATE_NOOP("Signalo", "Projekt speichern unter"),
+                                QT_TRANSLATE_NOOP("Signalo", "Projekt speichern")};
     for (size_t i = 0; i < std::size(buttons); ++i) {
         auto* button = new TIconButton(this);
         button->setObjectName(QStringLiteral("IconButton%1").arg(i + 1));
@@ -252,7 +256,7 @@ void TMainForm::buildTitleStrip() {
         button->SetAlpha(kSilver);
         button->SetColor(kSilver);
         button->SetPicture(Picture(text(pictures[i])));
-        button->setToolTip(text(tips[i]));
+        button->setToolTip(EngineText(tips[i]));
         *buttons[i] = button;
         addLine(this, kSeparatorColor, QRect(static_cast<int>(i) * 30 + 29, 0, 1, kStripHeight - 1));
     }
@@ -266,7 +270,7 @@ void TMainForm::buildTitleStrip() {
     ConnectStatus3->setGeometry(824, 4, 100, 22);
     ConnectStatus3->SetBrushColor(kSilver);
     ConnectStatus3->SetPenColor(kStatusOutline);
-    StatusLabel = new QLabel(text("Getrennt"), ConnectStatus3);
+    StatusLabel = new QLabel(TTexts::tr("Getrennt"), ConnectStatus3);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->setAlignment(Qt::AlignCenter);
     StatusLabel->setGeometry(0, 0, 100, 22);
@@ -285,8 +289,8 @@ void TMainForm::buildTitleStrip() {
     IconButton5->setGeometry(925, 0, 29, 29);
     IconButton5->SetAlpha(kSilver);
     IconButton5->SetColor(kSilver);
-    IconButton5->SetPicture(Picture(text("about")));
-    IconButton5->setToolTip(text("Über Signalo"));
+    IconButton5->SetPicture(Picture(QStringLiteral("about")));
+    IconButton5->setToolTip(TTexts::tr("Über Signalo"));
     connect(IconButton5, &TIconButton::clicked, this, &TMainForm::IconButton5Click);
     AnchorRight(IconButton5, false);
     AnchorRight(addLine(this, kSeparatorColor, QRect(924, 0, 1, kStripHeight - 1)), false);
@@ -297,12 +301,12 @@ void TMainForm::buildTitleStrip() {
 }
 
 void TMainForm::buildRunPage() {
-    addGroupCaption(PageRun, "Schnittstelle", 10);
-    ButtonConnect = makeButton(PageRun, "ButtonConnect", "Verbinden", QRect(10, 22, 100, 28));
-    ButtonDisconnect = makeButton(PageRun, "ButtonDisconnect", "Trennen", QRect(10, 54, 100, 28));
+    addGroupCaption(PageRun, TTexts::tr("Schnittstelle"), 10);
+    ButtonConnect = makeButton(PageRun, "ButtonConnect", TTexts::tr("Verbinden"), QRect(10, 22, 100, 28));
+    ButtonDisconnect = makeButton(PageRun, "ButtonDisconnect", TTexts::tr("Trennen"), QRect(10, 54, 100, 28));
     connect(ButtonConnect, &QPushButton::clicked, this, &TMainForm::ButtonConnectClick);
     connect(ButtonDisconnect, &QPushButton::clicked, this, &TMainForm::ButtonDisconnectClick);
-    CheckAutoReconnect = new QCheckBox(text("Automatisch wiederverbinden"), PageRun);
+    CheckAutoReconnect = new QCheckBox(TTexts::tr("Automatisch wiederverbinden"), PageRun);
     CheckAutoReconnect->setObjectName(QStringLiteral("CheckAutoReconnect"));
     // As wide as its caption needs in the font in use; the groups after it make room.
     CheckAutoReconnect->setGeometry(118, 25, std::max(185, CheckAutoReconnect->sizeHint().width()), 22);
@@ -314,49 +318,50 @@ void TMainForm::buildRunPage() {
     connect(CheckAutoReconnect, &QCheckBox::toggled, this, &TMainForm::CheckAutoReconnectChange);
     addSeparator(PageRun, runShift + 120);
 
-    addGroupCaption(PageRun, "Instrumente", runShift + 130);
-    ButtonValReset = makeButton(PageRun, "ButtonValReset", "Werte löschen", QRect(runShift + 130, 22, 110, 28));
+    addGroupCaption(PageRun, TTexts::tr("Instrumente"), runShift + 130);
+    ButtonValReset = makeButton(PageRun, "ButtonValReset", TTexts::tr("Werte löschen"),
+                                QRect(runShift + 130, 22, 110, 28));
     connect(ButtonValReset, &QPushButton::clicked, this, &TMainForm::ButtonValResetClick);
     addSeparator(PageRun, runShift + 250);
 
-    addGroupCaption(PageRun, "Manuelle Befehle", runShift + 260);
-    auto* recvLabel = new QLabel(text("Eingang"), PageRun);
+    addGroupCaption(PageRun, TTexts::tr("Manuelle Befehle"), runShift + 260);
+    auto* recvLabel = new QLabel(TTexts::tr("Eingang"), PageRun);
     recvLabel->setGeometry(runShift + 260, 28, 55, 22);
     PanelRecvSimu = new TShape(PageRun);
     PanelRecvSimu->setObjectName(QStringLiteral("PanelRecvSimu"));
     PanelRecvSimu->setGeometry(runShift + 315, 23, kSimuBarWidth, kSimuBarHeight);
     PanelRecvSimu->SetBrushColor(Qt::white);
     PanelRecvSimu->SetPenWidth(0);
-    EditSimulateRecv = new QLineEdit(text("#1F10;"), PageRun);
+    EditSimulateRecv = new QLineEdit(QStringLiteral("#1F10;"), PageRun);
     EditSimulateRecv->setObjectName(QStringLiteral("EditSimulateRecv"));
     EditSimulateRecv->setGeometry(runShift + 315, 28, kSimuBarWidth, 22);
     EditSimulateRecv->installEventFilter(this);
-    BitBtnRecvSimu = makeButton(PageRun, "BitBtnRecvSimu", "", QRect(runShift + 444, 23, 30, 30));
+    BitBtnRecvSimu = makeButton(PageRun, "BitBtnRecvSimu", QString(), QRect(runShift + 444, 23, 30, 30));
     connect(BitBtnRecvSimu, &QPushButton::clicked, this, &TMainForm::BitBtnRecvSimuClick);
 
-    auto* sendLabel = new QLabel(text("Ausgang"), PageRun);
+    auto* sendLabel = new QLabel(TTexts::tr("Ausgang"), PageRun);
     sendLabel->setGeometry(runShift + 260, 62, 55, 22);
     PanelSendSimu = new TShape(PageRun);
     PanelSendSimu->setObjectName(QStringLiteral("PanelSendSimu"));
     PanelSendSimu->setGeometry(runShift + 315, 57, kSimuBarWidth, kSimuBarHeight);
     PanelSendSimu->SetBrushColor(Qt::white);
     PanelSendSimu->SetPenWidth(0);
-    EditSimulateSend = new QLineEdit(text("#25STest;"), PageRun);
+    EditSimulateSend = new QLineEdit(QStringLiteral("#25STest;"), PageRun);
     EditSimulateSend->setObjectName(QStringLiteral("EditSimulateSend"));
     EditSimulateSend->setGeometry(runShift + 315, 62, kSimuBarWidth, 22);
     EditSimulateSend->installEventFilter(this);
-    BitBtnSendSimu = makeButton(PageRun, "BitBtnSendSimu", "", QRect(runShift + 444, 57, 30, 30));
+    BitBtnSendSimu = makeButton(PageRun, "BitBtnSendSimu", QString(), QRect(runShift + 444, 57, 30, 30));
     connect(BitBtnSendSimu, &QPushButton::clicked, this, &TMainForm::BitBtnSendSimuClick);
 }
 
 void TMainForm::buildEditPage() {
-    addGroupCaption(PageEdit, "Bearbeiten", 10);
-    ButtonDelete =
-        makePictureButton(PageEdit, "ButtonDelete", "Entfernen", "entfernen", QRect(10, 22, 110, 60));
+    addGroupCaption(PageEdit, TTexts::tr("Bearbeiten"), 10);
+    ButtonDelete = makePictureButton(PageEdit, "ButtonDelete", TTexts::tr("Entfernen"), "entfernen",
+                                     QRect(10, 22, 110, 60));
     connect(ButtonDelete, &QPushButton::clicked, this, &TMainForm::ButtonDeleteClick);
     addSeparator(PageEdit, 130);
 
-    addGroupCaption(PageEdit, "Instrumente Hinzufügen", 140);
+    addGroupCaption(PageEdit, TTexts::tr("Instrumente Hinzufügen"), 140);
     // One add button: where it goes, its name, caption and handler.
     struct TAddButton {
         QPushButton** Button;
@@ -365,35 +370,41 @@ void TMainForm::buildEditPage() {
         void (TMainForm::*Click)();
     };
     const TAddButton addButtons[] = {
-        {&ButtonAddGraph, "ButtonAddGraph", "+ Analoganzeige", &TMainForm::ButtonAddGraphClick},
-        {&ButtonAddDigital, "ButtonAddDigital", "+ Digitalanzeige", &TMainForm::ButtonAddDigitalClick},
-        {&ButtonAddTimeChart, "ButtonAddTimeChart", "+ Zeitdiagramm", &TMainForm::ButtonAddTimeChartClick},
-        {&ButtonAddMultiTimeChart, "ButtonAddMultiTimeChart", "+ Mehrfachzeitdia",
-         &TMainForm::ButtonAddMultiTimeChartClick},
-        {&ButtonAddRemoteLabel, "ButtonAddRemoteLabel", "+ Fernanzeige",
+        {&ButtonAddGraph, "ButtonAddGraph", QT_TRANSLATE_NOOP("Signalo", "+ Analoganzeige"),
+         &TMainForm::ButtonAddGraphClick},
+        {&ButtonAddDigital, "ButtonAddDigital", QT_TRANSLATE_NOOP("Signalo", "+ Digitalanzeige"),
+         &TMainForm::ButtonAddDigitalClick},
+        {&ButtonAddTimeChart, "ButtonAddTimeChart", QT_TRANSLATE_NOOP("Signalo", "+ Zeitdiagramm"),
+         &TMainForm::ButtonAddTimeChartClick},
+        {&ButtonAddMultiTimeChart, "ButtonAddMultiTimeChart",
+         QT_TRANSLATE_NOOP("Signalo", "+ Mehrfachzeitdia"), &TMainForm::ButtonAddMultiTimeChartClick},
+        {&ButtonAddRemoteLabel, "ButtonAddRemoteLabel", QT_TRANSLATE_NOOP("Signalo", "+ Fernanzeige"),
          &TMainForm::ButtonAddRemoteLabelClick},
-        {&ButtonAddStringSend, "ButtonAddStringSend", "+ Zeichenausgabe",
+        {&ButtonAddStringSend, "ButtonAddStringSend", QT_TRANSLATE_NOOP("Signalo", "+ Zeichenausgabe"),
          &TMainForm::ButtonAddStringSendClick},
-        {&ButtonAddButton, "ButtonAddButton", "+ Taster", &TMainForm::ButtonAddButtonClick},
-        {&ButtonAddLed, "ButtonAddLed", "+ Leuchtdiode", &TMainForm::ButtonAddLedClick},
-        {&ButtonAddFileRec, "ButtonAddFileRec", "+ Dateischreiber", &TMainForm::ButtonAddFileRecClick},
+        {&ButtonAddButton, "ButtonAddButton", QT_TRANSLATE_NOOP("Signalo", "+ Taster"),
+         &TMainForm::ButtonAddButtonClick},
+        {&ButtonAddLed, "ButtonAddLed", QT_TRANSLATE_NOOP("Signalo", "+ Leuchtdiode"),
+         &TMainForm::ButtonAddLedClick},
+        {&ButtonAddFileRec, "ButtonAddFileRec", QT_TRANSLATE_NOOP("Signalo", "+ Dateischreiber"),
+         &TMainForm::ButtonAddFileRecClick},
     };
     // Three columns of three, filled column by column.
     for (size_t i = 0; i < std::size(addButtons); ++i) {
         const int column = static_cast<int>(i) / 3;
         const int row = static_cast<int>(i) % 3;
         const TAddButton& add = addButtons[i];
-        *add.Button =
-            makeButton(PageEdit, add.Name, add.Caption, QRect(140 + column * 135, 20 + row * 23, 130, 22));
+        *add.Button = makeButton(PageEdit, add.Name, EngineText(add.Caption),
+                                 QRect(140 + column * 135, 20 + row * 23, 130, 22));
         connect(*add.Button, &QPushButton::clicked, this, add.Click);
     }
     addSeparator(PageEdit, 550);
 
-    addGroupCaption(PageEdit, "Verlauf", 560);
-    ButtonUndo = makeButton(PageEdit, "ButtonUndo", "Rückgängig", QRect(560, 22, 110, 28));
-    ButtonRedo = makeButton(PageEdit, "ButtonRedo", "Wiederholen", QRect(560, 54, 110, 28));
-    ButtonUndo->setToolTip(QStringLiteral("Strg+Z"));
-    ButtonRedo->setToolTip(QStringLiteral("Strg+Umschalt+Z, Strg+Y"));
+    addGroupCaption(PageEdit, TTexts::tr("Verlauf"), 560);
+    ButtonUndo = makeButton(PageEdit, "ButtonUndo", TTexts::tr("Rückgängig"), QRect(560, 22, 110, 28));
+    ButtonRedo = makeButton(PageEdit, "ButtonRedo", TTexts::tr("Wiederholen"), QRect(560, 54, 110, 28));
+    ButtonUndo->setToolTip(TTexts::tr("Strg+Z"));
+    ButtonRedo->setToolTip(TTexts::tr("Strg+Umschalt+Z, Strg+Y"));
     // Nothing to undo or redo yet; the history enables them.
     ButtonUndo->setEnabled(false);
     ButtonRedo->setEnabled(false);
@@ -413,7 +424,7 @@ void TMainForm::buildMonitorPage(QWidget* page, const TMonitorNames& names, TSha
                                  const QString& checkCaption, QPushButton*& clear,
                                  QPushButton*& connectButton, QPushButton*& disconnectButton,
                                  QPlainTextEdit*& help, const QStringList& helpLines) {
-    addGroupCaption(page, "Aktion", 10);
+    addGroupCaption(page, TTexts::tr("Aktion"), 10);
     frame = new TShape(page);
     frame->setObjectName(QString::fromLatin1(names.Frame));
     frame->setGeometry(10, 22, 120, 28);
@@ -422,29 +433,29 @@ void TMainForm::buildMonitorPage(QWidget* page, const TMonitorNames& names, TSha
     check = new QCheckBox(checkCaption, frame);
     check->setObjectName(QString::fromLatin1(names.Check));
     check->setGeometry(6, 3, 110, 22);
-    clear = makeButton(page, names.Clear, "Anzeige Löschen", QRect(10, 54, 120, 28));
+    clear = makeButton(page, names.Clear, TTexts::tr("Anzeige Löschen"), QRect(10, 54, 120, 28));
     addSeparator(page, 140);
 
-    addGroupCaption(page, "Schnittstelle", 150);
-    connectButton = makeButton(page, names.Connect, "Verbinden", QRect(150, 22, 100, 28));
-    disconnectButton = makeButton(page, names.Disconnect, "Trennen", QRect(150, 54, 100, 28));
+    addGroupCaption(page, TTexts::tr("Schnittstelle"), 150);
+    connectButton = makeButton(page, names.Connect, TTexts::tr("Verbinden"), QRect(150, 22, 100, 28));
+    disconnectButton = makeButton(page, names.Disconnect, TTexts::tr("Trennen"), QRect(150, 54, 100, 28));
     connect(connectButton, &QPushButton::clicked, this, &TMainForm::ButtonConnectClick);
     connect(disconnectButton, &QPushButton::clicked, this, &TMainForm::ButtonDisconnectClick);
     addSeparator(page, 260);
 
-    addGroupCaption(page, "Hilfe", 270);
+    addGroupCaption(page, TTexts::tr("Hilfe"), 270);
     help = addHelp(page, names.Help, helpLines, QRect(270, 18, 670, 70), false);
     AnchorRight(help, true);
 }
 
 void TMainForm::buildInterfacePage() {
-    addGroupCaption(PageInterface, "Bearbeiten", 10);
-    BitBtnEntf =
-        makePictureButton(PageInterface, "BitBtnEntf", "Entfernen", "entfernen", QRect(10, 22, 110, 60));
+    addGroupCaption(PageInterface, TTexts::tr("Bearbeiten"), 10);
+    BitBtnEntf = makePictureButton(PageInterface, "BitBtnEntf", TTexts::tr("Entfernen"), "entfernen",
+                                   QRect(10, 22, 110, 60));
     connect(BitBtnEntf, &QPushButton::clicked, this, &TMainForm::BitBtnEntfClick);
     addSeparator(PageInterface, 130);
 
-    addGroupCaption(PageInterface, "Schnittstelle Hinzufügen", 140);
+    addGroupCaption(PageInterface, TTexts::tr("Schnittstelle Hinzufügen"), 140);
     // One button per port kind, in two rows like the connect buttons, so that six kinds leave
     // the help its room at the window's smallest; a column is as wide as its widest caption.
     int left = 140;
@@ -455,8 +466,8 @@ void TMainForm::buildInterfacePage() {
         for (size_t i = first; i < std::min(kinds.size(), first + kAddRows); ++i) {
             const TPortKindRecord& kind = kinds[i]->Record;
             const int top = 22 + static_cast<int>(i - first) * 32;
-            QPushButton* button =
-                makeButton(PageInterface, kind.AddButton, kind.AddCaption, QRect(left, top, kind.AddWidth, 28));
+            QPushButton* button = makeButton(PageInterface, kind.AddButton, EngineText(kind.AddCaption),
+                                             QRect(left, top, kind.AddWidth, 28));
             const int32_t code = kind.KindCode;
             connect(button, &QPushButton::clicked, this, [this, code] { AddPortClick(code); });
             width = std::max({width, kind.AddWidth, button->sizeHint().width()});
@@ -469,12 +480,13 @@ void TMainForm::buildInterfacePage() {
     addSeparator(PageInterface, left + 5);
 
     const int helpLeft = left + 15;
-    addGroupCaption(PageInterface, "Hilfe", helpLeft);
-    HelpInterface = addHelp(PageInterface, "HelpInterface",
-                            {text("Es können mehrere Schnittstellen eingerichtet werden. Diese müssen "),
-                             text("allerdings auch verfügbar sein, sonst wird keine der Verbindungen "),
-                             text("aufgebaut.")},
-                            QRect(helpLeft, 18, kClientWidth - 10 - helpLeft, 70), true);
+    addGroupCaption(PageInterface, TTexts::tr("Hilfe"), helpLeft);
+    HelpInterface =
+        addHelp(PageInterface, "HelpInterface",
+                {TTexts::tr("Es können mehrere Schnittstellen eingerichtet werden. Diese müssen "),
+                 TTexts::tr("allerdings auch verfügbar sein, sonst wird keine der Verbindungen "),
+                 TTexts::tr("aufgebaut.")},
+                QRect(helpLeft, 18, kClientWidth - 10 - helpLeft, 70), true);
     AnchorRight(HelpInterface, true);
 }
 
@@ -710,7 +722,8 @@ void TMainForm::paceConnectionPass() {
             FPassTimer.start(kPassIntervalMs);
         return;
     }
-    if (FQuietPasses < kQuietPassesBeforeIdle && ++FQuietPasses == kQuietPassesBeforeIdle && FPassTimer.isActive())
+    if (FQuietPasses < kQuietPassesBeforeIdle && ++FQuietPasses == kQuietPassesBeforeIdle &&
+        FPassTimer.isActive())
         FPassTimer.start(kIdlePassIntervalMs);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ElementBase.h"
 #include "instruments/SheetBuilder.h"
+#include "instruments/Texts.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
 
@@ -161,8 +162,8 @@ TPropertyForm::TPropertyForm(QWidget* parent, QWidget* panel)
         return FromQFont(chosen, initial.Color);
     };
     ChooseSaveFile = [this](const QString& folder) -> std::optional<QString> {
-        const QString name = QFileDialog::getSaveFileName(
-            this, QStringLiteral("Dateiname"), folder, QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+        const QString name = QFileDialog::getSaveFileName(this, TTexts::tr("Dateiname"), folder, QString(),
+                                                          nullptr, QFileDialog::DontConfirmOverwrite);
         if (name.isEmpty())
             return std::nullopt;
         return name;
@@ -228,7 +229,7 @@ void TPropertyForm::ShowObject(TSGElementBase* obj) {
     TEEListing* listing = ListingAt(CurrentClassCode);
     if (!listing) {
         if (ShowMessage)
-            ShowMessage(kNoListingMessage);
+            ShowMessage(EngineText(kNoListingMessage));
         return;
     }
     const TFlagGuard loading(FLoading);

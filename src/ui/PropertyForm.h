@@ -24,7 +24,8 @@ class TSGElementBase;
 class TSheetBuilder;
 
 // What the panel shows when an instrument kind has no sheet.
-inline const QString kNoListingMessage = QStringLiteral("EEInit in Unit uInit nicht aufgerufen!");
+inline constexpr const char* kNoListingMessage =
+    QT_TRANSLATE_NOOP("Signalo", "EEInit in Unit uInit nicht aufgerufen!");
 
 // Base of the property sheets: reaches the panel they are shown on.
 class TPropertyEditor {

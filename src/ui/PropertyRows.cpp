@@ -4,6 +4,7 @@
 #include "core/ElementBase.h"
 #include "core/Formula.h"
 #include "instruments/Pictures.h"
+#include "instruments/Texts.h"
 #include "ui/Colors.h"
 #include "ui/FileHandling.h"
 #include "ui/PropertyForm.h"
@@ -382,7 +383,7 @@ void TEEEZeichenfeld::EditDone() {
 
 TEEEEingang::TEEEEingang(TPropertyForm& form, std::unique_ptr<TAccessor<std::string>> accessor)
     : TEEEintrag(form), Accessor(std::move(accessor)) {
-    Label = addLabel(QStringLiteral("Signaleingang"), kCaptionPlace);
+    Label = addLabel(TTexts::tr("Signaleingang"), kCaptionPlace);
     EqualsLabel = addSymbol(QStringLiteral("="), QRect(128, 10, 8, 20));
     Edit = addEdit(QRect(140, 7, 220, 20));
     Edit->setMaxLength(static_cast<int>(kMaxSourceLength));
@@ -463,7 +464,7 @@ void TEEEZeichenUAuswahl::showReport() {
 TEEEEingangUAuswahl::TEEEEingangUAuswahl(TPropertyForm& form,
                                          std::unique_ptr<TAccessor<std::string>> textAccessor,
                                          std::unique_ptr<TAccessor<bool>> checkAccessor)
-    : TEEEZeichenUAuswahl(form, QStringLiteral("Eingang"), QStringLiteral("Zeigen"), std::move(textAccessor),
+    : TEEEZeichenUAuswahl(form, TTexts::tr("Eingang"), TTexts::tr("Zeigen"), std::move(textAccessor),
                           std::move(checkAccessor)) {
     EqualsLabel = addSymbol(QStringLiteral("="), QRect(128, 10, 8, 20));
     makeFormulaRow(0);
@@ -473,8 +474,8 @@ TEEEEingangUAuswahl::TEEEEingangUAuswahl(TPropertyForm& form,
 TEEEAusgangUAuswahl::TEEEAusgangUAuswahl(TPropertyForm& form,
                                          std::unique_ptr<TAccessor<std::string>> textAccessor,
                                          std::unique_ptr<TAccessor<bool>> checkAccessor)
-    : TEEEZeichenUAuswahl(form, QStringLiteral("Signalausgang"), QStringLiteral("Zeigen"),
-                          std::move(textAccessor), std::move(checkAccessor)) {
+    : TEEEZeichenUAuswahl(form, TTexts::tr("Signalausgang"), TTexts::tr("Zeigen"), std::move(textAccessor),
+                          std::move(checkAccessor)) {
     ArrowLabel = addSymbol(QStringLiteral("=>"), QRect(118, 10, 12, 20));
     makeFormulaRow(kFormulaOutput);
     tint();
@@ -738,7 +739,7 @@ void TEEEFarbe::EditDone() {
         FDialogColor = shown;
     showColor(FDialogColor);
     if (typed)
-        showRefusal(ok ? QString() : kNotANumberText);
+        showRefusal(ok ? QString() : NotANumberText());
 }
 
 void TEEEFarbe::ChooseClick() {

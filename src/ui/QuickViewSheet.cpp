@@ -1,6 +1,7 @@
 #include "ui/QuickViewSheet.h"
 
 #include "core/Conversions.h"
+#include "instruments/Texts.h"
 #include "ui/Fonts.h"
 
 #include <QContextMenuEvent>
@@ -81,14 +82,15 @@ protected:
             int Left;
             int Width;
             const char* Caption;
-        } columns[] = {{0, kChannelWidth, "Kanal"},
-                       {kChannelWidth, kNameWidth, "Name"},
-                       {kChannelWidth + kNameWidth, kValueWidth, "Wert"},
-                       {kChannelWidth + kNameWidth + kValueWidth, kRateWidth, "Werte/s"},
-                       {kCurveLeft, curveWidth, "Letzte 60 s"}};
+        } columns[] = {
+            {0, kChannelWidth, QT_TRANSLATE_NOOP("Signalo", "Kanal")},
+            {kChannelWidth, kNameWidth, QT_TRANSLATE_NOOP("Signalo", "Name")},
+            {kChannelWidth + kNameWidth, kValueWidth, QT_TRANSLATE_NOOP("Signalo", "Wert")},
+            {kChannelWidth + kNameWidth + kValueWidth, kRateWidth, QT_TRANSLATE_NOOP("Signalo", "Werte/s")},
+            {kCurveLeft, curveWidth, QT_TRANSLATE_NOOP("Signalo", "Letzte 60 s")}};
         for (const auto& column : columns)
             painter.drawText(QRect(column.Left + kPadding, 0, column.Width - 2 * kPadding, kQuickHeader),
-                             Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(column.Caption));
+                             Qt::AlignLeft | Qt::AlignVCenter, EngineText(column.Caption));
         if (rows.empty()) {
             painter.setPen(kHintColor);
             painter.drawText(QRect(kPadding, kQuickHeader, width() - 2 * kPadding, TQuickViewSheet::kRowHeight),
@@ -253,8 +255,9 @@ QWidget* TQuickViewSheet::RowsWidget() const {
 }
 
 QString TQuickViewSheet::EmptyText() const {
-    return FConnected ? QStringLiteral("Verbunden – noch kein Wert empfangen.")
-                      : QStringLiteral("Nach dem Verbinden erscheint hier jeder Kanal, sobald er einen Wert erhält.");
+    return FConnected
+               ? TTexts::tr("Verbunden – noch kein Wert empfangen.")
+               : TTexts::tr("Nach dem Verbinden erscheint hier jeder Kanal, sobald er einen Wert erhält.");
 }
 
 QMenu* TQuickViewSheet::RowMenu(int row) {
@@ -262,15 +265,15 @@ QMenu* TQuickViewSheet::RowMenu(int row) {
     const struct {
         const char* Caption;
         TQuickInstrument What;
-    } entries[] = {{"Als Zeitdiagramm", TQuickInstrument::TimeChart},
-                   {"Als Anzeige", TQuickInstrument::Display},
-                   {"Als LED", TQuickInstrument::Led}};
+    } entries[] = {{QT_TRANSLATE_NOOP("Signalo", "Als Zeitdiagramm"), TQuickInstrument::TimeChart},
+                   {QT_TRANSLATE_NOOP("Signalo", "Als Anzeige"), TQuickInstrument::Display},
+                   {QT_TRANSLATE_NOOP("Signalo", "Als LED"), TQuickInstrument::Led}};
     for (const auto& entry : entries) {
-        QAction* action = FMenu->addAction(QString::fromUtf8(entry.Caption));
+        QAction* action = FMenu->addAction(EngineText(entry.Caption));
         connect(action, &QAction::triggered, this, [this, what = entry.What, row] { place(what, row); });
     }
     FMenu->addSeparator();
-    QAction* all = FMenu->addAction(QStringLiteral("Alle als Zeitdiagramme"));
+    QAction* all = FMenu->addAction(TTexts::tr("Alle als Zeitdiagramme"));
     connect(all, &QAction::triggered, this, [this] { placeAll(); });
     return FMenu;
 }

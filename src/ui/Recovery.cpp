@@ -1,5 +1,6 @@
 #include "ui/Recovery.h"
 
+#include "instruments/Texts.h"
 #include "project/FileIo.h"
 #include "ui/FileHandling.h"
 
@@ -46,8 +47,8 @@ bool removeFile(const std::string& fileName) {
 TRecovery::TAnswer askRestore(const QString& question) {
     QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), question,
                     QMessageBox::NoButton, nullptr);
-    QPushButton* restore = box.addButton(QStringLiteral("Wiederherstellen"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Verwerfen"), QMessageBox::DestructiveRole);
+    QPushButton* restore = box.addButton(TTexts::tr("Wiederherstellen"), QMessageBox::AcceptRole);
+    box.addButton(TTexts::tr("Verwerfen"), QMessageBox::DestructiveRole);
     box.setDefaultButton(restore);
     box.exec();
     // Closing the box some other way keeps the work: only "Verwerfen" lets it go.
@@ -215,12 +216,12 @@ void TRecovery::removeFiles() {
 }
 
 QString RecoveryQuestion(const TRecoveryCopy& copy) {
-    const QString when = copy.Written.toLocalTime().toString(QStringLiteral("dd.MM.yyyy, HH:mm:ss"));
+    const QString when = copy.Written.toLocalTime().toString(TTexts::tr("dd.MM.yyyy, HH:mm:ss"));
     const QString which =
         copy.ProjectFile.empty()
-            ? QString::fromUtf8("eines nie gespeicherten Projekts")
-            : QString::fromUtf8("des Projekts „%1“").arg(QFile::decodeName(copy.ProjectFile.c_str()));
-    return QString::fromUtf8("Es gibt eine Wiederherstellungskopie %1 mit nicht gespeicherten Änderungen "
-                             "vom %2 Uhr.\nWiederherstellen oder verwerfen?")
+            ? TTexts::tr("eines nie gespeicherten Projekts")
+            : TTexts::tr("des Projekts „%1“").arg(QFile::decodeName(copy.ProjectFile.c_str()));
+    return TTexts::tr("Es gibt eine Wiederherstellungskopie %1 mit nicht gespeicherten Änderungen "
+                      "vom %2 Uhr.\nWiederherstellen oder verwerfen?")
         .arg(which, when);
 }

@@ -1,6 +1,7 @@
 #include "ui/Refusal.h"
 
 #include "core/Conversions.h"
+#include "instruments/Texts.h"
 
 #include <QColor>
 #include <QFont>
@@ -25,12 +26,16 @@ QString realText(double value) {
 
 } // namespace
 
+QString NotANumberText() {
+    return TTexts::tr("Keine Zahl");
+}
+
 QString AllowedRangeText(int32_t low, int32_t high) {
-    return QStringLiteral("Erlaubt: %1 bis %2").arg(QString::number(low), QString::number(high));
+    return TTexts::tr("Erlaubt: %1 bis %2").arg(QString::number(low), QString::number(high));
 }
 
 QString AllowedRangeText(double low, double high) {
-    return QStringLiteral("Erlaubt: %1 bis %2").arg(realText(low), realText(high));
+    return TTexts::tr("Erlaubt: %1 bis %2").arg(realText(low), realText(high));
 }
 
 TTypedNumber<int32_t> ReadTypedInt(const QString& text, const std::optional<TBounds<int32_t>>& bounds) {
@@ -39,11 +44,11 @@ TTypedNumber<int32_t> ReadTypedInt(const QString& text, const std::optional<TBou
     const bool negative = text.startsWith(QLatin1Char('-'));
     const QStringView digits = QStringView(text).mid(negative ? 1 : 0);
     if (digits.isEmpty())
-        return {0, kNotANumberText};
+        return {0, NotANumberText()};
     int64_t magnitude = 0;
     for (const QChar c : digits) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return {0, kNotANumberText};
+            return {0, NotANumberText()};
         magnitude = std::min<int64_t>(magnitude * 10 + (c.unicode() - '0'), kBeyondAnyBound);
     }
     const int64_t value = negative ? -magnitude : magnitude;
@@ -56,7 +61,7 @@ TTypedNumber<double> ReadTypedReal(const QString& text, const std::optional<TBou
     bool ok = false;
     const double value = TextToFloat(text.toStdString(), ok);
     if (!ok)
-        return {0.0, kNotANumberText};
+        return {0.0, NotANumberText()};
     if (bounds && !bounds->Holds(value))
         return {0.0, AllowedRangeText(bounds->Low, bounds->High)};
     return {value, QString()};

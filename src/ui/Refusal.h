@@ -11,7 +11,7 @@ class QLabel;
 class QWidget;
 
 // What a field says, on a red line under it, when it refuses a typed value.
-inline const QString kNotANumberText = QStringLiteral("Keine Zahl");
+QString NotANumberText();
 
 // The values a field takes, in the program's number format: "Erlaubt: 1 bis 65535".
 QString AllowedRangeText(int32_t low, int32_t high);

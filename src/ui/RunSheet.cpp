@@ -1,5 +1,6 @@
 #include "ui/RunSheet.h"
 
+#include "instruments/Texts.h"
 #include "ui/CopyPaste.h"
 #include "ui/EditMode.h"
 #include "ui/Fonts.h"
@@ -110,8 +111,8 @@ TRunSheet::TRunSheet(QWidget* parent) : QWidget(parent) {
 }
 
 QString TRunSheet::StartHintText() {
-    return QString::fromUtf8("Ausprobieren: signalo-demo starten, unter „Über Signalo“ das Beispielprojekt "
-                             "öffnen, „Verbinden“ – oder auf „Schnittstelle“ den seriellen Port wählen.");
+    return TTexts::tr("Ausprobieren: signalo-demo starten, unter „Über Signalo“ das Beispielprojekt "
+                      "öffnen, „Verbinden“ – oder auf „Schnittstelle“ den seriellen Port wählen.");
 }
 
 void TRunSheet::SetStartHintVisible(bool visible) {
@@ -121,14 +122,14 @@ void TRunSheet::SetStartHintVisible(bool visible) {
 void TRunSheet::buildMenus() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    MenuItem_ToFront = PopupMenu1->addAction(QStringLiteral("Nach Vorne"));
-    MenuItem_ToBack = PopupMenu1->addAction(QStringLiteral("Nach Hinten"));
+    MenuItem_ToFront = PopupMenu1->addAction(TTexts::tr("Nach Vorne"));
+    MenuItem_ToBack = PopupMenu1->addAction(TTexts::tr("Nach Hinten"));
     MenuItem_Line1 = PopupMenu1->addSeparator();
-    MenuItem_Copy = PopupMenu1->addAction(QStringLiteral("Kopieren"));
-    MenuItem_Paste = PopupMenu1->addAction(QString::fromUtf8("Einfügen"));
+    MenuItem_Copy = PopupMenu1->addAction(TTexts::tr("Kopieren"));
+    MenuItem_Paste = PopupMenu1->addAction(TTexts::tr("Einfügen"));
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    MenuItem_Paste1 = PopupMenu2->addAction(QString::fromUtf8("Einfügen"));
+    MenuItem_Paste1 = PopupMenu2->addAction(TTexts::tr("Einfügen"));
 
     connect(MenuItem_ToFront, &QAction::triggered, this, &TRunSheet::MenuItem_ToFrontClick);
     connect(MenuItem_ToBack, &QAction::triggered, this, &TRunSheet::MenuItem_ToBackClick);

@@ -1,5 +1,6 @@
 #include "ui/TerminalSheet.h"
 
+#include "instruments/Texts.h"
 #include "ui/Fonts.h"
 
 #include <QHBoxLayout>
@@ -46,8 +47,8 @@ TTerminalSheet::TTerminalSheet(QWidget* parent) : QWidget(parent) {
     QPalette barColours = captionBar->palette();
     barColours.setColor(QPalette::Window, QColor(222, 222, 222));
     captionBar->setPalette(barColours);
-    auto* commandsCaption = new QLabel(QString::fromUtf8("Gefilterte Befehle"), captionBar);
-    auto* markCaption = new QLabel(QString::fromUtf8("verarbeitet"), captionBar);
+    auto* commandsCaption = new QLabel(TTexts::tr("Gefilterte Befehle"), captionBar);
+    auto* markCaption = new QLabel(TTexts::tr("verarbeitet"), captionBar);
     auto* barLayout = new QHBoxLayout(captionBar);
     barLayout->setContentsMargins(4, 0, 4, 0);
     barLayout->addWidget(commandsCaption, 1);

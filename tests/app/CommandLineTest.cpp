@@ -56,41 +56,54 @@ struct AnswerCase {
     bool exact;
 };
 
+// What the help says in one language: how Qt begins it, and the program's own lines.
+struct HelpLanguage {
+    const char* code; // SIGNALO_LANGUAGE
+    const char* usage;
+    const char* file;
+    const char* fileLine;
+};
+
 // --help and --version answer before the window system starts: they work on a machine without
-// a display (no DISPLAY, no Wayland, no platform chosen), where starting the window fails.
+// a display (no DISPLAY, no Wayland, no platform chosen), where starting the window fails. They
+// speak the language the windows would, Qt's own words included.
 TEST(CommandLineWithoutDisplay, AnswersHelpAndVersion) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    const AnswerCase cases[] = {
-        {"help", {QStringLiteral("--help")}, QStringLiteral("Usage: "), false},
-        {"short help", {QStringLiteral("-h")}, QStringLiteral("Usage: "), false},
-        {"version",
-         {QStringLiteral("--version")},
-         QStringLiteral("Signalo " SIGNALO_EXPECTED_VERSION "\n"),
-         true},
-        {"help beside a file",
-         {QStringLiteral("a.sgnl"), QStringLiteral("--help")},
-         QStringLiteral("Usage: "),
-         false},
+    const HelpLanguage languages[] = {
+        {"de", "Aufruf: ", "[projekt.sgnl]", "Projektdatei (*.sgnl), die beim Start geöffnet wird."},
+        {"en", "Usage: ", "[project.sgnl]", "Project file (*.sgnl) to open at start."},
     };
-    for (const AnswerCase& c : cases) {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(SIGNALO_PROGRAM), c.arguments);
-        ASSERT_TRUE(process.waitForFinished(30000)) << c.name;
-        const QString output = QString::fromUtf8(process.readAllStandardOutput());
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.name;
-        EXPECT_EQ(process.exitCode(), 0) << c.name << ": " << process.readAllStandardError().toStdString();
-        if (c.exact) {
-            EXPECT_EQ(output, c.output) << c.name;
-            continue;
+    for (const HelpLanguage& language : languages) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("SIGNALO_LANGUAGE"), QString::fromLatin1(language.code));
+        const QString usage = QString::fromUtf8(language.usage);
+        const AnswerCase cases[] = {
+            {"help", {QStringLiteral("--help")}, usage, false},
+            {"short help", {QStringLiteral("-h")}, usage, false},
+            {"version",
+             {QStringLiteral("--version")},
+             QStringLiteral("Signalo " SIGNALO_EXPECTED_VERSION "\n"),
+             true},
+            {"help beside a file", {QStringLiteral("a.sgnl"), QStringLiteral("--help")}, usage, false},
+        };
+        for (const AnswerCase& c : cases) {
+            const std::string where = std::string(language.code) + ", " + c.name;
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(QStringLiteral(SIGNALO_PROGRAM), c.arguments);
+            ASSERT_TRUE(process.waitForFinished(30000)) << where;
+            const QString output = QString::fromUtf8(process.readAllStandardOutput());
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << where;
+            EXPECT_EQ(process.exitCode(), 0) << where << ": " << process.readAllStandardError().toStdString();
+            if (c.exact) {
+                EXPECT_EQ(output, c.output) << where;
+                continue;
+            }
+            EXPECT_TRUE(output.startsWith(c.output)) << where << ": " << output.toStdString();
+            EXPECT_TRUE(output.contains(QString::fromUtf8(language.file))) << where;
+            EXPECT_TRUE(output.contains(QString::fromUtf8(language.fileLine))) << where;
         }
-        EXPECT_TRUE(output.startsWith(c.output)) << c.name << ": " << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("[projekt.sgnl]"))) << c.name;
-        EXPECT_TRUE(
-            output.contains(QString::fromUtf8("Projektdatei (*.sgnl), die beim Start geöffnet wird.")))
-            << c.name;
     }
 }
 

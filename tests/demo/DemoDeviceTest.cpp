@@ -49,6 +49,8 @@ public:
         for (std::string& text : texts)
             argv.push_back(text.data());
         argv.push_back(nullptr);
+        // German, the language the device's texts are written in, also where it could speak English.
+        ::setenv("SIGNALO_LANGUAGE", "de", 1);
         if (posix_spawn(&FPid, SIGNALO_DEMO_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
             FPid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -182,7 +184,7 @@ TEST(DemoDevice, SendsWellFormedCommandsAtTheAskedRateAndStopsAfterItsTime) {
         EXPECT_TRUE(!command.starts_with("#0S") || command.ends_with(R"(\n;)")) << command;
     }
 
-    const std::string sent = device.readMatch(R"(sent (\d+) commands, received 0$)");
+    const std::string sent = device.readMatch(R"((\d+) Befehle gesendet, 0 empfangen$)");
     ASSERT_FALSE(sent.empty()) << "no summary line";
     EXPECT_EQ(std::stoll(sent), static_cast<long long>(program.Commands.size()));
 }
@@ -198,7 +200,7 @@ TEST(DemoDevice, KeepsItsScheduleAtTheBoundsOfItsOptions) {
         int status = -1;
         ASSERT_TRUE(device.waitExit(kWaitMs, status)) << "the device did not stop by itself";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        EXPECT_EQ(device.readMatch(R"(sent (\d+) commands, received 0$)"), "0");
+        EXPECT_EQ(device.readMatch(R"((\d+) Befehle gesendet, 0 empfangen$)"), "0");
         program.receive(0);
         EXPECT_TRUE(program.Commands.empty()) << program.Commands.front();
     }
@@ -226,12 +228,13 @@ TEST(DemoDevice, PrintsItsSummaryOnEveryEndingSignal) {
         ProgramSide program;
         DemoProcess device({"--no-serial", "--send-port", program.port(), "--receive-port", "0"});
         ASSERT_TRUE(device.started());
-        ASSERT_FALSE(device.readMatch(R"((running))").empty()) << strsignal(number);
+        ASSERT_FALSE(device.readMatch(R"((läuft))").empty()) << strsignal(number);
         device.signal(number);
         int status = -1;
         ASSERT_TRUE(device.waitExit(kWaitMs, status)) << strsignal(number);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << strsignal(number);
-        EXPECT_FALSE(device.readMatch(R"(sent (\d+) commands, received 0$)").empty()) << strsignal(number);
+        EXPECT_FALSE(device.readMatch(R"((\d+) Befehle gesendet, 0 empfangen$)").empty())
+            << strsignal(number);
     }
 }
 
@@ -266,7 +269,7 @@ TEST(DemoDevice, SendsEachLineFormOneLineADatagram) {
                          [&](std::string_view, int32_t stored) { values += stored; });
             EXPECT_GE(values, 4) << name << ": " << datagram;
         }
-        const std::string sent = device.readMatch(R"(sent (\d+) lines, received 0$)");
+        const std::string sent = device.readMatch(R"((\d+) Zeilen gesendet, 0 empfangen$)");
         ASSERT_FALSE(sent.empty()) << name;
         EXPECT_GE(std::stoll(sent), static_cast<long long>(program.Commands.size())) << name;
     }
@@ -277,7 +280,7 @@ TEST(DemoDevice, AnswersThePushButtonAndTheStringSenderAndStopsOnCtrlC) {
     DemoProcess device(
         {"--no-serial", "--send-port", program.port(), "--receive-port", "0", "--seconds", "60"});
     ASSERT_TRUE(device.started());
-    const std::string devicePort = device.readMatch(R"(listening on UDP 127\.0\.0\.1:(\d+))");
+    const std::string devicePort = device.readMatch(R"(lauscht auf UDP 127\.0\.0\.1:(\d+))");
     ASSERT_FALSE(devicePort.empty());
     program.aimAt(devicePort);
 
@@ -293,14 +296,14 @@ TEST(DemoDevice, AnswersThePushButtonAndTheStringSenderAndStopsOnCtrlC) {
     int status = -1;
     ASSERT_TRUE(device.waitExit(kWaitMs, status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_FALSE(device.readMatch(R"(sent \d+ commands, (received 3)$)").empty());
+    EXPECT_FALSE(device.readMatch(R"(\d+ Befehle gesendet, (3 empfangen)$)").empty());
 }
 
 TEST(DemoDevice, ItsPseudoTerminalWorksWithTheProgramsSerialPort) {
     ProgramSide program;
     DemoProcess device({"--send-port", program.port(), "--receive-port", "0", "--seconds", "60"});
     ASSERT_TRUE(device.started());
-    const std::string path = device.readMatch(R"(serial line (\S+))");
+    const std::string path = device.readMatch(R"(serielle Leitung (\S+))");
     ASSERT_FALSE(path.empty()) << "no serial line announced";
 
     TTerminal terminal;
@@ -338,25 +341,29 @@ TEST(DemoDevice, ReadsItsOptionsAndNamesEveryMistake) {
         {"all options",
          {"--send-port", "1", "--receive-port=0", "--rate", "2.5", "--seconds", "3", "--no-serial"},
          ""},
-        {"rate zero", {"--rate", "0"}, "--rate takes commands a second above 0 and up to 10000, not '0'"},
-        {"rate text", {"--rate=fast"}, "--rate takes commands a second above 0 and up to 10000, not 'fast'"},
-        {"port too big", {"--send-port", "70000"}, "--send-port takes a port from 1 to 65535, not '70000'"},
-        {"send port zero", {"--send-port", "0"}, "--send-port takes a port from 1 to 65535, not '0'"},
-        {"negative time", {"--seconds", "-1"}, "--seconds takes a time above 0, not '-1'"},
-        {"missing value", {"--rate"}, "--rate needs a value"},
-        {"value on a switch", {"--no-serial=yes"}, "--no-serial takes no value"},
-        {"unknown", {"--fast"}, "unknown option '--fast'"},
+        {"rate zero", {"--rate", "0"}, "--rate nimmt Befehle je Sekunde über 0 und bis 10000, nicht '0'"},
+        {"rate text", {"--rate=fast"}, "--rate nimmt Befehle je Sekunde über 0 und bis 10000, nicht 'fast'"},
+        {"port too big",
+         {"--send-port", "70000"},
+         "--send-port nimmt einen Port von 1 bis 65535, nicht '70000'"},
+        {"send port zero", {"--send-port", "0"}, "--send-port nimmt einen Port von 1 bis 65535, nicht '0'"},
+        {"negative time", {"--seconds", "-1"}, "--seconds nimmt eine Zeit über 0, nicht '-1'"},
+        {"missing value", {"--rate"}, "--rate braucht einen Wert"},
+        {"value on a switch", {"--no-serial=yes"}, "--no-serial nimmt keinen Wert"},
+        {"unknown", {"--fast"}, "unbekannte Option '--fast'"},
         {"tiny rate", {"--rate", "1e-10"}, ""},
         {"rate above the bound",
          {"--rate", "10001"},
-         "--rate takes commands a second above 0 and up to 10000, not '10001'"},
+         "--rate nimmt Befehle je Sekunde über 0 und bis 10000, nicht '10001'"},
         {"long run", {"--seconds", "1e10"}, ""},
-        {"endless time", {"--seconds", "inf"}, "--seconds takes a time above 0, not 'inf'"},
+        {"endless time", {"--seconds", "inf"}, "--seconds nimmt eine Zeit über 0, nicht 'inf'"},
         {"every format",
          {"--format", "commands", "--format=numbers", "--format", "names", "--format=json"},
          ""},
-        {"unknown format", {"--format", "csv"}, "--format takes commands, numbers, names or json, not 'csv'"},
-        {"format without value", {"--format"}, "--format needs a value"},
+        {"unknown format",
+         {"--format", "csv"},
+         "--format nimmt commands, numbers, names oder json, nicht 'csv'"},
+        {"format without value", {"--format"}, "--format braucht einen Wert"},
     };
     for (const OptionCase& c : cases) {
         std::string error;

@@ -44,11 +44,14 @@ foreach(needle "type=\"application/x-signalo-project\"" "<glob pattern=\"*.sgnl\
 endforeach()
 
 # Both installed programs run and say how they are used.
-foreach(run "signalo;[projekt.sgnl]" "signalo-demo;Usage: signalo-demo")
-  list(GET run 0 program)
-  list(GET run 1 needle)
-  execute_process(COMMAND ${PREFIX}/bin/${program} --help RESULT_VARIABLE result OUTPUT_VARIABLE output
-    ERROR_VARIABLE output)
+# In German, which the texts are written in, and in English from the built-in catalogue.
+foreach(run "de;signalo;[projekt.sgnl]" "de;signalo-demo;Aufruf: signalo-demo" "en;signalo;[project.sgnl]"
+            "en;signalo-demo;Usage: signalo-demo")
+  list(GET run 0 language)
+  list(GET run 1 program)
+  list(GET run 2 needle)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env SIGNALO_LANGUAGE=${language} ${PREFIX}/bin/${program} --help
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   string(FIND "${output}" "${needle}" at)
   if(NOT result EQUAL 0 OR at EQUAL -1)
     message(FATAL_ERROR "${program} --help:\n${output}")

@@ -1,12 +1,14 @@
 // Every caption and value of every property sheet the program registers fits its control with
-// the fonts in use on this system: a sheet added for a new instrument kind is checked as soon as
-// the program registers it.
+// the fonts in use on this system, in German and in English: a sheet added for a new instrument
+// kind is checked as soon as the program registers it.
 #include "ProgramFixture.h"
+#include "instruments/Colors.h"
 #include "instruments/SGNumericDisp.h"
+#include "instruments/Texts.h"
 #include "ui/PropertyForm.h"
 #include "ui/PropertyRows.h"
 #include "ui/Refusal.h"
-#include "instruments/Colors.h"
+#include "ui/Translations.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -96,7 +98,7 @@ QStringList refusalsOf(const TEEEintrag& row) {
                          dynamic_cast<const TEEEDoppelFeld*>(&row) || dynamic_cast<const TEEEFarbe*>(&row) ||
                          dynamic_cast<const TEEEFont*>(&row);
     if (numbers)
-        texts << kNotANumberText;
+        texts << NotANumberText();
     return texts;
 }
 
@@ -108,8 +110,17 @@ QString titleOf(const TEEListing& listing) {
     return QStringLiteral("(untitled)");
 }
 
-class CaptionFitTest : public ProgramTest {
+class CaptionFitTest : public ProgramTest, public ::testing::WithParamInterface<TLanguage> {
 protected:
+    void SetUp() override {
+        ASSERT_TRUE(InstallTexts(GetParam()));
+        ProgramTest::SetUp();
+    }
+    void TearDown() override {
+        ProgramTest::TearDown();
+        RemoveTexts();
+    }
+
     // A caption's text must also end before any control to its right in the same row.
     void expectClearOfControlsToTheRight(const TEEEintrag& row, const QLabel& label, int textRight,
                                          const std::string& where) {
@@ -173,7 +184,7 @@ protected:
     int Checked = 0;
 };
 
-TEST_F(CaptionFitTest, EveryCaptionAndValueOfEverySheetFitsItsControl) {
+TEST_P(CaptionFitTest, EveryCaptionAndValueOfEverySheetFitsItsControl) {
     const TPropertyForm& panel = *program->PropertyForm;
     int sheets = 0;
     for (const TEEListing* listing : panel.ListingTable) {
@@ -213,12 +224,12 @@ TEST_F(CaptionFitTest, EveryCaptionAndValueOfEverySheetFitsItsControl) {
 
 // The captions this system cut before the panel took its narrow font: they fit, in the panel's
 // own font and size.
-TEST_F(CaptionFitTest, TheNumericDisplaysLongCaptionsKeepThePanelsFontSize) {
+TEST_P(CaptionFitTest, TheNumericDisplaysLongCaptionsKeepThePanelsFontSize) {
     const TEEListing* listing = program->PropertyForm->ListingAt(TSGNumericDisp::kKindCode);
     ASSERT_NE(listing, nullptr);
-    const QStringList longest = {QStringLiteral("Numerische Digitalanzeige"), QStringLiteral("Nachkommastellen"),
-                                 QStringLiteral("Feste Kommastellen"), QStringLiteral("Hintergrundfarbe"),
-                                 QStringLiteral("Zeigen")};
+    const QStringList longest = {TTexts::tr("Numerische Digitalanzeige"), TTexts::tr("Nachkommastellen"),
+                                 TTexts::tr("Feste Kommastellen"), TTexts::tr("Hintergrundfarbe"),
+                                 TTexts::tr("Zeigen")};
     QStringList found;
     for (const TEEEintrag* row : listing->Entries) {
         for (const QLabel* label : row->findChildren<QLabel*>())
@@ -235,5 +246,10 @@ TEST_F(CaptionFitTest, TheNumericDisplaysLongCaptionsKeepThePanelsFontSize) {
     found.removeDuplicates();
     EXPECT_EQ(found.size(), longest.size()) << found.join(QLatin1Char(',')).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, CaptionFitTest, ::testing::Values(TLanguage::German, TLanguage::English),
+                         [](const ::testing::TestParamInfo<TLanguage>& info) {
+                             return std::string(info.param == TLanguage::English ? "English" : "German");
+                         });
 
 } // namespace

@@ -28,7 +28,6 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTextBlock>
-#include <QTranslator>
 #include <QtMath>
 
 #include <memory>
@@ -147,31 +146,40 @@ TEST_F(FirstUseTest, TheStartHintShowsUntilTheFirstConnect) {
     EXPECT_FALSE(program->RunSheet->StartHint->isVisible());
 }
 
-// The standard dialogs' buttons read German whatever the system language.
-TEST(GermanQtTexts, TheStandardButtonsReadGerman) {
-    QTranslator* translator = InstallGermanQtTexts();
-    ASSERT_NE(translator, nullptr) << "qtbase_de.qm in "
-                                   << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+// The standard dialogs' buttons speak the program's language whatever the system's, and the
+// German ones go again when English comes.
+TEST(QtTexts, TheStandardButtonsSpeakTheChosenLanguage) {
     struct TCase {
         QDialogButtonBox::StandardButton Button;
-        const char* Text;
+        const char* German;
+        const char* English;
     };
     const TCase cases[] = {
-        {QDialogButtonBox::Cancel, "Abbrechen"}, {QDialogButtonBox::Open, "Öffnen"},
-        {QDialogButtonBox::Save, "Speichern"},   {QDialogButtonBox::Close, "Schließen"},
-        {QDialogButtonBox::Yes, "Ja"},           {QDialogButtonBox::No, "Nein"},
+        {QDialogButtonBox::Cancel, "Abbrechen", "Cancel"},
+        {QDialogButtonBox::Open, "Öffnen", "Open"},
+        {QDialogButtonBox::Save, "Speichern", "Save"},
+        {QDialogButtonBox::Close, "Schließen", "Close"},
+        {QDialogButtonBox::Yes, "Ja", "Yes"},
+        {QDialogButtonBox::No, "Nein", "No"},
     };
-    {
+    for (const TLanguage language : {TLanguage::German, TLanguage::English, TLanguage::German}) {
+        const bool english = language == TLanguage::English;
+        ASSERT_TRUE(InstallTexts(language))
+            << "qtbase_" << LanguageCode(language).toStdString() << ".qm in "
+            << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+        EXPECT_EQ(InstalledLanguage(), language);
         QDialogButtonBox box;
         for (const TCase& c : cases)
             box.addButton(c.Button);
         for (const TCase& c : cases)
-            EXPECT_EQ(box.button(c.Button)->text().remove(QLatin1Char('&')), QString::fromUtf8(c.Text)) << c.Text;
+            EXPECT_EQ(box.button(c.Button)->text().remove(QLatin1Char('&')),
+                      QString::fromUtf8(english ? c.English : c.German))
+                << c.German;
     }
-    ASSERT_TRUE(QCoreApplication::removeTranslator(translator));
-    delete translator;
-    QDialogButtonBox english(QDialogButtonBox::Cancel);
-    EXPECT_EQ(english.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"))
+    // The other tests run as the program's texts are written, without catalogues.
+    RemoveTexts();
+    QDialogButtonBox plain(QDialogButtonBox::Cancel);
+    EXPECT_EQ(plain.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"))
         << "without the catalogue Qt speaks English";
 }
 

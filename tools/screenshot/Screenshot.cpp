@@ -49,7 +49,8 @@ std::string freeLoopbackPort() {
 int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Signalo"));
     QApplication application(argc, argv);
-    InstallGermanQtTexts();
+    // SIGNALO_LANGUAGE=en takes the English window.
+    InstallTexts(ChosenLanguage());
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Takes a picture of the program running a project."));
     parser.addHelpOption();

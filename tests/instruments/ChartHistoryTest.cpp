@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -23,6 +24,46 @@ TPoints kept(const TCurveHistory& curve, double from = -kAll, double to = kAll) 
 // A value that differs from sample to sample and repeats nowhere nearby.
 double wave(uint64_t i) {
     return std::sin(static_cast<double>(i) * 0.001) * 100.0 + static_cast<double>(i % 7);
+}
+
+TEST(ChartHistoryTest, StoredValuesReadBackBitForBitAndTakeFewerBytesWhereTheirBitsAllowIt) {
+    constexpr uint64_t kValues = 5 * TChunkedDoubles::kChunk + 123;
+    struct Case {
+        const char* name;
+        double (*value)(uint64_t);
+        // The most bytes a value may take in the packed chunks; 8 where nothing can be saved.
+        double mostBytes;
+    } const cases[] = {
+        {"positive, a few binary orders", [](uint64_t i) { return std::sin(static_cast<double>(i) * 0.0007) * 4.0 + 5.0; },
+         7.0},
+        {"whole numbers above zero", [](uint64_t i) { return static_cast<double>((i * 37) % 1024 + 1); }, 2.0},
+        {"one value throughout", [](uint64_t) { return 3.25; }, 0.1},
+        {"both signs", [](uint64_t i) { return std::sin(static_cast<double>(i) * 0.01); }, 8.0},
+        {"zeros of both signs and the largest", [](uint64_t i) { return i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : 1.7e308; },
+         8.0},
+        {"gaps and infinities",
+         [](uint64_t i) {
+             return i % 5 == 0 ? std::nan("") : i % 7 == 0 ? -std::numeric_limits<double>::infinity() : 1.5;
+         },
+         8.0},
+    };
+    for (const Case& c : cases) {
+        TChunkedDoubles values;
+        for (uint64_t i = 0; i < kValues; ++i)
+            values.Push(c.value(i));
+        ASSERT_EQ(values.End(), kValues) << c.name;
+        for (uint64_t i = 0; i < kValues; ++i)
+            ASSERT_EQ(std::bit_cast<uint64_t>(values.At(i)), std::bit_cast<uint64_t>(c.value(i))) << c.name << " " << i;
+        // The chunk being filled keeps its values as they came.
+        const double open = static_cast<double>(TChunkedDoubles::kChunk * sizeof(double));
+        const double packedBytes = static_cast<double>(values.Bytes()) - open;
+        EXPECT_LE(packedBytes / (5.0 * TChunkedDoubles::kChunk), c.mostBytes + 0.01) << c.name;
+        // Dropping keeps every later value as it was.
+        values.DropBefore(2 * TChunkedDoubles::kChunk + 1);
+        for (uint64_t i = 2 * TChunkedDoubles::kChunk; i < kValues; ++i)
+            ASSERT_EQ(std::bit_cast<uint64_t>(values.At(i)), std::bit_cast<uint64_t>(c.value(i))) << c.name << " " << i;
+        EXPECT_LT(static_cast<double>(values.Bytes()), packedBytes + open) << c.name;
+    }
 }
 
 TEST(ChartHistoryTest, SampledRunsKeepTheirValuesExactlyAndTimesFollowFromStartAndPeriod) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -203,6 +204,47 @@ TEST(ChartHistoryTest, AViewOfAnyLengthIsDrawnFromAboutTwoPointsAColumnWithItsEx
         EXPECT_EQ(drawn.Max, inView.Max) << view.from;
         for (size_t i = 1; i < points.size(); ++i)
             ASSERT_LE(points[i - 1].first, points[i].first) << view.from << " " << i;
+    }
+}
+
+TEST(ChartHistoryTest, AZoomedOutViewDrawnTickAfterTickWhileTrimmedIsTheViewDrawnAfresh) {
+    // A view of about 2000 samples a column is drawn at every tick of 400 new samples, while the
+    // oldest are trimmed, moved and widened between ticks; each time the points must be those of
+    // a history that never drew before.
+    constexpr uint64_t kStart = 640000;
+    constexpr int kColumns = 300;
+    const auto record = [](TChartHistory& history, uint64_t from, uint64_t to) {
+        for (uint64_t i = from; i < to; ++i) {
+            const double value = wave(i);
+            history.AppendSampled(0.01 * static_cast<double>(i + 1), 0.01, std::span<const double>(&value, 1));
+        }
+        history.Trim();
+    };
+    struct Tick {
+        const char* name;
+        double from;
+        double to;
+    } const ticks[] = {
+        {"everything kept", 0.0, 9000.0}, {"the next tick", 0.0, 9000.0},   {"later still", 0.0, 9000.0},
+        {"moved later", 500.0, 9500.0},   {"moved back", 100.0, 9100.0},    {"wider", 0.0, 12000.0},
+        {"narrower", 3000.0, 8000.0},     {"everything again", 0.0, 9000.0},
+    };
+    TChartHistory ticking(1);
+    ticking.SetKeepSeconds(6000.0);
+    record(ticking, 0, kStart);
+    uint64_t end = kStart;
+    for (const Tick& tick : ticks) {
+        record(ticking, end, end + 400);
+        end += 400;
+        TPoints drawn;
+        ASSERT_TRUE(ticking.Curve(0).Points(tick.from, tick.to, kColumns, drawn)) << tick.name;
+        TChartHistory fresh(1);
+        fresh.SetKeepSeconds(6000.0);
+        record(fresh, 0, end);
+        ASSERT_EQ(fresh.Curve(0).First(), ticking.Curve(0).First()) << tick.name;
+        TPoints expected;
+        fresh.Curve(0).Points(tick.from, tick.to, kColumns, expected);
+        EXPECT_EQ(drawn, expected) << tick.name;
     }
 }
 

@@ -1,14 +1,51 @@
 #include "instruments/ChartHistory.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <span>
 
 void TChunkedDoubles::Push(double value) {
-    const uint64_t offset = FEnd - FBase;
-    if (offset / kChunk >= FChunks.size())
-        FChunks.push_back(std::make_unique_for_overwrite<double[]>(kChunk));
-    FChunks[offset / kChunk][offset % kChunk] = value;
+    if (!FOpen)
+        FOpen = std::make_unique_for_overwrite<uint64_t[]>(kChunk);
+    const uint64_t offset = (FEnd - FBase) % kChunk;
+    FOpen[offset] = std::bit_cast<uint64_t>(value);
     ++FEnd;
+    if (offset + 1 == kChunk)
+        pack();
+}
+
+void TChunkedDoubles::pack() {
+    const std::span<const uint64_t> values(FOpen.get(), kChunk);
+    const auto [smallest, largest] = std::minmax_element(values.begin(), values.end());
+    TPacked chunk;
+    chunk.Smallest = *smallest;
+    uint64_t distances = 0;
+    for (const uint64_t value : values)
+        distances |= value - chunk.Smallest;
+    // Low bits that are 0 in every distance (integral values) need not be kept.
+    chunk.Shift = static_cast<uint8_t>(distances == 0 ? 0 : std::countr_zero(distances));
+    const unsigned width = static_cast<unsigned>(std::bit_width((*largest - chunk.Smallest) >> chunk.Shift));
+    if (width > kMostPackedBits) {
+        chunk.Shift = 0;
+        chunk.Width = 64;
+        chunk.Words = std::make_unique_for_overwrite<uint64_t[]>(kChunk);
+        std::copy(values.begin(), values.end(), chunk.Words.get());
+    } else {
+        chunk.Width = static_cast<uint8_t>(width);
+        const size_t words = TPacked::WordCount(width);
+        // A chunk of equal values keeps no bits at all.
+        chunk.Words = words > 0 ? std::make_unique<uint64_t[]>(words) : nullptr;
+        for (uint64_t i = 0; width > 0 && i < kChunk; ++i) {
+            const uint64_t distance = (values[i] - chunk.Smallest) >> chunk.Shift;
+            const uint64_t bit = i * width;
+            const unsigned offset = bit % 64;
+            chunk.Words[bit / 64] |= distance << offset;
+            if (offset + width > 64)
+                chunk.Words[bit / 64 + 1] |= distance >> (64 - offset);
+        }
+    }
+    FChunks.push_back(std::move(chunk));
 }
 
 void TChunkedDoubles::DropBefore(uint64_t index) {
@@ -16,6 +53,13 @@ void TChunkedDoubles::DropBefore(uint64_t index) {
         FChunks.pop_front();
         FBase += kChunk;
     }
+}
+
+size_t TChunkedDoubles::Bytes() const {
+    size_t bytes = FOpen ? kChunk * sizeof(uint64_t) : 0;
+    for (const TPacked& chunk : FChunks)
+        bytes += sizeof(TPacked) + TPacked::WordCount(chunk.Width) * sizeof(uint64_t);
+    return bytes;
 }
 
 void TCurveHistory::push(double value) {
@@ -140,6 +184,16 @@ TMinMax TCurveHistory::MinMax(uint64_t from, uint64_t to) const {
     return range;
 }
 
+TMinMax TCurveHistory::columnRange(uint64_t from, uint64_t to, uint64_t width) const {
+    // A column cut by the view's ends or by trimming, or still growing, is read afresh.
+    if (from % width != 0 || to - from != width)
+        return MinMax(from, to);
+    TColumnRange& column = FColumnRanges[from / width - FColumnBase];
+    if (!column.Known)
+        column = {MinMax(from, to), true};
+    return column.Range;
+}
+
 std::pair<uint64_t, uint64_t> TCurveHistory::PointsSpan(double from, double to) const {
     if (Count() == 0 || !(from <= to))
         return {End(), End()};
@@ -152,25 +206,36 @@ std::pair<uint64_t, uint64_t> TCurveHistory::PointsSpan(double from, double to) 
     return {first, end};
 }
 
-void TCurveHistory::Points(double from, double to, int columns,
+bool TCurveHistory::Points(double from, double to, int columns,
                            std::vector<std::pair<double, double>>& out) const {
     const auto [first, end] = PointsSpan(from, to);
     if (first >= end)
-        return;
+        return false;
     const uint64_t count = end - first;
     const auto wide = static_cast<uint64_t>(std::max(columns, 1));
     if (count <= 2 * wide) {
         for (uint64_t i = first; i < end; ++i)
             out.emplace_back(TimeAt(i), ValueAt(i));
-        return;
+        return false;
     }
     const uint64_t perColumn = (count + wide - 1) / wide;
     if (perColumn >= kBucket) {
         // Columns made of whole blocks: each is read from the blocks' summaries.
         const uint64_t group = (perColumn + kBucket - 1) / kBucket * kBucket;
+        // Only the columns of this view are remembered.
+        const uint64_t firstColumn = first / group;
+        const uint64_t endColumn = (end - 1) / group + 1;
+        if (group != FColumnWidth || firstColumn < FColumnBase || firstColumn >= FColumnBase + FColumnRanges.size()) {
+            FColumnRanges.clear();
+            FColumnBase = firstColumn;
+            FColumnWidth = group;
+        }
+        for (; FColumnBase < firstColumn; ++FColumnBase)
+            FColumnRanges.pop_front();
+        FColumnRanges.resize(endColumn - FColumnBase);
         for (uint64_t a = first; a < end;) {
             const uint64_t b = std::min(end, (a / group + 1) * group);
-            const TMinMax range = MinMax(a, b);
+            const TMinMax range = columnRange(a, b, group);
             if (range.Valid()) {
                 const double time = TimeAt(a);
                 out.emplace_back(time, range.Min);
@@ -178,7 +243,7 @@ void TCurveHistory::Points(double from, double to, int columns,
             }
             a = b;
         }
-        return;
+        return true;
     }
     // Fewer samples a column than a block: each column is read sample by sample, and its two
     // extremes drawn in the order they came.
@@ -200,6 +265,7 @@ void TCurveHistory::Points(double from, double to, int columns,
             out.emplace_back(TimeAt(later), ValueAt(later));
         a = b;
     }
+    return true;
 }
 
 size_t TCurveHistory::Bytes() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -9,25 +10,61 @@
 #include <utility>
 #include <vector>
 
-// Doubles addressed by an index that only grows, kept in large chunks: appending never moves
-// what is stored, and dropping from the front frees whole chunks. Eight bytes a value and a
-// pointer per chunk.
+// Doubles addressed by an index that only grows, kept in chunks: appending never moves what is
+// stored, and dropping from the front frees whole chunks. A full chunk is packed without loss:
+// the bit patterns of its values lie between the smallest and the largest of them, so each is
+// kept as its distance from the smallest in as many bits as the widest distance needs (values
+// of one sign and a few binary orders of magnitude need 52 to 54 bits instead of 64; integral
+// values far fewer). A chunk whose values would need more than kMostPackedBits stays as it came.
+// Every value reads back bit for bit as it was pushed.
 class TChunkedDoubles {
 public:
     static constexpr uint64_t kChunk = 4096;
+    static constexpr unsigned kMostPackedBits = 56;
 
     void Push(double value);
     double At(uint64_t index) const {
         const uint64_t offset = index - FBase;
-        return FChunks[offset / kChunk][offset % kChunk];
+        const uint64_t chunk = offset / kChunk;
+        if (chunk == FChunks.size())
+            return std::bit_cast<double>(FOpen[offset % kChunk]);
+        return FChunks[chunk].At(offset % kChunk);
     }
     uint64_t End() const { return FEnd; }
     // Frees the chunks that hold only values before `index`.
     void DropBefore(uint64_t index);
-    size_t Bytes() const { return FChunks.size() * kChunk * sizeof(double); }
+    size_t Bytes() const;
 
 private:
-    std::deque<std::unique_ptr<double[]>> FChunks;
+    // A full chunk: value i is Smallest + (bits i of Words, Width bits from i * Width) << Shift,
+    // as bit patterns; Width 64 keeps the patterns themselves.
+    struct TPacked {
+        uint64_t Smallest = 0;
+        uint8_t Shift = 0;
+        uint8_t Width = 0;
+        std::unique_ptr<uint64_t[]> Words;
+
+        static size_t WordCount(unsigned width) { return (kChunk * width + 63) / 64; }
+        double At(uint64_t i) const {
+            if (Width == 64)
+                return std::bit_cast<double>(Words[i]);
+            if (Width == 0)
+                return std::bit_cast<double>(Smallest);
+            const uint64_t bit = i * Width;
+            const uint64_t word = bit / 64;
+            const unsigned offset = bit % 64;
+            uint64_t distance = Words[word] >> offset;
+            if (offset + Width > 64)
+                distance |= Words[word + 1] << (64 - offset);
+            distance &= (uint64_t{1} << Width) - 1;
+            return std::bit_cast<double>(Smallest + (distance << Shift));
+        }
+    };
+    void pack();
+
+    // The full chunks, then the chunk being filled (its values as they came).
+    std::deque<TPacked> FChunks;
+    std::unique_ptr<uint64_t[]> FOpen;
     // The index of the first value of the first chunk.
     uint64_t FBase = 0;
     uint64_t FEnd = 0;
@@ -95,7 +132,8 @@ public:
     // every sample when there are at most two a column, otherwise the smallest and largest value
     // of each column (of about a column's width), so never more than two points a column.
     // One sample beyond each end is included so that the line leaves the view at its edges.
-    void Points(double from, double to, int columns, std::vector<std::pair<double, double>>& out) const;
+    // True when the points are the columns' extremes rather than every sample.
+    bool Points(double from, double to, int columns, std::vector<std::pair<double, double>>& out) const;
     // The samples Points reads for that view, first to one past the last. Kept samples never
     // change, so the same span gives the same points.
     std::pair<uint64_t, uint64_t> PointsSpan(double from, double to) const;
@@ -118,6 +156,19 @@ private:
     // The first kept sample whose time is not `before` (times only grow).
     template <class Before> uint64_t firstNotBefore(Before before) const;
     const TSegment& segmentOf(uint64_t index) const;
+
+    // The extremes of whole columns of the last zoomed-out view, by column number (sample index
+    // over column width), kept while the width stays: a tick recomputes only the columns its
+    // samples or the trimming touched. Kept samples never change, so a whole column's extremes
+    // never do.
+    struct TColumnRange {
+        TMinMax Range;
+        bool Known = false;
+    };
+    TMinMax columnRange(uint64_t from, uint64_t to, uint64_t width) const;
+    mutable std::deque<TColumnRange> FColumnRanges;
+    mutable uint64_t FColumnBase = 0;
+    mutable uint64_t FColumnWidth = 0;
 
     TChunkedDoubles FValues;
     TChunkedDoubles FTimes;

@@ -205,6 +205,100 @@ private:
     double FSecondsPerPixel = 0.0;
 };
 
+// A curve of the chart. While its points are the extremes of pixel columns (a view thinned to
+// about two points a column), the line is drawn as the band those columns span, filled, which
+// covers the same pixels as the zigzag from each column's low to its high but fills rows
+// instead of stepping a pen pixel by pixel: a zoomed-out day costs about as much as one page.
+class TChartGraph final : public QCPGraph {
+public:
+    TChartGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}
+    void SetThinned(bool thinned) { FThinned = thinned; }
+
+protected:
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+        if (!FThinned || mLineStyle != lsLine) {
+            QCPGraph::drawLinePlot(painter, lines);
+            return;
+        }
+        if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0)
+            return;
+        const QRect clip = clipRect();
+        const QColor color = painter->pen().color();
+        painter->save();
+        painter->setAntialiasing(false);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(color);
+        // A gap in the data (NaN) ends a band, as it breaks a line.
+        FColumns.clear();
+        for (const QPointF& point : lines) {
+            if (!std::isfinite(point.x()) || !std::isfinite(point.y())) {
+                drawBand(painter);
+                continue;
+            }
+            // Points far outside are drawn at the edge's next column: the band leaves the view
+            // towards them as the line would, without numbers too large for a pixel.
+            const int x = static_cast<int>(std::floor(std::clamp<double>(point.x(), clip.left() - 2, clip.right() + 2)));
+            const int y = static_cast<int>(std::floor(std::clamp<double>(point.y(), clip.top() - 2, clip.bottom() + 2)));
+            if (!FColumns.empty() && FColumns.back().X == x) {
+                FColumns.back().Top = std::min(FColumns.back().Top, y);
+                FColumns.back().Bottom = std::max(FColumns.back().Bottom, y);
+                continue;
+            }
+            FColumns.push_back({x, y, y});
+        }
+        drawBand(painter);
+        painter->restore();
+    }
+
+    // The points of a thinned view are the extremes of columns, not samples at their times: they
+    // get no sample markers (which would also thicken the band by a pixel at either edge).
+    void drawScatterPlot(QCPPainter* painter, const QVector<QPointF>& scatters,
+                         const QCPScatterStyle& style) const override {
+        if (FThinned)
+            return;
+        QCPGraph::drawScatterPlot(painter, scatters, style);
+    }
+
+private:
+    struct TColumn {
+        int X;
+        int Top;
+        int Bottom;
+    };
+
+    // Fills the columns gathered so far, each from its top row to its bottom row, every one
+    // reaching to its neighbour so that the band stays joined where the curve jumps.
+    void drawBand(QCPPainter* painter) const {
+        if (FColumns.empty())
+            return;
+        for (size_t i = 1; i < FColumns.size(); ++i) {
+            const TColumn& before = FColumns[i - 1];
+            TColumn& column = FColumns[i];
+            if (column.Top > before.Bottom)
+                column.Top = before.Bottom;
+            else if (column.Bottom < before.Top)
+                column.Bottom = before.Top;
+        }
+        FBand.clear();
+        FBand.reserve(static_cast<qsizetype>(FColumns.size() * 4));
+        for (const TColumn& column : FColumns) {
+            FBand.append(QPointF(column.X, column.Top));
+            FBand.append(QPointF(column.X + 1, column.Top));
+        }
+        for (auto column = FColumns.rbegin(); column != FColumns.rend(); ++column) {
+            FBand.append(QPointF(column->X + 1, column->Bottom + 1));
+            FBand.append(QPointF(column->X, column->Bottom + 1));
+        }
+        painter->drawPolygon(FBand);
+        FColumns.clear();
+    }
+
+    bool FThinned = false;
+    // Kept between redraws so that a tick allocates nothing.
+    mutable std::vector<TColumn> FColumns;
+    mutable QPolygonF FBand;
+};
+
 QLocale numberLocale() {
     QLocale locale = DecimalSeparator() == ',' ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -265,7 +359,8 @@ TSGTimeChartBase::TSGTimeChartBase(TInstrumentHost& host, const TKindRecord& rec
     setUpAxis(*FChart->xAxis, FTimeTicker);
     setUpAxis(*FChart->yAxis, FValueTicker);
     for (int i = 0; i < FCurves; ++i) {
-        QCPGraph* series = FChart->addGraph(FChart->xAxis, FChart->yAxis);
+        // The graph belongs to the plot from here on.
+        QCPGraph* series = new TChartGraph(FChart->xAxis, FChart->yAxis);
         series->setLineStyle(QCPGraph::lsLine);
         FSeries[static_cast<size_t>(i)] = series;
     }
@@ -471,8 +566,9 @@ void TSGTimeChartBase::RefreshPoints() {
         QCPGraph* series = FSeries[static_cast<size_t>(i)];
         FPointsScratch.clear();
         // A hidden curve is drawn again when it is shown.
-        if (series->visible())
-            FHistory.Curve(i).Points(shown.lower, shown.upper, columns, FPointsScratch);
+        const bool thinned =
+            series->visible() && FHistory.Curve(i).Points(shown.lower, shown.upper, columns, FPointsScratch);
+        static_cast<TChartGraph*>(series)->SetThinned(thinned);
         QVector<QCPGraphData> points;
         points.reserve(static_cast<qsizetype>(FPointsScratch.size()));
         for (const auto& [time, value] : FPointsScratch)

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,46 @@ TPoints kept(const TCurveHistory& curve, double from = -kAll, double to = kAll) 
 // A value that differs from sample to sample and repeats nowhere nearby.
 double wave(uint64_t i) {
     return std::sin(static_cast<double>(i) * 0.001) * 100.0 + static_cast<double>(i % 7);
+}
+
+TEST(ChartHistoryTest, StoredValuesReadBackBitForBitAndTakeFewerBytesWhereTheirBitsAllowIt) {
+    constexpr uint64_t kValues = 5 * TChunkedDoubles::kChunk + 123;
+    struct Case {
+        const char* name;
+        double (*value)(uint64_t);
+        // The most bytes a value may take in the packed chunks; 8 where nothing can be saved.
+        double mostBytes;
+    } const cases[] = {
+        {"positive, a few binary orders", [](uint64_t i) { return std::sin(static_cast<double>(i) * 0.0007) * 4.0 + 5.0; },
+         7.0},
+        {"whole numbers above zero", [](uint64_t i) { return static_cast<double>((i * 37) % 1024 + 1); }, 2.0},
+        {"one value throughout", [](uint64_t) { return 3.25; }, 0.1},
+        {"both signs", [](uint64_t i) { return std::sin(static_cast<double>(i) * 0.01); }, 8.0},
+        {"zeros of both signs and the largest", [](uint64_t i) { return i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : 1.7e308; },
+         8.0},
+        {"gaps and infinities",
+         [](uint64_t i) {
+             return i % 5 == 0 ? std::nan("") : i % 7 == 0 ? -std::numeric_limits<double>::infinity() : 1.5;
+         },
+         8.0},
+    };
+    for (const Case& c : cases) {
+        TChunkedDoubles values;
+        for (uint64_t i = 0; i < kValues; ++i)
+            values.Push(c.value(i));
+        ASSERT_EQ(values.End(), kValues) << c.name;
+        for (uint64_t i = 0; i < kValues; ++i)
+            ASSERT_EQ(std::bit_cast<uint64_t>(values.At(i)), std::bit_cast<uint64_t>(c.value(i))) << c.name << " " << i;
+        // The chunk being filled keeps its values as they came.
+        const double open = static_cast<double>(TChunkedDoubles::kChunk * sizeof(double));
+        const double packedBytes = static_cast<double>(values.Bytes()) - open;
+        EXPECT_LE(packedBytes / (5.0 * TChunkedDoubles::kChunk), c.mostBytes + 0.01) << c.name;
+        // Dropping keeps every later value as it was.
+        values.DropBefore(2 * TChunkedDoubles::kChunk + 1);
+        for (uint64_t i = 2 * TChunkedDoubles::kChunk; i < kValues; ++i)
+            ASSERT_EQ(std::bit_cast<uint64_t>(values.At(i)), std::bit_cast<uint64_t>(c.value(i))) << c.name << " " << i;
+        EXPECT_LT(static_cast<double>(values.Bytes()), packedBytes + open) << c.name;
+    }
 }
 
 TEST(ChartHistoryTest, SampledRunsKeepTheirValuesExactlyAndTimesFollowFromStartAndPeriod) {
@@ -162,6 +204,47 @@ TEST(ChartHistoryTest, AViewOfAnyLengthIsDrawnFromAboutTwoPointsAColumnWithItsEx
         EXPECT_EQ(drawn.Max, inView.Max) << view.from;
         for (size_t i = 1; i < points.size(); ++i)
             ASSERT_LE(points[i - 1].first, points[i].first) << view.from << " " << i;
+    }
+}
+
+TEST(ChartHistoryTest, AZoomedOutViewDrawnTickAfterTickWhileTrimmedIsTheViewDrawnAfresh) {
+    // A view of about 2000 samples a column is drawn at every tick of 400 new samples, while the
+    // oldest are trimmed, moved and widened between ticks; each time the points must be those of
+    // a history that never drew before.
+    constexpr uint64_t kStart = 640000;
+    constexpr int kColumns = 300;
+    const auto record = [](TChartHistory& history, uint64_t from, uint64_t to) {
+        for (uint64_t i = from; i < to; ++i) {
+            const double value = wave(i);
+            history.AppendSampled(0.01 * static_cast<double>(i + 1), 0.01, std::span<const double>(&value, 1));
+        }
+        history.Trim();
+    };
+    struct Tick {
+        const char* name;
+        double from;
+        double to;
+    } const ticks[] = {
+        {"everything kept", 0.0, 9000.0}, {"the next tick", 0.0, 9000.0},   {"later still", 0.0, 9000.0},
+        {"moved later", 500.0, 9500.0},   {"moved back", 100.0, 9100.0},    {"wider", 0.0, 12000.0},
+        {"narrower", 3000.0, 8000.0},     {"everything again", 0.0, 9000.0},
+    };
+    TChartHistory ticking(1);
+    ticking.SetKeepSeconds(6000.0);
+    record(ticking, 0, kStart);
+    uint64_t end = kStart;
+    for (const Tick& tick : ticks) {
+        record(ticking, end, end + 400);
+        end += 400;
+        TPoints drawn;
+        ASSERT_TRUE(ticking.Curve(0).Points(tick.from, tick.to, kColumns, drawn)) << tick.name;
+        TChartHistory fresh(1);
+        fresh.SetKeepSeconds(6000.0);
+        record(fresh, 0, end);
+        ASSERT_EQ(fresh.Curve(0).First(), ticking.Curve(0).First()) << tick.name;
+        TPoints expected;
+        fresh.Curve(0).Points(tick.from, tick.to, kColumns, expected);
+        EXPECT_EQ(drawn, expected) << tick.name;
     }
 }
 

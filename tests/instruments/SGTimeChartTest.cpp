@@ -258,6 +258,47 @@ TEST_F(TimeChartTest, DrawsTheRecordedPointsInTheCurveColourOverTheGridInItsColo
     EXPECT_EQ(image.pixelColor(1, 1), QColor(240, 240, 240));
 }
 
+TEST_F(TimeChartTest, AViewOfManySamplesAColumnDrawsEachColumnFromItsLowestToItsHighestSample) {
+    // 1990 samples at 0.01 s on a page of 20 s: about eight samples a pixel column.
+    struct Check {
+        double time;
+        double value;
+        bool drawn;
+    };
+    struct Case {
+        const char* name;
+        double (*value)(int sample);
+        std::vector<Check> checks;
+    } const cases[] = {
+        {"alternating between 2 and 8, then steady at 5",
+         [](int i) { return i < 1000 ? (i % 2 == 0 ? 2.0 : 8.0) : 5.0; },
+         {{5.0, 3.0, true}, {5.0, 5.0, true}, {5.0, 7.0, true}, {5.0, 9.0, false}, {5.0, 1.0, false},
+          {15.0, 5.0, true}, {15.0, 6.5, false}, {15.0, 3.5, false}}},
+        {"a jump from 2 to 8 stays joined",
+         [](int i) { return i < 1000 ? 2.0 : 8.0; },
+         {{5.0, 2.0, true}, {5.0, 5.0, false}, {10.0, 5.0, true}, {15.0, 8.0, true}, {15.0, 5.0, false}}},
+        {"a gap (NaN) leaves its columns empty",
+         [](int i) { return i >= 800 && i < 1200 ? std::nan("") : 5.0; },
+         {{5.0, 5.0, true}, {10.0, 5.0, false}, {15.0, 5.0, true}}},
+    };
+    const QColor curve(240, 70, 28);
+    for (const Case& c : cases) {
+        TSGTimeChart* chart = addChart();
+        chart->SetPeriod(0.01);
+        for (int i = 0; i < 1990; ++i) {
+            chart->SetValue(c.value(i));
+            chart->TakeSample(0);
+        }
+        chart->UpdateDisplay();
+        ASSERT_EQ(timeShown(*chart), QCPRange(0, 20)) << c.name;
+        const QImage image = drawn(*chart);
+        for (const Check& check : c.checks)
+            EXPECT_EQ(near(image, *chart, check.time, check.value, curve), check.drawn)
+                << c.name << " at " << check.time << " s, " << check.value;
+        chart->Destroy();
+    }
+}
+
 TEST_F(TimeChartTest, ResettingWhileRecordingEmptiesTheCurveAndStartsAgainNearZeroInTheConfiguredWindow) {
     TSGTimeChart* chart = addChart();
     useClock(*chart);

@@ -434,7 +434,9 @@ void TProgram::PlaceFromQuickView(const std::vector<TQuickPlacement>& placements
         TSGElement* element = AddInstrument(kind);
         if (!element)
             continue;
-        const std::string channel = "#" + std::to_string(placement.Channel);
+        // Appended rather than "#" + ...: GCC 12 at -O3 warns (-Wrestrict) about the inserting form.
+        std::string channel = "#";
+        channel += std::to_string(placement.Channel);
         element->SetSource(channel);
         element->SetName(placement.Name.empty() ? channel : placement.Name);
         element->SetShowName(true);

@@ -36,6 +36,12 @@ void TSystemTimerClock::SleepUntil(int64_t atMs) {
     FWoken = false;
 }
 
+void TSystemTimerClock::SleepUntilWoken() {
+    std::unique_lock lock(FLock);
+    FWakeUp.wait(lock, [this] { return FWoken; });
+    FWoken = false;
+}
+
 void TSystemTimerClock::Wake() {
     {
         std::lock_guard lock(FLock);
@@ -88,7 +94,7 @@ private:
     void queue(TCompareTimer& timer, int64_t at);
     void dropStale();
     // The timer whose look is due, marked as being looked at; nullptr and when to wake when
-    // none is.
+    // none is (kNever: only a switch or a stop request wakes the thread).
     TCompareTimer* takeDue(int64_t& wakeAt);
 
     TTimerClock* FKey;
@@ -108,6 +114,8 @@ namespace {
 
 // Queued for a look before any due time.
 constexpr int64_t kAtOnce = std::numeric_limits<int64_t>::min();
+// The wake-up time while no timer wants a look.
+constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 
 // The sampling thread of each clock, while it has timers.
 struct TRegistry {
@@ -222,7 +230,7 @@ TCompareTimer* TSamplingThread::takeDue(int64_t& wakeAt) {
         FLooking = top.Timer;
         return top.Timer;
     }
-    wakeAt = now + TCompareTimer::kIdlePollMs;
+    wakeAt = kNever;
     return nullptr;
 }
 
@@ -239,7 +247,12 @@ void TSamplingThread::Execute() {
         int64_t wakeAt = 0;
         TCompareTimer* timer = takeDue(wakeAt);
         if (!timer) {
-            FClock->SleepUntil(wakeAt);
+            // Every switch and the stop request wake the clock, and a wake-up given before the
+            // sleep ends it at once, so nothing is missed between the look and the sleep.
+            if (wakeAt == kNever)
+                FClock->SleepUntilWoken();
+            else
+                FClock->SleepUntil(wakeAt);
             continue;
         }
         int64_t nextLook = 0;

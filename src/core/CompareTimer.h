@@ -23,6 +23,9 @@ public:
     virtual void Sleep(int64_t ms) = 0;
     // Waits until the counter reaches `atMs`, or less when Wake is called meanwhile.
     virtual void SleepUntil(int64_t atMs) { Sleep(atMs - NowMs()); }
+    // Waits until Wake is called (or returns at once when it was called since the last wait):
+    // the wait of a thread that has nothing due.
+    virtual void SleepUntilWoken() = 0;
     // Ends a Sleep in progress (or the next one) at once.
     virtual void Wake() = 0;
 };
@@ -36,6 +39,7 @@ public:
     // Wakes at the start of the millisecond named, not a duration after a moment somewhere
     // within the millisecond the wait was computed in.
     void SleepUntil(int64_t atMs) override;
+    void SleepUntilWoken() override;
     void Wake() override;
 
 private:
@@ -48,12 +52,11 @@ private:
 // elapsed recording time. Due times advance by exactly Interval (no drift), calls that fell
 // behind are made back to back, and the spans while it was switched off do not count as elapsed
 // time. Every timer on one clock is served by one shared thread, which runs while any such timer
-// exists; the callback runs on it, never on the user-interface thread.
+// exists; the callback runs on it, never on the user-interface thread. While no timer is
+// switched on the thread sleeps until a switch or a stop request wakes it.
 class TCompareTimer final {
 public:
     using TCallback = std::function<void(int64_t elapsedMs)>;
-    // While no timer is due the shared thread looks this often for a stop request.
-    static constexpr int64_t kIdlePollMs = 100;
 
     // Measures against the system's clock.
     TCompareTimer();

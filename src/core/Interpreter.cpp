@@ -30,60 +30,65 @@ constexpr const char* kDivideByZero = "Runtime error: Divide by zero";
     return kNaN;
 }
 
-using TLeaf = TRpn::TLeaf;
-using TNode = TRpn::TNode;
+using TInstruction = TRpn::TInstruction;
+using TOperand = TRpn::TOperand;
 
-double evaluateNode(const TNode& node, const TNode* nodes, const TKanal* channels);
-
-template <uint32_t Kind> double operand(const TLeaf& leaf, const TNode* nodes, const TKanal* channels) {
-    if constexpr (Kind == TRpn::kLeafConstant)
-        return leaf.Constant;
-    else if constexpr (Kind == TRpn::kLeafChannel)
-        return channels[leaf.Index].Value;
+template <uint32_t Kind> double operand(const TOperand& from, const TKanal* channels, double last) {
+    if constexpr (Kind == TRpn::kOperandConstant)
+        return from.Constant;
+    else if constexpr (Kind == TRpn::kOperandChannel)
+        return channels[from.Index].Value;
     else
-        return evaluateNode(nodes[leaf.Index], nodes, channels);
+        return last;
 }
 
-// One evaluator per operation and kind of operand, so that a node reads its operands
-// without asking what they are. A subtree is evaluated before a number or channel beside
-// it, so that no value waits across the call; evaluating has no effect beyond the
-// divide-by-zero report, so the order does not show.
+// One instruction per operation and kind of operand, so that an instruction reads its
+// operands without asking what they are. The result goes straight on to the next
+// instruction, in the call that ends this one, so the values stay in registers and no loop
+// asks what comes next. Evaluating has no effect beyond the divide-by-zero report, whose
+// order among several does not show.
 template <int32_t Operation, uint32_t KindA, uint32_t KindB>
-double evaluate(const TNode& node, const TNode* nodes, const TKanal* channels) {
+double run(const TInstruction* at, const TKanal* channels, double* setAside, double last) {
+    constexpr uint32_t kComputed = TRpn::kOperandComputed;
     double a;
     double b;
-    if constexpr (KindB == TRpn::kLeafNode && KindA != TRpn::kLeafNode) {
-        b = operand<KindB>(node.B, nodes, channels);
-        a = operand<KindA>(node.A, nodes, channels);
+    if constexpr (KindA == kComputed && KindB == kComputed) {
+        a = *--setAside;
+        b = last;
     } else {
-        a = operand<KindA>(node.A, nodes, channels);
-        b = operand<KindB>(node.B, nodes, channels);
+        a = operand<KindA>(at->A, channels, last);
+        b = operand<KindB>(at->B, channels, last);
+        // The value computed so far waits for the operation that takes it with this one.
+        if constexpr (KindA != kComputed && KindB != kComputed)
+            *setAside++ = last;
     }
+    double result;
     if constexpr (Operation == kOpDivide)
-        return b == 0.0 ? divideByZero() : a / b;
+        result = b == 0.0 ? divideByZero() : a / b;
     else if constexpr (Operation == TRpn::kCodeMinStep)
-        return a < b ? a : b;
+        result = a < b ? a : b;
     else if constexpr (Operation == TRpn::kCodeMaxStep)
-        return a > b ? a : b;
+        result = a > b ? a : b;
     else
-        return ApplyOperator(Operation, a, b);
+        result = ApplyOperator(Operation, a, b);
+    const TInstruction* next = at + 1;
+    return next->Run(next, channels, setAside, result);
 }
 
-using TEvaluator = double (*)(const TNode&, const TNode*, const TKanal*);
-constexpr int32_t kKindPairs = TRpn::kLeafKinds * TRpn::kLeafKinds;
+double finish(const TInstruction*, const TKanal*, double*, double last) {
+    return last;
+}
+
+constexpr int32_t kKindPairs = TRpn::kOperandKinds * TRpn::kOperandKinds;
 
 template <size_t... Codes>
-constexpr std::array<TEvaluator, sizeof...(Codes)> makeEvaluators(std::index_sequence<Codes...>) {
-    return {&evaluate<static_cast<int32_t>(Codes / kKindPairs),
-                      static_cast<uint32_t>(Codes / TRpn::kLeafKinds % TRpn::kLeafKinds),
-                      static_cast<uint32_t>(Codes % TRpn::kLeafKinds)>...};
+constexpr std::array<TRpn::TRun, sizeof...(Codes)> makeRuns(std::index_sequence<Codes...>) {
+    return {&run<static_cast<int32_t>(Codes / kKindPairs),
+                 static_cast<uint32_t>(Codes / TRpn::kOperandKinds % TRpn::kOperandKinds),
+                 static_cast<uint32_t>(Codes % TRpn::kOperandKinds)>...};
 }
 
-constexpr auto kEvaluators = makeEvaluators(std::make_index_sequence<TRpn::kOperations * kKindPairs>{});
-
-double evaluateNode(const TNode& node, const TNode* nodes, const TKanal* channels) {
-    return kEvaluators[static_cast<size_t>(node.Code)](node, nodes, channels);
-}
+constexpr auto kRuns = makeRuns(std::make_index_sequence<TRpn::kOperations * kKindPairs>{});
 
 } // namespace
 
@@ -103,19 +108,30 @@ double TUPNStack::Pop() {
     return Items[--Count];
 }
 
-// A well-formed sequence is evaluated on its tree and needs no stack; any other is walked
-// step by step with every report the steps demand.
+TRpn::TRun TInterpreter::RunOf(int32_t code) {
+    return kRuns[static_cast<size_t>(code)];
+}
+
+TRpn::TRun TInterpreter::FinishRun() {
+    return &finish;
+}
+
+// A well-formed sequence runs its instructions, which set values aside on the stack without
+// checks: the sequence knows it never holds more than its capacity. Any other sequence is
+// walked step by step with every report the steps demand.
 double TInterpreter::Interpret(const TRpn& rpn) {
     if (!rpn.FRunnable)
         return interpretSteps(rpn);
-    const TLeaf& result = rpn.FResult;
+    const TOperand& result = rpn.FResult;
     switch (result.Kind) {
-    case TRpn::kLeafConstant:
+    case TRpn::kOperandConstant:
         return result.Constant;
-    case TRpn::kLeafChannel:
+    case TRpn::kOperandChannel:
         return FChannels[result.Index].Value;
-    default:
-        return evaluateNode(rpn.FNodes[result.Index], rpn.FNodes.data(), FChannels);
+    default: {
+        const TInstruction* first = rpn.FCode.data() + result.Index;
+        return first->Run(first, FChannels, FStack.Items, 0.0);
+    }
     }
 }
 

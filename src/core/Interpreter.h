@@ -26,6 +26,11 @@ public:
 
     double Interpret(const TRpn& rpn);
 
+    // The instruction of an operation code (operation * 9 + kind of A * 3 + kind of B) and the
+    // one that ends every run, for the sequence to place in its instructions.
+    static TRpn::TRun RunOf(int32_t code);
+    static TRpn::TRun FinishRun();
+
 private:
     double interpretSteps(const TRpn& rpn);
 

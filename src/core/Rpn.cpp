@@ -42,7 +42,7 @@ void TRpn::Add(TToken* token) {
 void TRpn::Clear() {
     FTokens.clear();
     FSteps.clear();
-    FNodes.clear();
+    FCode.clear();
     FPending.clear();
     FMaxDepth = 0;
     FRegular = true;
@@ -50,21 +50,21 @@ void TRpn::Clear() {
     FResult = {};
 }
 
-void TRpn::pushPending(const TLeaf& leaf) {
-    FPending.push_back(leaf);
+void TRpn::pushPending(const TOperand& operand) {
+    FPending.push_back(operand);
     FMaxDepth = std::max(FMaxDepth, static_cast<int32_t>(FPending.size()));
-}
-
-int32_t TRpn::depthOf(const TLeaf& leaf) const {
-    return leaf.Kind == kLeafNode ? FNodes[leaf.Index].Depth : 0;
 }
 
 // One two-operand operation; on two numbers it is worked out now with the interpreter's
 // arithmetic, except a division by zero, which every evaluation must report.
-TRpn::TLeaf TRpn::combine(int32_t operation, const TLeaf& a, const TLeaf& b) {
-    if (a.Kind == kLeafConstant && b.Kind == kLeafConstant &&
+//
+// The two operands are the top two of the pending stack, so the instructions computing them
+// are the last ones: those of `a`, then those of `b`. The new instruction follows them, and
+// all of them together compute the result.
+TRpn::TOperand TRpn::combine(int32_t operation, const TOperand& a, const TOperand& b) {
+    if (a.Kind == kOperandConstant && b.Kind == kOperandConstant &&
         !(operation == kOpDivide && b.Constant == 0.0)) {
-        TLeaf folded;
+        TOperand folded;
         if (operation == kCodeMinStep)
             folded.Constant = a.Constant < b.Constant ? a.Constant : b.Constant;
         else if (operation == kCodeMaxStep)
@@ -73,30 +73,34 @@ TRpn::TLeaf TRpn::combine(int32_t operation, const TLeaf& a, const TLeaf& b) {
             folded.Constant = ApplyOperator(operation, a.Constant, b.Constant);
         return folded;
     }
-    TNode node;
-    node.Code = operation * kLeafKinds * kLeafKinds + static_cast<int32_t>(a.Kind) * kLeafKinds +
-                static_cast<int32_t>(b.Kind);
-    node.Depth = 1 + std::max(depthOf(a), depthOf(b));
-    node.A = a;
-    node.B = b;
-    if (node.Depth > kMaxTreeDepth)
+    if (FCode.empty())
+        FCode.push_back({TInterpreter::FinishRun(), {}, {}});
+    TOperand result;
+    result.Kind = kOperandComputed;
+    result.Index = a.Kind == kOperandComputed   ? a.Index
+                   : b.Kind == kOperandComputed ? b.Index
+                                                : static_cast<uint32_t>(FCode.size() - 1);
+    // The new instruction takes the place of the finishing one, which moves behind it.
+    TInstruction& made = FCode.back();
+    made.Run = TInterpreter::RunOf(operation * kOperandKinds * kOperandKinds +
+                                   static_cast<int32_t>(a.Kind) * kOperandKinds + static_cast<int32_t>(b.Kind));
+    made.A = a;
+    made.B = b;
+    FCode.push_back({TInterpreter::FinishRun(), {}, {}});
+    if (FCode.size() - 1 - result.Index > static_cast<size_t>(kMaxInstructions))
         FRegular = false;
-    FNodes.push_back(node);
-    TLeaf leaf;
-    leaf.Kind = kLeafNode;
-    leaf.Index = static_cast<uint32_t>(FNodes.size() - 1);
-    return leaf;
+    return result;
 }
 
-// A step the tree cannot express leaves the sequence to the checked stack walk, which
+// A step the instructions cannot express leaves the sequence to the checked stack walk, which
 // reports exactly as each step demands.
 void TRpn::compileStep(const TStep& step) {
     switch (step.Kind) {
     case kIntToken:
     case kRealToken: {
-        TLeaf leaf;
-        leaf.Constant = step.Number;
-        pushPending(leaf);
+        TOperand number;
+        number.Constant = step.Number;
+        pushPending(number);
         return;
     }
     case kChannelToken: {
@@ -104,10 +108,10 @@ void TRpn::compileStep(const TStep& step) {
             FRegular = false;
             return;
         }
-        TLeaf leaf;
-        leaf.Kind = kLeafChannel;
-        leaf.Index = static_cast<uint32_t>(step.Id);
-        pushPending(leaf);
+        TOperand channel;
+        channel.Kind = kOperandChannel;
+        channel.Index = static_cast<uint32_t>(step.Id);
+        pushPending(channel);
         return;
     }
     case kOperatorToken: {
@@ -115,18 +119,18 @@ void TRpn::compileStep(const TStep& step) {
             FRegular = false;
             return;
         }
-        const TLeaf b = FPending.back();
+        const TOperand b = FPending.back();
         FPending.pop_back();
-        const TLeaf a = FPending.back();
+        const TOperand a = FPending.back();
         FPending.pop_back();
         pushPending(combine(step.Id, a, b));
         return;
     }
     case kFunctionToken: {
         if (step.Id == kFnPi) {
-            TLeaf leaf;
-            leaf.Constant = kFormulaPi;
-            pushPending(leaf);
+            TOperand pi;
+            pi.Constant = kFormulaPi;
+            pushPending(pi);
             return;
         }
         // min and max pop at least one value, even when called without arguments.
@@ -137,10 +141,10 @@ void TRpn::compileStep(const TStep& step) {
         }
         // The last argument starts; each earlier one replaces it when smaller (greater).
         const int32_t operation = step.Id == kFnMin ? kCodeMinStep : kCodeMaxStep;
-        TLeaf result = FPending.back();
+        TOperand result = FPending.back();
         FPending.pop_back();
         for (size_t i = 1; i < count; ++i) {
-            const TLeaf value = FPending.back();
+            const TOperand value = FPending.back();
             FPending.pop_back();
             result = combine(operation, value, result);
         }

@@ -3,9 +3,12 @@
 #include <QBitmap>
 #include <QCoreApplication>
 #include <QFont>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <array>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -229,40 +232,51 @@ const TPictureMaker kPictures[] = {
     {"entfernen", QSize(24, 24), paintEntfernen},
 };
 
-QHash<QString, QPixmap>& registry() {
-    static QHash<QString, QPixmap> pictures;
+constexpr size_t kPictureCount = std::size(kPictures);
+
+// Each picture is painted when it is first asked for: start-up paints only those it shows.
+// Kept in a fixed array so that a reference handed out stays valid while others are painted.
+std::array<QPixmap, kPictureCount>& painted() {
+    static std::array<QPixmap, kPictureCount> pictures;
     return pictures;
 }
 
-void clearRegistry() {
-    registry().clear();
+// Whether clearPainted is due when the application object goes.
+bool clearsAtExit = false;
+
+void clearPainted() {
+    for (QPixmap& picture : painted())
+        picture = QPixmap();
+    clearsAtExit = false;
 }
 
-void fillRegistry(QHash<QString, QPixmap>& pictures) {
-    for (const TPictureMaker& maker : kPictures) {
-        QPixmap pixmap(maker.Size);
-        pixmap.fill(Qt::transparent);
-        {
-            QPainter painter(&pixmap);
-            maker.Paint(painter, maker.Size);
-        }
-        pictures.insert(QString::fromLatin1(maker.Name).toLower(), pixmap);
+QPixmap paint(const TPictureMaker& maker) {
+    QPixmap pixmap(maker.Size);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        maker.Paint(painter, maker.Size);
     }
-    // Pixmaps must go before the application object does.
-    qAddPostRoutine(clearRegistry);
+    return pixmap;
 }
 
 } // namespace
 
 const QPixmap& Picture(const QString& name) {
     static const QPixmap kNone;
-    QHash<QString, QPixmap>& pictures = registry();
-    if (pictures.isEmpty())
-        fillRegistry(pictures);
-    const auto found = pictures.constFind(name.toLower());
-    if (found == pictures.constEnd())
-        return kNone;
-    return *found;
+    for (size_t i = 0; i < kPictureCount; ++i) {
+        if (name.compare(QLatin1String(kPictures[i].Name), Qt::CaseInsensitive) != 0)
+            continue;
+        QPixmap& picture = painted()[i];
+        if (picture.isNull()) {
+            picture = paint(kPictures[i]);
+            // Pixmaps must go before the application object does.
+            if (!std::exchange(clearsAtExit, true))
+                qAddPostRoutine(clearPainted);
+        }
+        return picture;
+    }
+    return kNone;
 }
 
 QPixmap Glyph(const QString& name, int side) {

@@ -15,7 +15,6 @@ class TUDPRecv;
 // carry, or its lines.
 class TUDPRecvThread final : public TStoppableThread {
 public:
-    static constexpr int kReceiveTimeoutMs = 100;
 
     explicit TUDPRecvThread(TUDPRecv& port) : Port(port) {}
     ~TUDPRecvThread() override { StopAndJoin(); }
@@ -23,8 +22,9 @@ public:
     TUDPRecv& Port;
     std::unique_ptr<TUdpSocket> Socket;
     std::unique_ptr<TPortInput> Input;
-    // A stop request wakes the wait at once; the limit only bounds one wait.
-    int ReceiveTimeoutMs = kReceiveTimeoutMs;
+    // A stop request wakes the wait at once, so a quiet port's thread waits without a limit
+    // and costs nothing while nothing arrives.
+    int ReceiveTimeoutMs = TUdpSocket::kWaitUntilWoken;
 
 protected:
     void Execute() override;

@@ -159,6 +159,11 @@ std::string_view TUdpSocket::Receive(int timeoutMs) {
         fail(EBADF);
         return {};
     }
+    // Without the wake-up handle nothing could end an unlimited wait: it looks again this often.
+    constexpr int kLimitWithoutWake = 100;
+    const bool unlimited = timeoutMs < 0 && FWake >= 0;
+    if (timeoutMs < 0 && !unlimited)
+        timeoutMs = kLimitWithoutWake;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     iovec content{FDatagram.data(), FDatagram.size()};
     for (;;) {
@@ -179,8 +184,8 @@ std::string_view TUdpSocket::Receive(int timeoutMs) {
             fail(errno);
             return {};
         }
-        const int waitMs = remainingMs(deadline);
-        if (waitMs <= 0) {
+        const int waitMs = unlimited ? -1 : remainingMs(deadline);
+        if (waitMs == 0) {
             fail(kTimeout);
             return {};
         }

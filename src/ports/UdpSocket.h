@@ -48,9 +48,12 @@ public:
     // The same with a numeric address text and a port text from 1 to 65535.
     bool SetRemote(const std::string& ipText, const std::string& portText);
 
-    // Waits at most timeoutMs (0: does not wait) for one datagram. The view stays valid until
-    // the next Receive. Empty with LastError() == kTimeout on time-out or when woken; an empty
-    // datagram gives an empty view with LastError() == 0.
+    // Receive's limit for a wait that only a datagram or Wake ends.
+    static constexpr int kWaitUntilWoken = -1;
+
+    // Waits at most timeoutMs (0: does not wait; kWaitUntilWoken: without a limit) for one
+    // datagram. The view stays valid until the next Receive. Empty with LastError() == kTimeout
+    // on time-out or when woken; an empty datagram gives an empty view with LastError() == 0.
     std::string_view Receive(int timeoutMs);
 
     // Ends a waiting Receive at once, as if its time-out had run out; any thread may call it.

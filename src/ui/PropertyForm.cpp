@@ -18,6 +18,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -193,27 +194,41 @@ void TPropertyForm::RegisterListing(TEEListing& listing, int32_t code) {
     CurrentClassCode = code;
 }
 
-TEEListing& TPropertyForm::BuildSheet(int32_t code, void (*build)(TSheetBuilder& sheet)) {
-    TEEListing& listing = NewListing();
-    RegisterListing(listing, code);
-    TFormSheetBuilder builder(*this);
-    if (build)
-        build(builder);
-    listing.Box->hide();
-    return listing;
+void TPropertyForm::BuildSheet(int32_t code, void (*build)(TSheetBuilder& sheet)) {
+    if (code < 0 || !build)
+        return;
+    if (static_cast<size_t>(code) >= FPendingSheets.size())
+        FPendingSheets.resize(static_cast<size_t>(code) + 1, nullptr);
+    if (static_cast<size_t>(code) >= ListingTable.size())
+        ListingTable.resize(static_cast<size_t>(code) + 1, nullptr);
+    FPendingSheets[static_cast<size_t>(code)] = build;
 }
 
-TEEListing* TPropertyForm::ListingAt(int32_t code) const {
+TEEListing* TPropertyForm::builtListing(int32_t code) const {
     if (code < 0 || static_cast<size_t>(code) >= ListingTable.size())
         return nullptr;
     return ListingTable[static_cast<size_t>(code)];
+}
+
+TEEListing* TPropertyForm::ListingAt(int32_t code) {
+    if (TEEListing* built = builtListing(code))
+        return built;
+    if (code < 0 || static_cast<size_t>(code) >= FPendingSheets.size() || !FPendingSheets[static_cast<size_t>(code)])
+        return nullptr;
+    const auto build = std::exchange(FPendingSheets[static_cast<size_t>(code)], nullptr);
+    TEEListing& listing = NewListing();
+    RegisterListing(listing, code);
+    TFormSheetBuilder builder(*this);
+    build(builder);
+    listing.Box->hide();
+    return &listing;
 }
 
 void TPropertyForm::ShowObject(TSGElementBase* obj) {
     if (!obj)
         return;
     FPanel->show();
-    TEEListing* previous = ListingAt(CurrentClassCode);
+    TEEListing* previous = builtListing(CurrentClassCode);
     // A field still being edited belongs to the instrument shown so far: it reports first.
     if (previous)
         takeFocusFromRows(*previous, false);
@@ -243,7 +258,7 @@ void TPropertyForm::ShowObject(TSGElementBase* obj) {
 void TPropertyForm::HidePanel() {
     if (FPanel->isHidden())
         return;
-    if (TEEListing* listing = ListingAt(CurrentClassCode))
+    if (TEEListing* listing = builtListing(CurrentClassCode))
         takeFocusFromRows(*listing, true);
     FPanel->hide();
 }
@@ -251,7 +266,7 @@ void TPropertyForm::HidePanel() {
 void TPropertyForm::ElementChanged(TSGElementBase* element) {
     if (!element || element != ShownObject || FApplying || FLoading || FPanel->isHidden())
         return;
-    TEEListing* listing = ListingAt(CurrentClassCode);
+    TEEListing* listing = builtListing(CurrentClassCode);
     if (!listing)
         return;
     // A field holding typed text that is not yet applied keeps it (and its row its values).
@@ -267,7 +282,7 @@ void TPropertyForm::ElementChanged(TSGElementBase* element) {
 void TPropertyForm::ApplyPendingEdit() {
     if (FPanel->isHidden())
         return;
-    TEEListing* listing = ListingAt(CurrentClassCode);
+    TEEListing* listing = builtListing(CurrentClassCode);
     if (!listing)
         return;
     QWidget* focus = listing->Box->window()->focusWidget();

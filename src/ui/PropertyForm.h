@@ -82,10 +82,11 @@ public:
     TEEListing& NewListing();
     // Files the listing under the class code; its rows go onto its box from now on.
     void RegisterListing(TEEListing& listing, int32_t code);
-    // The listing of a class code, or null.
-    TEEListing* ListingAt(int32_t code) const;
-    // Builds an instrument kind's sheet row by row and files it under the kind's code.
-    TEEListing& BuildSheet(int32_t code, void (*build)(TSheetBuilder& sheet));
+    // The listing of a class code, built now if it was only filed so far; or null.
+    TEEListing* ListingAt(int32_t code);
+    // Files an instrument kind's sheet under the kind's code. It is built row by row the first
+    // time it is asked for: a sheet nobody looks at costs nothing at start-up.
+    void BuildSheet(int32_t code, void (*build)(TSheetBuilder& sheet));
 
     void ShowObject(TSGElementBase* obj);
     void HidePanel();
@@ -226,8 +227,13 @@ private:
     // text now; unless forced, only when such a field has the focus.
     void takeFocusFromRows(TEEListing& listing, bool force);
 
+    // The listing of a code only if it is built already.
+    TEEListing* builtListing(int32_t code) const;
+
     QWidget* FPanel = nullptr;
     QGridLayout* FLayout = nullptr;
+    // The sheets filed but not built yet, by class code.
+    std::vector<void (*)(TSheetBuilder&)> FPendingSheets;
     std::vector<std::unique_ptr<TEEListing>> FListings;
     bool FLoading = false;
     bool FApplying = false;

@@ -135,14 +135,47 @@ TEST_F(CompareTimerTest, AResetWhileRunningStartsTheElapsedTimeAgain) {
     EXPECT_EQ(elapsedOf(takeCalls()), (std::vector<int64_t>{200, 400, 600}));
 }
 
-TEST_F(CompareTimerTest, ATimerNeverSwitchedOnNeverCallsAndOnlyLooksEveryHundredMilliseconds) {
-    const int64_t sleepsBefore = clock.Sleeps();
+// A thread with no timer switched on sleeps until a switch wakes it: time passing alone never
+// wakes it, however long, and a later switch-on is served at once.
+TEST_F(CompareTimerTest, AThreadWithNoTimerSwitchedOnSleepsUntilASwitch) {
+    struct TCase {
+        const char* Name;
+        int64_t OnUntil; // the timer runs from 0 to here first (0: never switched on)
+        std::vector<int64_t> CallsWhileOn;
+    };
+    const TCase cases[] = {
+        {"never switched on", 0, {}},
+        {"switched off after 500 ms", 500, {200, 400}},
+    };
+    int64_t start = 0;
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Name);
+        timer->Reset();
+        if (row.OnUntil > 0) {
+            timer->SetEnabled(true);
+            ASSERT_TRUE(clock.RunTo(start + row.OnUntil));
+            timer->SetEnabled(false);
+            ASSERT_TRUE(clock.RunTo(start + row.OnUntil));
+        }
+        EXPECT_EQ(elapsedOf(takeCalls()), row.CallsWhileOn);
+        const int64_t sleepsBefore = clock.Sleeps();
 
-    ASSERT_TRUE(clock.RunTo(10000));
+        ASSERT_TRUE(clock.RunTo(start + 100000));
 
-    EXPECT_TRUE(takeCalls().empty());
-    EXPECT_EQ(clock.Sleeps() - sleepsBefore, 100);
-    EXPECT_EQ(timer->Elapsed(), 0);
+        EXPECT_TRUE(takeCalls().empty());
+        EXPECT_EQ(clock.Sleeps(), sleepsBefore);
+        EXPECT_EQ(timer->Elapsed(), row.OnUntil);
+
+        // Woken by the switch-on, it keeps the period from that moment.
+        timer->Reset();
+        timer->SetEnabled(true);
+        ASSERT_TRUE(clock.RunTo(start + 100450));
+        EXPECT_EQ(elapsedOf(takeCalls()), (std::vector<int64_t>{200, 400}));
+        timer->SetEnabled(false);
+        start += 200000;
+        ASSERT_TRUE(clock.RunTo(start));
+        takeCalls();
+    }
 }
 
 TEST_F(CompareTimerTest, SwitchingOffDuringACallLetsItFinishAndMakesNoFurtherCall) {

@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <limits>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -327,6 +329,74 @@ TEST_F(InterpreterTest, TheCheckedWalkComputesLikeTheRegularOne) {
         ASSERT_GE(reports.size(), 2U) << c.source;
         EXPECT_EQ(reports[0], kEmpty) << c.source;
     }
+}
+
+// A formula text from a small grammar: numbers, channels, brackets, min, max and pi joined by
+// every operator, with a sign in front at times, nested at most `depth` deep.
+std::string randomFormula(std::mt19937& random, int depth) {
+    const auto pick = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+    static const char* const kOperators[] = {"+", "-", "*", "/", "^", "==", "/=", "<", "<=", ">", ">="};
+    static const char* const kNumbers[] = {"0", "1", "2", "0.5", "3", "10", "123456789", "0.001"};
+    const auto term = [&](int left) -> std::string {
+        switch (left > 0 ? pick(6) : pick(2)) {
+        case 0:
+            return kNumbers[pick(static_cast<int>(std::size(kNumbers)))];
+        case 1:
+            return "#" + std::to_string(pick(12));
+        case 2:
+            return "(" + randomFormula(random, left - 1) + ")";
+        case 3:
+        case 4: {
+            std::string call = pick(2) == 0 ? "min(" : "max(";
+            const int arguments = 1 + pick(4);
+            for (int i = 0; i < arguments; ++i)
+                call += (i > 0 ? ";" : "") + randomFormula(random, left - 1);
+            return call + ")";
+        }
+        default:
+            return "pi()";
+        }
+    };
+    std::string text = (pick(4) == 0 ? "-" : "") + term(depth);
+    for (int more = pick(4); more > 0; --more)
+        text += std::string(kOperators[pick(static_cast<int>(std::size(kOperators)))]) + term(depth);
+    return text;
+}
+
+// The instructions a well-formed sequence runs must compute exactly what the checked step walk
+// computes from the same steps, with the same reports: over the formula table and over many
+// random formulas on channels holding zeros, signs, infinities and NaN. An operator that is no
+// arithmetic sends the copy to the walk without changing its value.
+TEST_F(InterpreterTest, TheInstructionsComputeWhatTheStepWalkComputes) {
+    const double values[] = {0.0, -0.0, 1.0, -2.5, 3.0, 1e308, kNaN, kInf, -kInf, 0.5, 1e-310, 7.0};
+    for (size_t i = 0; i < std::size(values); ++i)
+        channels[i].Value = values[i];
+    std::vector<std::string> sources;
+    for (const auto& c : kEvalCases)
+        sources.emplace_back(c.source);
+    std::mt19937 random(28);
+    for (int i = 0; i < 3000; ++i)
+        sources.push_back(randomFormula(random, 3));
+    int compiledSources = 0;
+    for (const std::string& source : sources) {
+        TCompiled compiled;
+        if (!Tokenise(source, compiled.tokens, compiled.channels) || !Parse(compiled.tokens, compiled.rpn))
+            continue;
+        TRpn walked;
+        addSteps(walked, compiled.rpn);
+        addStep<TOperatorToken>(walked, kOpOpen);
+        reports.clear();
+        const double value = interpreter.Interpret(compiled.rpn);
+        std::vector<std::string> expectedReports = reports;
+        expectedReports.push_back("Unknown Operator (");
+        reports.clear();
+        const double expected = interpreter.Interpret(walked);
+        EXPECT_TRUE(same(value, expected)) << source << " gave " << value << ", the walk " << expected;
+        EXPECT_EQ(reports, expectedReports) << source;
+        ++compiledSources;
+    }
+    // The grammar writes formulas the parser takes.
+    EXPECT_GT(compiledSources, 2500);
 }
 
 TEST_F(InterpreterTest, LongChainsOfOperationsAreEvaluated) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 
 // A clock for the sampling timers that stands still until the test moves it. The timers' shared
@@ -22,14 +23,13 @@ public:
 
     void Sleep(int64_t ms) override {
         std::unique_lock lock(FLock);
-        const int64_t until = FNow + ms;
-        ++FSleeps;
-        FSleeping = true;
-        FWakeAt = until;
-        FChanged.notify_all();
-        FChanged.wait(lock, [&] { return FNow >= until || FWoken; });
-        FWoken = false;
-        FSleeping = false;
+        sleepTill(lock, FNow + ms);
+    }
+
+    // Moving the time never ends this wait, only Wake does.
+    void SleepUntilWoken() override {
+        std::unique_lock lock(FLock);
+        sleepTill(lock, kNever);
     }
 
     void Wake() override {
@@ -72,6 +72,18 @@ public:
     }
 
 private:
+    static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+
+    void sleepTill(std::unique_lock<std::mutex>& lock, int64_t until) {
+        ++FSleeps;
+        FSleeping = true;
+        FWakeAt = until;
+        FChanged.notify_all();
+        FChanged.wait(lock, [&] { return FNow >= until || FWoken; });
+        FWoken = false;
+        FSleeping = false;
+    }
+
     template <class P> bool waitFor(std::unique_lock<std::mutex>& lock, P condition) {
         return FChanged.wait_for(lock, std::chrono::milliseconds(kWaitMs), condition);
     }

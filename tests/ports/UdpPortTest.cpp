@@ -260,8 +260,8 @@ TEST_F(UdpPortTest, APortTextWithBlanksAroundIsThatPort) {
 TEST_F(UdpPortTest, AStopRequestWakesTheWaitingReceiveAtOnce) {
     port.Connect();
     ASSERT_TRUE(port.IsConnected()) << port.ConnectError;
-    // A receive that waits a minute: only a wake ends it in time.
-    port.Thread->ReceiveTimeoutMs = 60000;
+    // The receive waits without a limit while nothing arrives: only a wake ends it.
+    EXPECT_EQ(port.Thread->ReceiveTimeoutMs, TUdpSocket::kWaitUntilWoken);
     port.StartReceiving();
     ASSERT_TRUE(sender.SetRemote("127.0.0.1", port.Port));
     sendAndDecode("#5F2;");

@@ -128,17 +128,31 @@ TEST_F(UdpSocketTest, ReceiveTimesOutWhenNothingArrives) {
     EXPECT_EQ(receiver.LastError(), 0);
 }
 
-TEST_F(UdpSocketTest, WakeEndsAWaitingReceiveLikeATimeOut) {
-    auto received = std::async(std::launch::async, [this] { return std::string(receiver.Receive(60000)); });
-    // A wake made before the wait starts ends it too, so the order of the two does not matter.
-    receiver.Wake();
-    ASSERT_EQ(received.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_EQ(received.get(), "");
-    EXPECT_EQ(receiver.LastError(), TUdpSocket::kTimeout);
+TEST_F(UdpSocketTest, WakeEndsAWaitingReceiveLikeATimeOutAndADatagramEndsAnUnlimitedWait) {
+    struct TCase {
+        const char* Name;
+        int Limit;
+    };
+    const TCase cases[] = {
+        {"a minute", 60000},
+        {"no limit", TUdpSocket::kWaitUntilWoken},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Name);
+        auto received = std::async(std::launch::async, [&] { return std::string(receiver.Receive(row.Limit)); });
+        // A wake made before the wait starts ends it too, so the order of the two does not matter.
+        receiver.Wake();
+        ASSERT_EQ(received.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_EQ(received.get(), "");
+        EXPECT_EQ(receiver.LastError(), TUdpSocket::kTimeout);
 
-    // The wake is used up: the next datagram arrives as usual.
-    ASSERT_TRUE(sender.Send("#4F4;"));
-    EXPECT_EQ(receiver.Receive(2000), "#4F4;");
+        // The wake is used up: the next datagram ends the wait as usual.
+        auto next = std::async(std::launch::async, [&] { return std::string(receiver.Receive(row.Limit)); });
+        ASSERT_TRUE(sender.Send("#4F4;"));
+        ASSERT_EQ(next.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_EQ(next.get(), "#4F4;");
+        EXPECT_EQ(receiver.LastError(), 0);
+    }
 }
 
 // A datagram sent before anyone listened leaves a refusal behind in the sender; the next

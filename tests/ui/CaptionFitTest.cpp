@@ -185,9 +185,11 @@ protected:
 };
 
 TEST_P(CaptionFitTest, EveryCaptionAndValueOfEverySheetFitsItsControl) {
-    const TPropertyForm& panel = *program->PropertyForm;
+    TPropertyForm& panel = *program->PropertyForm;
     int sheets = 0;
-    for (const TEEListing* listing : panel.ListingTable) {
+    // Asking for each sheet builds those not shown yet.
+    for (size_t code = 0; code < panel.ListingTable.size(); ++code) {
+        const TEEListing* listing = panel.ListingAt(static_cast<int32_t>(code));
         if (!listing)
             continue;
         ++sheets;

@@ -1,5 +1,6 @@
 #include "ui/PropertyForm.h"
 
+#include "instruments/SheetBuilder.h"
 #include "ui/PropertyFixture.h"
 
 #include <QScrollBar>
@@ -168,6 +169,39 @@ TEST_F(PropertyFormTest, AKindWithoutASheetIsReported) {
         Form->ShowObject(&Gauge);
         EXPECT_TRUE(Rows.Listing->Box->isVisible()) << c.name;
     }
+}
+
+int lazySheetBuilds = 0;
+
+void buildLazySheet(TSheetBuilder& sheet) {
+    ++lazySheetBuilds;
+    sheet.Title(QStringLiteral("Spät"));
+    sheet.Line();
+}
+
+// A filed sheet is built only when an instrument of its kind is first shown, once, and then
+// shows its rows like a sheet built beforehand.
+TEST_F(PropertyFormTest, AFiledSheetIsBuiltWhenItsKindIsFirstShown) {
+    lazySheetBuilds = 0;
+    Form->BuildSheet(kKindWithoutListing, &buildLazySheet);
+    EXPECT_EQ(lazySheetBuilds, 0);
+    TTestInstrument late(kKindWithoutListing);
+
+    Form->ShowObject(&Gauge);
+    Form->ShowObject(&late);
+    Form->ShowObject(&Gauge);
+    Form->ShowObject(&late);
+
+    EXPECT_EQ(lazySheetBuilds, 1);
+    EXPECT_TRUE(Messages.empty());
+    TEEListing* listing = Form->ListingAt(kKindWithoutListing);
+    ASSERT_NE(listing, nullptr);
+    EXPECT_TRUE(listing->Box->isVisible());
+    EXPECT_FALSE(Rows.Listing->Box->isVisible());
+    ASSERT_EQ(listing->Entries.size(), 2U);
+    for (QWidget* row : rowsOf(*listing))
+        EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(listing->Entries[1]->y(), listing->Entries[0]->height());
 }
 
 TEST_F(PropertyFormTest, ALongSheetScrollsVerticallyButNeverHorizontally) {

@@ -271,10 +271,11 @@ TEST_F(LanguageProgramTest, EveryPageSheetAndBoxSpeaksEnglish) {
                            program->TabBar->Captions[static_cast<size_t>(tab)]);
         collectTexts(form(), texts);
     }
-    // Every sheet, also of kinds the worksheet does not show now.
+    // Every sheet, also of kinds the worksheet does not show now (asking builds those not shown yet).
     int sheets = 0;
-    for (const TEEListing* listing : program->PropertyForm->ListingTable)
-        if (listing) {
+    TPropertyForm& panel = *program->PropertyForm;
+    for (size_t code = 0; code < panel.ListingTable.size(); ++code)
+        if (const TEEListing* listing = panel.ListingAt(static_cast<int32_t>(code))) {
             for (const TEEEintrag* row : listing->Entries)
                 collectTexts(*row, texts);
             ++sheets;

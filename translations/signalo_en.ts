@@ -1617,5 +1617,9 @@ commands it sent and the commands it received.
         <source>TCP-Server</source>
         <translation>TCP server</translation>
     </message>
+    <message>
+        <source>leer</source>
+        <translation>empty</translation>
+    </message>
 </context>
 </TS>

@@ -23,7 +23,7 @@ TSGRemoteLabel::TSGRemoteLabel(TInstrumentHost& host) : TSGElement(host, kRecord
     FTextLabel->setWordWrap(true);
     FTextLabel->setAutoFillBackground(false);
     applyFont();
-    SetText(kEmptyText);
+    SetText(EngineText(kEmptyText).toStdString());
     layout();
     UpdateDisplay();
 }
@@ -37,7 +37,7 @@ void TSGRemoteLabel::UpdateDisplay() {
 }
 
 void TSGRemoteLabel::ResetValue() {
-    SetText(kEmptyText);
+    SetText(EngineText(kEmptyText).toStdString());
     UpdateDisplay();
 }
 

@@ -3,6 +3,8 @@
 #include "core/Settings.h"
 #include "instruments/SGElement.h"
 
+#include <QtGlobal>
+
 #include <cstdint>
 
 class QLabel;
@@ -26,8 +28,8 @@ public:
     static constexpr int kDefaultFontSize = 12;
     static constexpr TColor kDefaultBackColor = 0xFFFFFF;
     static constexpr TColor kDefaultFrameColor = 0xC0C0C0;
-    // Shown before the first text and after the value reset ("empty").
-    static constexpr const char* kEmptyText = "leer";
+    // Shown before the first text and after the value reset ("empty"), in the user's language.
+    static constexpr const char* kEmptyText = QT_TRANSLATE_NOOP("Signalo", "leer");
 
     // The kind: its settings, its section "SGREMOTELABEL" and its sheet.
     static const TInstrumentKind& Kind();

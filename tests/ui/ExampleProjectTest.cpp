@@ -13,6 +13,7 @@
 #include "instruments/SGRemoteLabel.h"
 #include "instruments/SGStringSend.h"
 #include "instruments/SGTimeChart.h"
+#include "instruments/Texts.h"
 #include "instruments/SGled.h"
 #include "project/FileLoad.h"
 #include "project/PortKind.h"
@@ -204,7 +205,7 @@ TEST_F(ExampleProjectTest, MovesWhenTheDeviceRunsAndTheDeviceAnswersItsButtonAnd
         [&] { return QFile(dir.filePath(QString::fromStdString(recordName))).size() > 0; }, kWaitMs));
     // The status comes once a second.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return status->FTextLabel->text() != QString::fromLatin1(TSGRemoteLabel::kEmptyText); },
+        [&] { return status->FTextLabel->text() != EngineText(TSGRemoteLabel::kEmptyText); },
         kWaitMs));
 
     click(form().ButtonDisconnect);

@@ -166,19 +166,19 @@ TEST(Catalogue, EveryGermanTextHasItsEnglish) {
     ASSERT_GT(catalogue().English.size(), 250) << SIGNALO_TRANSLATIONS_FILE;
     EXPECT_TRUE(catalogue().Unfinished.isEmpty())
         << catalogue().Unfinished.join(QStringLiteral(" | ")).toStdString();
-    // Each English keeps its text's placeholders, so that the values land in it, and has no
-    // German letters.
-    static const QRegularExpression placeholder(QStringLiteral("%\\d"));
+    // Each English keeps its text's value marks (%1, %2, ...), so that the values land in it,
+    // and has no German letters.
+    static const QRegularExpression valueMark(QStringLiteral("%\\d"));
     static const QRegularExpression umlaut(QString::fromUtf8("[ÄÖÜäöüß]"));
-    const auto placeholders = [](const QString& text) {
+    const auto valueMarks = [](const QString& text) {
         QStringList found;
-        for (auto match = placeholder.globalMatch(text); match.hasNext();)
+        for (auto match = valueMark.globalMatch(text); match.hasNext();)
             found << match.next().captured();
         found.sort();
         return found;
     };
     for (auto it = catalogue().English.cbegin(); it != catalogue().English.cend(); ++it) {
-        EXPECT_EQ(placeholders(it.value()), placeholders(it.key())) << it.key().toStdString();
+        EXPECT_EQ(valueMarks(it.value()), valueMarks(it.key())) << it.key().toStdString();
         EXPECT_FALSE(umlaut.match(it.value()).hasMatch()) << it.value().toStdString();
     }
     // The words the checks below look for are there: the test would find a German caption.

@@ -1621,5 +1621,9 @@ commands it sent and the commands it received.
         <source>leer</source>
         <translation>empty</translation>
     </message>
+    <message>
+        <source>Die MQTT-Bibliothek kann nicht geladen werden (%1)</source>
+        <translation>The MQTT library cannot be loaded (%1)</translation>
+    </message>
 </context>
 </TS>

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
+
 void DescribeCommandLine(QCommandLineParser& parser) {
     parser.setApplicationDescription(TTexts::tr(
         "Signalo zeigt und steuert Geräte, die das Signalo-Protokoll über serielle Leitungen und UDP "
@@ -22,6 +24,10 @@ void DescribeCommandLine(QCommandLineParser& parser) {
 }
 
 void AnswerWithoutDisplay(int argc, char* argv[]) {
+    // Only an option can ask for an answer: a start with nothing or a project file goes on
+    // without reading the command line twice.
+    if (std::none_of(argv + 1, argv + argc, [](const char* argument) { return argument[0] == '-'; }))
+        return;
     // A program object without windows, gone again before the one with windows is made.
     const QCoreApplication plain(argc, argv);
     // The answer speaks the language the windows would.

@@ -43,11 +43,11 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QLocale>
-#include <QCheckBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -61,15 +61,9 @@ namespace {
 // gauge, numeric display, time chart, four-curve chart, remote label, string sender, push
 // button, LED, file recorder.
 const TInstrumentKind& (*const kInstrumentKinds[])() = {
-    &TSGAnalogDisp::Kind,
-    &TSGNumericDisp::Kind,
-    &TSGTimeChart::Kind,
-    &TSGMultiTimeChart::Kind,
-    &TSGRemoteLabel::Kind,
-    &TSGStringSend::Kind,
-    &TSGButton::Kind,
-    &TSGled::Kind,
-    &TSGFileRec::Kind,
+    &TSGAnalogDisp::Kind,     &TSGNumericDisp::Kind, &TSGTimeChart::Kind,
+    &TSGMultiTimeChart::Kind, &TSGRemoteLabel::Kind, &TSGStringSend::Kind,
+    &TSGButton::Kind,         &TSGled::Kind,         &TSGFileRec::Kind,
 };
 
 constexpr int kDemoDisplayLeft = 50;
@@ -103,7 +97,9 @@ void TProgram::Init() {
     SetDecimalSeparator(point == QStringLiteral(",") ? ',' : '.');
 
     // 1. The worksheet.
-    RunSheet = new TRunSheet;
+    // The sheets are made on the window's sheet area, so each of their widgets takes the
+    // window's font once rather than again when it moves there.
+    RunSheet = new TRunSheet(MainForm->Panel1);
     MainForm->PlaceSheet(RunSheet);
     RunSheet->show();
 
@@ -156,19 +152,19 @@ void TProgram::Init() {
     Passwords = std::make_unique<TUserPasswords>();
     PortList = std::make_unique<TPortList>(
         TPortContext{Terminal.get(), Term.get(), MainForm.get(), nullptr, nullptr, Passwords.get()});
-    InterfaceSheet = new TInterfaceSheet(*PortList);
+    InterfaceSheet = new TInterfaceSheet(*PortList, MainForm->Panel1);
     MainForm->PlaceSheet(InterfaceSheet);
     InterfaceSheet->hide();
 
     // 7. The terminal sheet and its store.
-    TerminalSheet = new TTerminalSheet;
+    TerminalSheet = new TTerminalSheet(MainForm->Panel1);
     MainForm->PlaceSheet(TerminalSheet);
     TerminalSheet->hide();
     Term->Clear();
     TerminalSheet->Clear();
 
     // 8. The console sheet and its store.
-    ConsoleSheet = new TConsoleSheet;
+    ConsoleSheet = new TConsoleSheet(MainForm->Panel1);
     MainForm->PlaceSheet(ConsoleSheet);
     ConsoleSheet->hide();
     Cons = std::make_unique<TCons>();
@@ -176,11 +172,15 @@ void TProgram::Init() {
     ConsoleSheet->Clear();
 
     // The quick view of every channel heard from, beside the worksheet.
-    QuickViewSheet = new TQuickViewSheet(*Terminal);
+    QuickViewSheet = new TQuickViewSheet(*Terminal, MainForm->Panel1);
     MainForm->PlaceSheet(QuickViewSheet);
     QuickViewSheet->hide();
-    QuickViewSheet->OnPlace = [this](const std::vector<TQuickPlacement>& placements) { PlaceFromQuickView(placements); };
-    MainForm->TickTimerChanged = [sheet = QuickViewSheet](bool running) { sheet->ConnectionChanged(running); };
+    QuickViewSheet->OnPlace = [this](const std::vector<TQuickPlacement>& placements) {
+        PlaceFromQuickView(placements);
+    };
+    MainForm->TickTimerChanged = [sheet = QuickViewSheet](bool running) {
+        sheet->ConnectionChanged(running);
+    };
     MainForm->Ticked = [sheet = QuickViewSheet] { sheet->Tick(); };
     // Names come from the receiving ports' input formats ("Temp → #1").
     QuickViewSheet->Model().SetNameSource([this](std::vector<std::pair<std::string, int32_t>>& names) {
@@ -197,7 +197,8 @@ void TProgram::Init() {
     // 10. One serial port with its defaults, with its box on the interface sheet.
     PortList->SetBoxFactory([sheet = InterfaceSheet](TSGPort& port) { return sheet->MakeBox(port); });
     // Its line is the first serial device present; the old default only when there is none.
-    if (auto* serial = PortList->Add<TComPort>()) {
+    // Not when a project replaces it at once.
+    if (auto* serial = WithStartContent ? PortList->Add<TComPort>() : nullptr) {
         if (SerialDevices)
             serial->Devices = SerialDevices;
         if (serial->Devices)
@@ -252,8 +253,10 @@ void TProgram::Init() {
         PropertyForm->ApplyPendingEdit();
         History->Redo();
     };
-    QObject::connect(&History->Stack(), &QUndoStack::canUndoChanged, MainForm->ButtonUndo, &QWidget::setEnabled);
-    QObject::connect(&History->Stack(), &QUndoStack::canRedoChanged, MainForm->ButtonRedo, &QWidget::setEnabled);
+    QObject::connect(&History->Stack(), &QUndoStack::canUndoChanged, MainForm->ButtonUndo,
+                     &QWidget::setEnabled);
+    QObject::connect(&History->Stack(), &QUndoStack::canRedoChanged, MainForm->ButtonRedo,
+                     &QWidget::setEnabled);
 
     // 15. The channel table's wiring.
     Terminal->SetConsole(Cons.get());
@@ -273,9 +276,9 @@ void TProgram::Init() {
     MainForm->UpdateFrames();
     Terminal->SetAutoReconnect(MainForm->CheckAutoReconnect->isChecked());
 
-    SheetSelect->Links = {MainForm.get(), RunSheet,       InterfaceSheet,       TerminalSheet,
-                          ConsoleSheet,   Terminal.get(), InstrumentList.get(), TickList.get(),
-                          QuickViewSheet};
+    SheetSelect->Links = {MainForm.get(),       RunSheet,       InterfaceSheet,
+                          TerminalSheet,        ConsoleSheet,   Terminal.get(),
+                          InstrumentList.get(), TickList.get(), QuickViewSheet};
 
     FileLoad->SetProjectObjects([this] {
         std::vector<TProjectItem> items;
@@ -293,9 +296,9 @@ void TProgram::Init() {
         [form = MainForm.get()](const std::string& text) { form->ShowMessage(text, {}); });
     FileLoad->SetBeforeLoad([form = PropertyForm] { form->HidePanel(); });
     FileLoad->SetInstrumentCount([list = InstrumentList.get()] {
-        return static_cast<std::size_t>(std::count_if(list->begin(), list->end(), [](const TSGElementBase* element) {
-            return !element->FIsSubElement;
-        }));
+        return static_cast<std::size_t>(
+            std::count_if(list->begin(), list->end(),
+                          [](const TSGElementBase* element) { return !element->FIsSubElement; }));
     });
 
     // 16. The project commands; they keep the window title and ask before changes are lost.
@@ -347,7 +350,27 @@ void TProgram::Init() {
     setGlyph(MainForm->BitBtnRecvSimu, Glyph(QStringLiteral("eingang"), side));
     setGlyph(MainForm->BitBtnSendSimu, Glyph(QStringLiteral("ausgang4"), side));
 
-    // 18. The demonstration worksheet, made by the kinds' factories, each formula set directly.
+    // 18. The demonstration worksheet, made by the kinds' factories, each formula set directly;
+    // not when a project replaces it at once.
+    if (WithStartContent)
+        buildDemoWorksheet();
+
+    // The demonstration worksheet is where a new program run starts: nothing unsaved yet.
+    FileHandling->MarkSaved();
+
+    // 19. Start in edit mode on the worksheet.
+    TabBar->SelectTab(kTabEdit);
+
+    // 20.
+    if (SheetSelect->RefreshAllOverlays)
+        SheetSelect->RefreshAllOverlays();
+    RunSheet->ScrollBox1->setFocus();
+
+    // 21. Once the event loop is idle for the first time.
+    QTimer::singleShot(0, MainForm.get(), [this] { SecondInit(); });
+}
+
+void TProgram::buildDemoWorksheet() {
     if (auto* button = AddInstrument(TSGButton::Kind())) {
         button->SetLeft(50);
         button->SetTop(110);
@@ -380,20 +403,6 @@ void TProgram::Init() {
         sender->SetHeight(40);
         sender->SetSource("#9");
     }
-
-    // The demonstration worksheet is where a new program run starts: nothing unsaved yet.
-    FileHandling->MarkSaved();
-
-    // 19. Start in edit mode on the worksheet.
-    TabBar->SelectTab(kTabEdit);
-
-    // 20.
-    if (SheetSelect->RefreshAllOverlays)
-        SheetSelect->RefreshAllOverlays();
-    RunSheet->ScrollBox1->setFocus();
-
-    // 21. Once the event loop is idle for the first time.
-    QTimer::singleShot(0, MainForm.get(), [this] { SecondInit(); });
 }
 
 void TProgram::registerKind(const TInstrumentKind& kind) {
@@ -489,13 +498,19 @@ void TProgram::EndOnSignal() {
 }
 
 void TProgram::CreateAbout() {
+    MainForm->Links.About = [this] { return About(); };
+}
+
+TFormAbout* TProgram::About() {
+    if (FormAbout)
+        return FormAbout;
     FormAbout = new TFormAbout(MainForm.get());
     FormAbout->hide();
-    MainForm->Links.FormAbout = FormAbout;
     // The example is opened as a copy in the user's documents folder: the installed one lies in
     // a folder the user cannot write, where its recorder could not record.
     if (const QString example = ExampleProjectFile(); !example.isEmpty())
         FormAbout->SetOpenExample([this, example] {
             FileHandling->OpenExample(example, QString::fromStdString(DocumentsFolder()));
         });
+    return FormAbout;
 }

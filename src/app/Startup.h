@@ -50,8 +50,10 @@ public:
 
     // Builds and wires every object and leaves the program on the edit tab.
     void Init();
-    // The About window, hidden (the main program's step after Init).
+    // Lets the main window ask for the About window (the main program's step after Init).
     void CreateAbout();
+    // The About window, hidden, made the first time it is asked for.
+    TFormAbout* About();
     // Offers the recovery copy an earlier run left, then keeps one while the project has unsaved
     // changes (the main program's step before the event loop). folder: empty for the user's
     // data folder.
@@ -107,8 +109,13 @@ public:
     // The serial devices present, asked for the start-up serial port's name; set before Init to
     // replace the system's (a test's fake). Empty: the system's.
     std::shared_ptr<TSerialDevices> SerialDevices;
+    // Whether Init puts up what a new run starts with, the small demonstration worksheet and a
+    // serial port; set before Init. Not when a project from the command line replaces both at
+    // once.
+    bool WithStartContent = true;
 
 private:
+    void buildDemoWorksheet();
     // Files the kind's sheet under its code, its section with its factory, and its add button.
     void registerKind(const TInstrumentKind& kind);
     void SecondInit();

@@ -22,7 +22,8 @@ namespace {
 void reserveWindowThreadStack() {
     constexpr rlim_t kWanted = 64 * 1024 * 1024;
     struct rlimit limit {};
-    if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kWanted)
+    if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= kWanted)
         return;
     limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kWanted : std::min(kWanted, limit.rlim_max);
     ::setrlimit(RLIMIT_STACK, &limit);
@@ -42,12 +43,15 @@ int main(int argc, char* argv[]) {
     parser.process(application);
 
     TProgram program;
+    const TCommandLine commandLine = ReadCommandLine(parser);
+    // A project named on the command line replaces the start worksheet and port at once.
+    program.WithStartContent = commandLine.ProjectFile.isEmpty();
     program.Init();
     program.CreateAbout();
     // Where the user left the window last time; the main window keeps it when it closes.
     RestoreWindowPlacement(*program.MainForm);
     program.MainForm->show();
-    OpenFromCommandLine(program, ReadCommandLine(parser));
+    OpenFromCommandLine(program, commandLine);
     program.StartRecovery();
     // Ctrl+C, kill and a closing session end the program as closing its window does, with the
     // unsaved project kept in its recovery copy.

@@ -194,13 +194,19 @@ void paintAbout(QPainter& painter, const QSize& size) {
     painter.setPen(QPen(QColor(20, 70, 150), 1));
     painter.setBrush(QColor(50, 120, 210));
     painter.drawEllipse(circle);
-    QFont font;
-    font.setPixelSize(static_cast<int>(circle.height() * 0.75));
-    font.setBold(true);
-    font.setFamily(QStringLiteral("serif"));
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(circle, Qt::AlignCenter, QStringLiteral("i"));
+    // A bold serif "i" drawn from shapes, so that no font is loaded for it: the dot, the stem
+    // with its top serif to the left, and the foot.
+    const qreal h = circle.height();
+    const qreal cx = circle.center().x();
+    const qreal top = circle.top();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    const qreal dot = h * 0.17;
+    painter.drawEllipse(QPointF(cx, top + h * 0.24), dot / 2, dot / 2);
+    const qreal stem = h * 0.16;
+    painter.drawRect(QRectF(cx - stem / 2, top + h * 0.4, stem, h * 0.4));
+    painter.drawRect(QRectF(cx - stem * 1.25, top + h * 0.4, stem * 0.8, h * 0.07));
+    painter.drawRect(QRectF(cx - stem * 1.4, top + h * 0.74, stem * 2.8, h * 0.07));
 }
 
 // A red cross: remove.

@@ -4,6 +4,7 @@
 #include "core/UiText.h"
 #include "ports/PortAddress.h"
 
+#include <dlfcn.h>
 #include <mosquitto.h>
 #include <netdb.h>
 #include <poll.h>
@@ -13,10 +14,92 @@
 
 namespace {
 
-// The library keeps process-wide state (its TLS setup); made once, kept to the end.
-void initLibrary() {
-    static const int initialized = mosquitto_lib_init();
-    (void)initialized;
+// The functions of libmosquitto this port calls. The library is opened the first time an MQTT
+// port connects rather than at program start: with OpenSSL behind it, loading it costs a
+// noticeable part of the start-up, which a project without MQTT ports need not pay.
+struct TMosquitto {
+    decltype(&mosquitto_lib_init) LibInit = nullptr;
+    decltype(&mosquitto_new) New = nullptr;
+    decltype(&mosquitto_destroy) Destroy = nullptr;
+    decltype(&mosquitto_connect_callback_set) ConnectCallbackSet = nullptr;
+    decltype(&mosquitto_subscribe_callback_set) SubscribeCallbackSet = nullptr;
+    decltype(&mosquitto_message_callback_set) MessageCallbackSet = nullptr;
+    decltype(&mosquitto_username_pw_set) UsernamePwSet = nullptr;
+    decltype(&mosquitto_tls_set) TlsSet = nullptr;
+    decltype(&mosquitto_connect_async) ConnectAsync = nullptr;
+    decltype(&mosquitto_socket) Socket = nullptr;
+    decltype(&mosquitto_want_write) WantWrite = nullptr;
+    decltype(&mosquitto_loop_read) LoopRead = nullptr;
+    decltype(&mosquitto_loop_write) LoopWrite = nullptr;
+    decltype(&mosquitto_loop_misc) LoopMisc = nullptr;
+    decltype(&mosquitto_publish) Publish = nullptr;
+    decltype(&mosquitto_subscribe) Subscribe = nullptr;
+    decltype(&mosquitto_sub_topic_check) SubTopicCheck = nullptr;
+    decltype(&mosquitto_pub_topic_check) PubTopicCheck = nullptr;
+    // Empty once every function is found; else why the library cannot be used.
+    std::string Error;
+};
+
+constexpr const char* kLibraryName = "libmosquitto.so.1";
+
+template <class Function> void bind(void* handle, const char* name, Function& function, std::string& error) {
+    function = reinterpret_cast<Function>(::dlsym(handle, name));
+    if (!function && error.empty())
+        error = name;
+}
+
+TMosquitto openLibrary() {
+    TMosquitto library;
+    void* handle = ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* reason = ::dlerror();
+        library.Error = reason ? reason : kLibraryName;
+        return library;
+    }
+    std::string missing;
+    bind(handle, "mosquitto_lib_init", library.LibInit, missing);
+    bind(handle, "mosquitto_new", library.New, missing);
+    bind(handle, "mosquitto_destroy", library.Destroy, missing);
+    bind(handle, "mosquitto_connect_callback_set", library.ConnectCallbackSet, missing);
+    bind(handle, "mosquitto_subscribe_callback_set", library.SubscribeCallbackSet, missing);
+    bind(handle, "mosquitto_message_callback_set", library.MessageCallbackSet, missing);
+    bind(handle, "mosquitto_username_pw_set", library.UsernamePwSet, missing);
+    bind(handle, "mosquitto_tls_set", library.TlsSet, missing);
+    bind(handle, "mosquitto_connect_async", library.ConnectAsync, missing);
+    bind(handle, "mosquitto_socket", library.Socket, missing);
+    bind(handle, "mosquitto_want_write", library.WantWrite, missing);
+    bind(handle, "mosquitto_loop_read", library.LoopRead, missing);
+    bind(handle, "mosquitto_loop_write", library.LoopWrite, missing);
+    bind(handle, "mosquitto_loop_misc", library.LoopMisc, missing);
+    bind(handle, "mosquitto_publish", library.Publish, missing);
+    bind(handle, "mosquitto_subscribe", library.Subscribe, missing);
+    bind(handle, "mosquitto_sub_topic_check", library.SubTopicCheck, missing);
+    bind(handle, "mosquitto_pub_topic_check", library.PubTopicCheck, missing);
+    if (!missing.empty()) {
+        library.Error = std::string(kLibraryName) + ": " + missing;
+        return library;
+    }
+    // The library keeps process-wide state (its TLS setup); made once, kept to the end, as is
+    // the library itself.
+    library.LibInit();
+    return library;
+}
+
+// The library, opened on first use; nullptr with the reason in `error` when it cannot be.
+const TMosquitto* mosquittoLibrary(std::string& error) {
+    static const TMosquitto library = openLibrary();
+    if (!library.Error.empty()) {
+        error =
+            UiText(SG_TEXT("Signalo", "Die MQTT-Bibliothek kann nicht geladen werden (%1)"), {library.Error});
+        return nullptr;
+    }
+    return &library;
+}
+
+// The library once an MQTT connection exists: it was opened before that connection was made.
+const TMosquitto& library() {
+    std::string error;
+    return *mosquittoLibrary(error);
 }
 
 // Why the broker refused the connection (MQTT 3.1.1 answer codes), in German.
@@ -71,7 +154,7 @@ TMqttThread::TMqttThread(TMqttSettings settings) : FSettings(std::move(settings)
 TMqttThread::~TMqttThread() {
     StopAndJoin();
     if (FClient)
-        mosquitto_destroy(FClient);
+        library().Destroy(FClient);
 }
 
 bool TMqttThread::Write(std::string_view text) {
@@ -93,20 +176,20 @@ std::string TMqttThread::name() const {
 
 std::string TMqttThread::Open() {
     const std::string prefix = name() + ": ";
-    FClient = mosquitto_new(FSettings.ClientId.empty() ? nullptr : FSettings.ClientId.c_str(), true, this);
+    FClient = library().New(FSettings.ClientId.empty() ? nullptr : FSettings.ClientId.c_str(), true, this);
     if (!FClient)
         return prefix + SystemErrorText(errno);
-    mosquitto_connect_callback_set(FClient, &TMqttThread::onConnect);
-    mosquitto_subscribe_callback_set(FClient, &TMqttThread::onSubscribe);
-    mosquitto_message_callback_set(FClient, &TMqttThread::onMessage);
+    library().ConnectCallbackSet(FClient, &TMqttThread::onConnect);
+    library().SubscribeCallbackSet(FClient, &TMqttThread::onSubscribe);
+    library().MessageCallbackSet(FClient, &TMqttThread::onMessage);
     if (!FSettings.User.empty())
-        mosquitto_username_pw_set(FClient, FSettings.User.c_str(),
-                                  FSettings.Password.empty() ? nullptr : FSettings.Password.c_str());
+        library().UsernamePwSet(FClient, FSettings.User.c_str(),
+                                FSettings.Password.empty() ? nullptr : FSettings.Password.c_str());
     if (FSettings.UseTls) {
         const char* caFile = FSettings.CaFile.empty() ? nullptr : FSettings.CaFile.c_str();
         // Without a CA file the system's certificates vouch for the broker.
         const char* caPath = caFile ? nullptr : "/etc/ssl/certs";
-        if (const int code = mosquitto_tls_set(FClient, caFile, caPath, nullptr, nullptr, nullptr);
+        if (const int code = library().TlsSet(FClient, caFile, caPath, nullptr, nullptr, nullptr);
             code != MOSQ_ERR_SUCCESS)
             return prefix + UiText(SG_TEXT("Signalo", "CA-Datei \"%1\" kann nicht verwendet werden"),
                                    {FSettings.CaFile});
@@ -114,7 +197,7 @@ std::string TMqttThread::Open() {
     // The connect itself does not wait: the loop below finishes it and can be stopped.
     errno = 0;
     int code =
-        mosquitto_connect_async(FClient, FSettings.ConnectHost.c_str(), FSettings.Port, kKeepAliveSeconds);
+        library().ConnectAsync(FClient, FSettings.ConnectHost.c_str(), FSettings.Port, kKeepAliveSeconds);
     if (code != MOSQ_ERR_SUCCESS)
         return prefix + clientErrorText(code, errno);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
@@ -156,10 +239,10 @@ void TMqttThread::Receive() {
 
 int TMqttThread::pump(int timeoutMs) {
     publishQueued();
-    const int handle = mosquitto_socket(FClient);
+    const int handle = library().Socket(FClient);
     if (handle < 0)
         return MOSQ_ERR_NO_CONN;
-    const short wantWrite = mosquitto_want_write(FClient) ? POLLOUT : 0;
+    const short wantWrite = library().WantWrite(FClient) ? POLLOUT : 0;
     pollfd waits[2] = {{handle, static_cast<short>(POLLIN | wantWrite), 0}, {FWake.Handle(), POLLIN, 0}};
     const int ready = ::poll(waits, 2, timeoutMs);
     if (ready < 0 && errno != EINTR)
@@ -171,7 +254,7 @@ int TMqttThread::pump(int timeoutMs) {
         // so reading goes on while the client finds more.
         for (int round = 0; round < 64; ++round) {
             errno = 0;
-            const int code = mosquitto_loop_read(FClient, 1);
+            const int code = library().LoopRead(FClient, 1);
             if (code != MOSQ_ERR_SUCCESS)
                 return code;
             if (!FSettings.UseTls || errno == EAGAIN || errno == EWOULDBLOCK)
@@ -179,10 +262,10 @@ int TMqttThread::pump(int timeoutMs) {
         }
     }
     publishQueued();
-    if (mosquitto_want_write(FClient))
-        if (const int code = mosquitto_loop_write(FClient, 1); code != MOSQ_ERR_SUCCESS)
+    if (library().WantWrite(FClient))
+        if (const int code = library().LoopWrite(FClient, 1); code != MOSQ_ERR_SUCCESS)
             return code;
-    return mosquitto_loop_misc(FClient);
+    return library().LoopMisc(FClient);
 }
 
 void TMqttThread::publishQueued() {
@@ -196,7 +279,7 @@ void TMqttThread::publishQueued() {
     if (FSettings.PublishTopic.empty())
         return;
     for (const std::string& text : texts)
-        mosquitto_publish(FClient, nullptr, FSettings.PublishTopic.c_str(), static_cast<int>(text.size()),
+        library().Publish(FClient, nullptr, FSettings.PublishTopic.c_str(), static_cast<int>(text.size()),
                           text.data(), 0, false);
 }
 
@@ -209,7 +292,7 @@ void TMqttThread::onConnect(mosquitto* client, void* self, int code) {
     auto& thread = *static_cast<TMqttThread*>(self);
     thread.FConnectCode = code;
     if (code == 0 && !thread.FSettings.Topic.empty())
-        mosquitto_subscribe(client, nullptr, thread.FSettings.Topic.c_str(), 0);
+        library().Subscribe(client, nullptr, thread.FSettings.Topic.c_str(), 0);
 }
 
 void TMqttThread::onSubscribe(mosquitto*, void* self, int, int count, const int* granted) {
@@ -225,9 +308,7 @@ void TMqttThread::onMessage(mosquitto*, void* self, const mosquitto_message* mes
         std::string_view(payload ? payload : "", static_cast<std::size_t>(message->payloadlen)), true);
 }
 
-TMqttPort::TMqttPort(const TPortContext& context) : TConnectingPort(context) {
-    initLibrary();
-}
+TMqttPort::TMqttPort(const TPortContext& context) : TConnectingPort(context) {}
 
 TMqttPort::~TMqttPort() {
     Disconnect();
@@ -254,11 +335,13 @@ void TMqttPort::SetPassword(const std::string& value) {
 }
 
 std::unique_ptr<TConnectingThread> TMqttPort::makeThread(std::string& error) {
-    if (!Topic.empty() && mosquitto_sub_topic_check(Topic.c_str()) != MOSQ_ERR_SUCCESS) {
+    if (!mosquittoLibrary(error))
+        return nullptr;
+    if (!Topic.empty() && library().SubTopicCheck(Topic.c_str()) != MOSQ_ERR_SUCCESS) {
         error = UiText(SG_TEXT("Signalo", "Themenfilter \"%1\" ist ungültig"), {Topic});
         return nullptr;
     }
-    if (!PublishTopic.empty() && mosquitto_pub_topic_check(PublishTopic.c_str()) != MOSQ_ERR_SUCCESS) {
+    if (!PublishTopic.empty() && library().PubTopicCheck(PublishTopic.c_str()) != MOSQ_ERR_SUCCESS) {
         error = UiText(SG_TEXT("Signalo", "Sendethema \"%1\" ist ungültig"), {PublishTopic});
         return nullptr;
     }

@@ -18,7 +18,6 @@ TConsoleSheet::TConsoleSheet(QWidget* parent) : QWidget(parent) {
     Memo1 = new QPlainTextEdit(Frame);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
-    Memo1->setFont(FixedFont(13));
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Memo1->setUndoRedoEnabled(false);
@@ -33,6 +32,12 @@ TConsoleSheet::TConsoleSheet(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Frame);
+}
+
+void TConsoleSheet::showEvent(QShowEvent* event) {
+    if (!Memo1->font().fixedPitch())
+        Memo1->setFont(FixedFont(13));
+    QWidget::showEvent(event);
 }
 
 void TConsoleSheet::ShowLines(const std::vector<std::string>& lines) {

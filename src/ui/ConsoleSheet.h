@@ -8,6 +8,7 @@
 
 class QFrame;
 class QPlainTextEdit;
+class QShowEvent;
 
 // The console sheet: the running text of channel 0, light on dark grey, as the console store
 // hands it.
@@ -24,5 +25,10 @@ public:
     void ScrollToEnd();
 
     QFrame* Frame = nullptr;
+    // Takes its fixed-pitch font when the sheet is first shown: finding that font is a
+    // noticeable part of the program's start.
     QPlainTextEdit* Memo1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };

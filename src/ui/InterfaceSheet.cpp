@@ -542,8 +542,8 @@ TPortBox::TPortBox(TInterfaceSheet& sheet, TSGPort& port, const TPortKind& kind)
     setFocusPolicy(Qt::ClickFocus);
     resize(sheet.FColumn->width(), kHeight);
 
+    // The picture is painted when the box is first shown.
     Icon = new QLabel(this);
-    Icon->setPixmap(Picture(QString::fromLatin1(kind.Record.Picture)));
     Icon->setGeometry(kPictureLeft, kPictureTop, 44, 12);
     TitleLabel = new QLabel(EngineText(kind.Record.Caption), this);
     TitleLabel->move(kLabelLeft, kTitleTop);
@@ -571,6 +571,12 @@ void TPortBox::UpdateView() {
         return;
     InfoLabel->setText(text);
     InfoLabel->adjustSize();
+}
+
+void TPortBox::showEvent(QShowEvent* event) {
+    if (Icon->pixmap().isNull())
+        Icon->setPixmap(Picture(QString::fromLatin1(Kind.Record.Picture)));
+    QFrame::showEvent(event);
 }
 
 void TPortBox::mousePressEvent(QMouseEvent* event) {
@@ -643,14 +649,18 @@ TInterfaceSheet::TInterfaceSheet(TPortList& ports, const std::vector<const TPort
 
     Notebook1 = new QStackedWidget(area);
     Notebook1->setObjectName(QStringLiteral("Notebook1"));
-    QRect notebook = kNotebookRect;
+    // Every kind has its page from the start; its fields are made when a port of the kind is
+    // first selected.
+    FPages.reserve(kinds.size());
     for (const TPortKind* kind : kinds) {
-        buildPage(*kind);
-        notebook.setHeight(std::max(notebook.height(), FPages.back().Page->childrenRect().bottom() + 1));
+        TKindPage& page = FPages.emplace_back();
+        page.Kind = kind;
+        page.Page = new QWidget;
+        page.Page->setObjectName(QStringLiteral("Page") + QString::fromLatin1(kind->Record.SectionName));
+        Notebook1->addWidget(page.Page);
     }
-    Notebook1->setGeometry(notebook);
-    // Scrolls only when the settings pages would be cut.
-    area->setMinimumSize(notebook.right() + 1 + kMargin, notebook.bottom() + 1);
+    Notebook1->setGeometry(kNotebookRect);
+    fitNotebook();
     Notebook1->hide();
 
     // Names a port assigns while it reads show on its box and its page.
@@ -671,36 +681,56 @@ TInterfaceSheet::~TInterfaceSheet() {
             box->Port->Box.reset();
 }
 
-void TInterfaceSheet::buildPage(const TPortKind& kind) {
-    TKindPage& page = FPages.emplace_back();
-    page.Kind = &kind;
-    page.Page = new QWidget;
-    page.Page->setObjectName(QStringLiteral("Page") + QString::fromLatin1(kind.Record.SectionName));
-    Notebook1->addWidget(page.Page);
-    if (!kind.BuildPage)
+void TInterfaceSheet::buildPage(TKindPage& page) {
+    if (page.Built)
         return;
+    page.Built = true;
+    if (!page.Kind->BuildPage)
+        return;
+    const bool filling = FFilling;
     FFilling = true;
     TPageBuilder builder(*this, page);
-    kind.BuildPage(builder);
+    page.Kind->BuildPage(builder);
     page.Page->setMinimumHeight(builder.Bottom());
-    FFilling = false;
+    FFilling = filling;
+    fitNotebook();
+    // The devices looked up before the serial page existed.
+    showPresentPorts();
+}
+
+void TInterfaceSheet::buildAllPages() {
+    for (TKindPage& page : FPages)
+        buildPage(page);
+}
+
+void TInterfaceSheet::fitNotebook() {
+    QRect notebook = Notebook1->geometry();
+    for (const TKindPage& page : FPages)
+        if (page.Built)
+            notebook.setHeight(std::max(notebook.height(), page.Page->childrenRect().bottom() + 1));
+    Notebook1->setGeometry(notebook);
+    // Scrolls only when the settings pages would be cut.
+    if (QWidget* area = Background->widget())
+        area->setMinimumSize(notebook.right() + 1 + kMargin, notebook.bottom() + 1);
 }
 
 const QWidget* TInterfaceSheet::pagesArea() const {
     return Notebook1;
 }
 
-QWidget* TInterfaceSheet::Page(int32_t kindCode) const {
-    for (const TKindPage& page : FPages)
-        if (page.Kind->Record.KindCode == kindCode)
+QWidget* TInterfaceSheet::Page(int32_t kindCode) {
+    for (TKindPage& page : FPages)
+        if (page.Kind->Record.KindCode == kindCode) {
+            buildPage(page);
             return page.Page;
+        }
     return nullptr;
 }
 
-const TInterfaceSheet::TKindPage* TInterfaceSheet::pageOf(const TPortBox* box) const {
+TInterfaceSheet::TKindPage* TInterfaceSheet::pageOf(const TPortBox* box) {
     if (!box)
         return nullptr;
-    for (const TKindPage& page : FPages)
+    for (TKindPage& page : FPages)
         if (page.Kind == &box->Kind)
             return &page;
     return nullptr;
@@ -751,9 +781,10 @@ void TInterfaceSheet::SelectBox(TPortBox* box) {
     setBackground(box, kSelectedColor);
     box->setFocus(Qt::MouseFocusReason);
 
-    const TKindPage* page = pageOf(box);
+    TKindPage* page = pageOf(box);
     if (!page || !box->Port)
         return;
+    buildPage(*page);
     FFilling = true;
     // What was refused for the port shown before is no news for another one.
     if (another)
@@ -837,9 +868,16 @@ QStringList TInterfaceSheet::UsualPortNames() {
 }
 
 void TInterfaceSheet::UpdatePorts() {
-    if (!Memo1 || !ComboBoxPort)
+    FPresentPorts = ListPorts ? ListPorts() : std::vector<std::string>();
+    FPortsLooked = true;
+    showPresentPorts();
+}
+
+void TInterfaceSheet::showPresentPorts() {
+    // The serial page shows them once it is made.
+    if (!FPortsLooked || !Memo1 || !ComboBoxPort)
         return;
-    const std::vector<std::string> names = ListPorts ? ListPorts() : std::vector<std::string>();
+    const std::vector<std::string>& names = FPresentPorts;
     QStringList present;
     const size_t shown = std::min(names.size(), static_cast<size_t>(kMaxListedPorts));
     for (size_t i = 0; i < shown; ++i)

@@ -5,8 +5,8 @@
 
 #include <QFrame>
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -21,6 +21,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMouseEvent;
+class QShowEvent;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
@@ -52,6 +53,7 @@ public:
     QLabel* Icon = nullptr;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -102,10 +104,12 @@ public:
 
     TPortBox* SelectedBox() const { return FSelectedBox; }
     QList<TPortBox*> Boxes() const { return FPortBoxList; }
-    // The settings page of a kind; nullptr for a kind the sheet does not know.
-    QWidget* Page(int32_t kindCode) const;
-    // A field or a report line of the pages, by its object name.
-    template <class Widget> Widget* Field(const char* name) const {
+    // The settings page of a kind, made if it was not yet; nullptr for a kind the sheet does
+    // not know.
+    QWidget* Page(int32_t kindCode);
+    // A field or a report line of the pages, by its object name (every page is made first).
+    template <class Widget> Widget* Field(const char* name) {
+        buildAllPages();
         return static_cast<const QWidget*>(pagesArea())->findChild<Widget*>(QString::fromLatin1(name));
     }
 
@@ -137,15 +141,23 @@ private:
         const TPortKind* Kind = nullptr;
         QWidget* Page = nullptr;
         std::vector<std::unique_ptr<TField>> Fields;
+        // Whether the page's fields are made.
+        bool Built = false;
     };
 
     // The widget holding the settings pages.
     const QWidget* pagesArea() const;
-    void buildPage(const TPortKind& kind);
-    const TKindPage* pageOf(const TPortBox* box) const;
+    // Makes the page's fields, once.
+    void buildPage(TKindPage& page);
+    void buildAllPages();
+    // The settings area as tall as the tallest page made so far.
+    void fitNotebook();
+    TKindPage* pageOf(const TPortBox* box);
     // Shows the port's settings in the page's fields.
     void fillPage(const TKindPage& page, const TSGPort& port);
     void refreshNames();
+    // Shows the devices of the last look on the serial page, if both exist.
+    void showPresentPorts();
     void fitColumnWidth();
     // Moves the keyboard focus off the settings pages, so an edit in progress reaches the
     // port it was made for before the selection changes.
@@ -163,4 +175,7 @@ private:
     // Set while the pages are filled from a port, so that the controls' change signals do not
     // write the half-filled pages back.
     bool FFilling = false;
+    // The serial devices present at the last look, and whether there was one.
+    std::vector<std::string> FPresentPorts;
+    bool FPortsLooked = false;
 };

@@ -491,7 +491,8 @@ void TMainForm::buildInterfacePage() {
 }
 
 void TMainForm::PlaceSheet(QWidget* sheet) {
-    sheet->setParent(Panel1);
+    if (sheet->parentWidget() != Panel1)
+        sheet->setParent(Panel1);
     static_cast<QGridLayout*>(Panel1->layout())->addWidget(sheet, 0, 0);
 }
 
@@ -891,11 +892,12 @@ void TMainForm::SaveClick() {
 }
 
 void TMainForm::IconButton5Click() {
-    if (!Links.FormAbout)
+    TFormAbout* about = Links.About ? Links.About() : nullptr;
+    if (!about)
         return;
-    Links.FormAbout->show();
-    Links.FormAbout->raise();
-    Links.FormAbout->activateWindow();
+    about->show();
+    about->raise();
+    about->activateWindow();
 }
 
 void TMainForm::FormCloseQuery() {

@@ -48,7 +48,8 @@ struct TMainFormLinks {
     TConsoleSheet* ConsoleSheet = nullptr;
     TInterfaceSheet* InterfaceSheet = nullptr;
     TFileHandling* FileHandling = nullptr;
-    TFormAbout* FormAbout = nullptr;
+    // The About window, made when first asked for.
+    std::function<TFormAbout*()> About;
 };
 
 // The main window: title strip with file buttons, tab bar and connection status; the tool

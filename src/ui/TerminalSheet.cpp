@@ -30,6 +30,16 @@ void setCell(QTableWidget& table, int row, int column, const QString& text) {
 TTerminalSheet::TTerminalSheet(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TerminalSheet"));
     setFont(UiFont(12));
+}
+
+void TTerminalSheet::showEvent(QShowEvent* event) {
+    build();
+    QWidget::showEvent(event);
+}
+
+void TTerminalSheet::build() {
+    if (Memo1)
+        return;
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -83,12 +93,14 @@ TTerminalSheet::TTerminalSheet(QWidget* parent) : QWidget(parent) {
 }
 
 void TTerminalSheet::ShowPage(const std::string& text) {
+    build();
     // The page comes as UTF-8, as the labels and the console take their texts.
     Memo1->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
 }
 
 void TTerminalSheet::ShowCommands(const std::vector<TCommandRow>& rows) {
+    build();
     CommandList->setUpdatesEnabled(false);
     const int count = static_cast<int>(rows.size());
     CommandList->setRowCount(count);
@@ -105,6 +117,9 @@ void TTerminalSheet::ShowCommands(const std::vector<TCommandRow>& rows) {
 }
 
 void TTerminalSheet::Clear() {
+    // Not made yet: the page and the list are empty when they are.
+    if (!Memo1)
+        return;
     // An empty memo is one empty line.
     Memo1->setPlainText(QString());
     CommandList->setRowCount(0);

@@ -8,10 +8,12 @@
 #include <vector>
 
 class QPlainTextEdit;
+class QShowEvent;
 class QTableWidget;
 
 // The terminal sheet: the character page of the terminal-source port and, beside it, the list
-// of commands framed from that traffic. Shows what the terminal store hands it.
+// of commands framed from that traffic. Shows what the terminal store hands it. The page and the
+// list are made when the sheet is first shown or given something to show.
 class TTerminalSheet : public QWidget {
 public:
     static constexpr int kListWidth = 300;
@@ -25,6 +27,13 @@ public:
     // An empty page of one empty line and an empty command list.
     void Clear();
 
+    // None until the sheet was first shown or given something to show.
     QPlainTextEdit* Memo1 = nullptr;
     QTableWidget* CommandList = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build();
 };

@@ -140,34 +140,41 @@ TEST_F(CommandLineTest, OpensTheNamedFileInPlaceOfTheStartWorksheet) {
                      26),
          0, 0, false, "Kein Signalo-Projekt"},
     };
-    for (const OpenCase& c : cases) {
-        // Each file replaces a worksheet that has instruments.
-        program.reset();
-        ProgramTest::SetUp();
-        program->FileHandling->ShowError = [this](const QString& text) { errors << text; };
-        errors.clear();
-        ASSERT_GT(program->InstrumentList->Count(), 0);
+    // The program main() starts for a named file has no start worksheet and port to replace;
+    // the outcome is the same.
+    for (const bool startContent : {true, false}) {
+        for (const OpenCase& c : cases) {
+            SCOPED_TRACE(startContent ? "after the start worksheet" : "without start content");
+            program.reset();
+            withStartContent = startContent;
+            ProgramTest::SetUp();
+            program->FileHandling->ShowError = [this](const QString& text) { errors << text; };
+            errors.clear();
+            EXPECT_EQ(program->InstrumentList->Count() > 0, startContent);
+            EXPECT_EQ(ports().Count(), startContent ? 1 : 0);
 
-        const QString file = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".sgnl"));
-        if (c.content) {
-            QFile out(file);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << c.name;
-            out.write(c.content->data(), static_cast<qint64>(c.content->size()));
+            const QString file = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".sgnl"));
+            if (c.content) {
+                QFile out(file);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << c.name;
+                out.write(c.content->data(), static_cast<qint64>(c.content->size()));
+            }
+            // A relative name, as typed in a terminal: the project's folder becomes absolute.
+            ASSERT_TRUE(QDir::setCurrent(dir.path()));
+            OpenFromCommandLine(*program, parse({QString::fromLatin1(c.name) + QStringLiteral(".sgnl")}));
+
+            EXPECT_EQ(program->InstrumentList->Count(), c.instruments) << c.name;
+            EXPECT_EQ(ports().Count(), c.ports) << c.name;
+            const QString message = QString::fromUtf8("Die Datei „%1“ kann nicht geöffnet werden: %2")
+                                        .arg(file, QString::fromStdString(c.reason));
+            EXPECT_EQ(errors, c.opened ? QStringList() : QStringList{message}) << c.name;
+            EXPECT_EQ(program->FileHandling->FileName(), c.opened ? file.toStdString() : std::string())
+                << c.name;
+            EXPECT_EQ(program->FileHandling->ProjectPath(),
+                      c.opened ? dir.path().toStdString() + "/" : std::string())
+                << c.name;
+            EXPECT_EQ(program->TabBar->Current, kTabEdit) << c.name;
         }
-        // A relative name, as typed in a terminal: the project's folder becomes absolute.
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        OpenFromCommandLine(*program, parse({QString::fromLatin1(c.name) + QStringLiteral(".sgnl")}));
-
-        EXPECT_EQ(program->InstrumentList->Count(), c.instruments) << c.name;
-        EXPECT_EQ(ports().Count(), c.ports) << c.name;
-        const QString message = QString::fromUtf8("Die Datei „%1“ kann nicht geöffnet werden: %2")
-                                    .arg(file, QString::fromStdString(c.reason));
-        EXPECT_EQ(errors, c.opened ? QStringList() : QStringList{message}) << c.name;
-        EXPECT_EQ(program->FileHandling->FileName(), c.opened ? file.toStdString() : std::string()) << c.name;
-        EXPECT_EQ(program->FileHandling->ProjectPath(),
-                  c.opened ? dir.path().toStdString() + "/" : std::string())
-            << c.name;
-        EXPECT_EQ(program->TabBar->Current, kTabEdit) << c.name;
     }
     ASSERT_TRUE(QDir::setCurrent(QDir::tempPath()));
 }

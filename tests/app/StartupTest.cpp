@@ -10,7 +10,6 @@
 #include "instruments/SGNumericDisp.h"
 #include "instruments/SGRemoteLabel.h"
 #include "instruments/SGStringSend.h"
-#include "ui/SheetSelect.h"
 #include "instruments/Shape.h"
 #include "ports/ComPort.h"
 #include "ports/PortList.h"
@@ -20,6 +19,7 @@
 #include "ui/InterfaceSheet.h"
 #include "ui/MainForm.h"
 #include "ui/RunSheet.h"
+#include "ui/SheetSelect.h"
 #include "ui/TabBar.h"
 #include "ui/TerminalSheet.h"
 
@@ -138,7 +138,9 @@ TEST_F(StartupTest, EndsOnTheEditTabWithTheWorksheetShownAndEverythingDisconnect
     EXPECT_EQ(program.Cons->Lines(), std::vector<std::string>{""});
     EXPECT_EQ(program.Term->CommandCount(), 0);
 
-    ASSERT_NE(program.FormAbout, nullptr);
+    EXPECT_EQ(program.FormAbout, nullptr) << "the About window is made when first asked for";
+    ASSERT_NE(program.About(), nullptr);
+    EXPECT_EQ(program.About(), program.FormAbout);
     EXPECT_FALSE(program.FormAbout->isVisible());
 }
 
@@ -150,7 +152,7 @@ TEST_F(StartupTest, TheWorksheetHoldsTheDemonstrationInstrumentsInOrder) {
     };
     const DemoInstrument expected[] = {
         {TSGButton::Kind(), "#13", {50, 110, 100, 80}},   {TSGAnalogDisp::Kind(), "#5", {50, 50, 100, 40}},
-        {TSGNumericDisp::Kind(), "#5", {50, 0, 200, 50}},  {TSGRemoteLabel::Kind(), "#7", {200, 50, 200, 40}},
+        {TSGNumericDisp::Kind(), "#5", {50, 0, 200, 50}}, {TSGRemoteLabel::Kind(), "#7", {200, 50, 200, 40}},
         {TSGStringSend::Kind(), "#9", {270, 5, 130, 40}},
     };
     ASSERT_EQ(program.InstrumentList->Count(), static_cast<int32_t>(std::size(expected)));
@@ -201,9 +203,9 @@ TEST_F(StartupTest, ProjectSectionsArePortKindsThenInstrumentKindsAndTheDefaults
     for (const auto& set : program.FileLoad->SetList())
         names.push_back(set->Name());
     EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGTCPCLIENT",
-                                               "SGTCPSERVER", "SGMQTT", "SGANALOGDISP",
-                                               "SGNUMERICDISP", "SGTIMECHART", "SGMULTITIMECHART", "SGREMOTELABEL", "SGSTRINGSEND", "SGBUTTON",
-                                               "SGLED", "SGFILEREC"}));
+                                               "SGTCPSERVER", "SGMQTT", "SGANALOGDISP", "SGNUMERICDISP",
+                                               "SGTIMECHART", "SGMULTITIMECHART", "SGREMOTELABEL",
+                                               "SGSTRINGSEND", "SGBUTTON", "SGLED", "SGFILEREC"}));
 
     const std::string text = program.FileLoad->SaveToText();
     EXPECT_NE(text.find("SGCOMPORT"), std::string::npos) << text;

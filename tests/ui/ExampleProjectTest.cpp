@@ -13,8 +13,8 @@
 #include "instruments/SGRemoteLabel.h"
 #include "instruments/SGStringSend.h"
 #include "instruments/SGTimeChart.h"
-#include "instruments/Texts.h"
 #include "instruments/SGled.h"
+#include "instruments/Texts.h"
 #include "project/FileLoad.h"
 #include "project/PortKind.h"
 #include "project/PortSections.h"
@@ -205,8 +205,7 @@ TEST_F(ExampleProjectTest, MovesWhenTheDeviceRunsAndTheDeviceAnswersItsButtonAnd
         [&] { return QFile(dir.filePath(QString::fromStdString(recordName))).size() > 0; }, kWaitMs));
     // The status comes once a second.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return status->FTextLabel->text() != EngineText(TSGRemoteLabel::kEmptyText); },
-        kWaitMs));
+        [&] { return status->FTextLabel->text() != EngineText(TSGRemoteLabel::kEmptyText); }, kWaitMs));
 
     click(form().ButtonDisconnect);
     stop.store(true);
@@ -237,8 +236,8 @@ protected:
     }
 
     void clickOpenExample() {
-        program->FormAbout->show();
-        click(program->FormAbout->ButtonExample);
+        program->About()->show();
+        click(program->About()->ButtonExample);
     }
     QString opened() const { return QString::fromStdString(program->FileHandling->FileName()); }
 
@@ -253,7 +252,7 @@ TEST_F(ExampleCopyTest, OpensACopyInTheDocumentsFolderAndNeverReplacesTheUsersCo
     const QString copy = documents + QStringLiteral("/demo.sgnl");
 
     clickOpenExample();
-    EXPECT_FALSE(program->FormAbout->isVisible());
+    EXPECT_FALSE(program->About()->isVisible());
     EXPECT_EQ(opened(), copy);
     EXPECT_EQ(readFile(copy), example);
     EXPECT_GT(program->InstrumentList->Count(), 8) << "every instrument kind of the example";

@@ -1,5 +1,6 @@
 #include "ui/InterfaceSheet.h"
 
+#include "WaitUntil.h"
 #include "instruments/Pictures.h"
 #include "ports/ComPort.h"
 #include "ports/KeptPasswords.h"
@@ -10,7 +11,6 @@
 #include "ports/TcpClientPort.h"
 #include "ports/TcpServerPort.h"
 #include "ports/UdpPort.h"
-#include "WaitUntil.h"
 #include "project/PortKind.h"
 
 #include <QAbstractItemView>
@@ -208,7 +208,8 @@ TEST_F(InterfaceSheetTest, ClickingABoxSelectsItAndShowsThePageOfItsKind) {
     };
     const std::vector<TCase> cases = {
         {"serial", 0, QPoint(300, 45), Sheet.Page(TComPort::kKindCode), "Serielle Schnittstelle"},
-        {"udp receive", 1, QPoint(60, 8), Sheet.Page(TUDPRecv::kKindCode), QString::fromUtf8("UDP Socket für Empfang")},
+        {"udp receive", 1, QPoint(60, 8), Sheet.Page(TUDPRecv::kKindCode),
+         QString::fromUtf8("UDP Socket für Empfang")},
         {"udp send", 2, QPoint(10, 10), Sheet.Page(TUDPSend::kKindCode), "UDP Socket zum Senden"},
         {"serial again", 0, QPoint(60, 33), Sheet.Page(TComPort::kKindCode),
          QString::fromUtf8("Verfügbare Schnittstellen")},
@@ -264,7 +265,8 @@ TEST_F(InterfaceSheetTest, SelectingAUdpReceiveBoxShowsItsAddressAndPort) {
 
     click(Sheet.Boxes()[1]);
     EXPECT_EQ(Sheet.Notebook1->currentWidget(), Sheet.Page(TUDPRecv::kKindCode));
-    EXPECT_TRUE(labelsOn(Sheet.Page(TUDPRecv::kKindCode)).contains(QString::fromUtf8("UDP Socket für Empfang")));
+    EXPECT_TRUE(
+        labelsOn(Sheet.Page(TUDPRecv::kKindCode)).contains(QString::fromUtf8("UDP Socket für Empfang")));
     EXPECT_EQ(Sheet.Field<QComboBox>("ComboBoxUdpRecvIP")->currentText(), "127.0.0.1");
     EXPECT_EQ(Sheet.Field<QLineEdit>("EditUDPRecvPort")->text(), "16000");
 }
@@ -312,8 +314,10 @@ TEST_F(InterfaceSheetTest, EditingAUdpPageChangesItsPortAndInfo) {
         std::string* PortText;
     };
     const std::vector<TCase> cases = {
-        {"receive", 0, Sheet.Field<QComboBox>("ComboBoxUdpRecvIP")->lineEdit(), Sheet.Field<QLineEdit>("EditUDPRecvPort"), &recv->IP, &recv->Port},
-        {"send", 1, Sheet.Field<QComboBox>("ComboBoxUdpSendIP")->lineEdit(), Sheet.Field<QLineEdit>("EditUDPSendPort"), &send->IP, &send->Port},
+        {"receive", 0, Sheet.Field<QComboBox>("ComboBoxUdpRecvIP")->lineEdit(),
+         Sheet.Field<QLineEdit>("EditUDPRecvPort"), &recv->IP, &recv->Port},
+        {"send", 1, Sheet.Field<QComboBox>("ComboBoxUdpSendIP")->lineEdit(),
+         Sheet.Field<QLineEdit>("EditUDPSendPort"), &send->IP, &send->Port},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -505,6 +509,33 @@ TEST_F(InterfaceSheetTest, ThePortListOffersThePresentPortsBeforeTheUsualNames) 
     EXPECT_EQ(Sheet.Boxes()[0]->InfoLabel->text(), "/dev/pts/7 | 115200 |");
 }
 
+// A kind's settings page is made when a port of the kind is first selected. The present devices
+// asked for before the serial page existed (the sheet's tab shown) fill it when it is made.
+TEST_F(InterfaceSheetTest, APageIsMadeWhenItsKindIsFirstSelected) {
+    Ports.Add<TComPort>();
+    Ports.Add<TUDPRecv>();
+    Sheet.ListPorts = [] { return std::vector<std::string>{"/dev/ttyS7"}; };
+    Sheet.UpdatePorts();
+    EXPECT_EQ(Sheet.ComboBoxPort, nullptr);
+    const QWidget* udpPage = Sheet.Notebook1->widget(1);
+    EXPECT_TRUE(udpPage->findChildren<QWidget*>().isEmpty());
+
+    click(Sheet.Boxes()[0]);
+    ASSERT_NE(Sheet.Memo1, nullptr);
+    EXPECT_EQ(Sheet.Memo1->toPlainText(), "/dev/ttyS7");
+    ASSERT_NE(Sheet.ComboBoxPort, nullptr);
+    EXPECT_EQ(itemsOf(Sheet.ComboBoxPort).value(0), "/dev/ttyS7");
+    EXPECT_EQ(Sheet.ComboBoxPort->currentText(), "COM5") << "the port's own name is shown";
+    EXPECT_TRUE(udpPage->findChildren<QWidget*>().isEmpty()) << "the UDP page is not made yet";
+
+    click(Sheet.Boxes()[1]);
+    EXPECT_EQ(Sheet.Notebook1->currentWidget(), udpPage);
+    EXPECT_FALSE(udpPage->findChildren<QLineEdit*>().isEmpty());
+    EXPECT_TRUE(Sheet.Notebook1->isVisible());
+    // The settings area is as tall as the pages made need.
+    EXPECT_GE(Sheet.Notebook1->height(), udpPage->minimumHeight());
+}
+
 // Each list of the serial page opens on the port's value, not on its first item: after a box is
 // selected, after a value is typed, and after the present ports are looked up again.
 TEST_F(InterfaceSheetTest, EveryListOpensOnItsCurrentValue) {
@@ -656,7 +687,8 @@ TEST_F(InterfaceSheetTest, InvalidPortSettingsAreRefusedWhereTheyAreTyped) {
         EXPECT_EQ(Sheet.Field<QLineEdit>("EditUDPRecvPort")->text().toStdString(), c.Recv);
         EXPECT_EQ(Sheet.Field<QLabel>("UDPRecvPortReport")->text(), QString::fromUtf8(c.Report));
         click(Sheet.Boxes()[2]);
-        EXPECT_EQ(Sheet.Field<QLabel>("UDPSendPortReport")->text(), "") << "another port starts without a report";
+        EXPECT_EQ(Sheet.Field<QLabel>("UDPSendPortReport")->text(), "")
+            << "another port starts without a report";
         typeAndFinish(Sheet.Field<QLineEdit>("EditUDPSendPort"), QString::fromLatin1(c.Typed));
         EXPECT_EQ(send->Port, c.Send);
         EXPECT_EQ(Sheet.Field<QLineEdit>("EditUDPSendPort")->text().toStdString(), c.Send);

@@ -125,7 +125,8 @@ TEST_F(MainWindowTest, StatusAreaKeepsItsDistanceToTheRightEdgeAndTheTabBarStret
         EXPECT_EQ(width, TTabBar::FittingWidth(bar.Captions[static_cast<size_t>(i)])) << i;
         const QFontMetrics metrics(bar.Tabs[static_cast<size_t>(i)]->font());
         EXPECT_LE(metrics.horizontalAdvance(bar.Captions[static_cast<size_t>(i)]), width - 8) << i;
-        const QRect expected = i == bar.Current ? QRect(left - 2, 0, width + 4, 30) : QRect(left, 4, width, 26);
+        const QRect expected =
+            i == bar.Current ? QRect(left - 2, 0, width + 4, 30) : QRect(left, 4, width, 26);
         EXPECT_EQ(bar.Tabs[static_cast<size_t>(i)]->geometry(), expected) << i;
         left += width + 1;
     }
@@ -909,12 +910,17 @@ bool isMonospaced(const QFont& font) {
 }
 
 TEST_F(MainWindowTest, ConsoleViewLooksLikeAConsole) {
+    clickTab(kTabConsole);
     const QPlainTextEdit* memo = program->ConsoleSheet->Memo1;
     EXPECT_TRUE(memo->isReadOnly());
     EXPECT_TRUE(isMonospaced(memo->font()));
     EXPECT_EQ(memo->palette().color(QPalette::Base), TConsoleSheet::kBackground);
     EXPECT_EQ(memo->palette().color(QPalette::Text), TConsoleSheet::kText);
+    // The terminal's page is made when its tab is first shown.
+    EXPECT_EQ(program->TerminalSheet->Memo1, nullptr);
+    clickTab(kTabTerminal);
     const QPlainTextEdit* page = program->TerminalSheet->Memo1;
+    ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->isReadOnly());
     EXPECT_TRUE(isMonospaced(page->font()));
     EXPECT_EQ(page->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -954,7 +960,7 @@ TEST_F(MainWindowTest, AMessageFromAnotherThreadShowsOnTheWindowAndReportsItsClo
 }
 
 TEST_F(MainWindowTest, TheInfoButtonShowsTheAboutWindowNonModal) {
-    TFormAbout* about = program->FormAbout;
+    TFormAbout* about = program->About();
     click(form().IconButton5);
     ASSERT_TRUE(about->isVisible());
     EXPECT_FALSE(about->isModal());
@@ -1159,9 +1165,11 @@ TEST_F(MainWindowTest, TheTerminalFollowsANewOrOpenedProject) {
         TUdpSocket device;
         ASSERT_TRUE(device.SetRemote(kLoopback, portText));
         ASSERT_TRUE(device.Send("#5F1;"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return program->TerminalSheet->CommandList->rowCount() == 1; }, kWaitMs));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return program->TerminalSheet->CommandList->rowCount() == 1; }, kWaitMs));
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return memoText(program->TerminalSheet->Memo1).startsWith(QStringLiteral("#5F1;")); }, kWaitMs));
+            [&] { return memoText(program->TerminalSheet->Memo1).startsWith(QStringLiteral("#5F1;")); },
+            kWaitMs));
 
         click(form().ButtonDisconnect1);
         click(form().ButtonClear);
@@ -1218,16 +1226,16 @@ TEST_F(MainWindowTest, TheTitleMarksUnsavedChangesAndClosingAsksFirst) {
 
     clickTab(kTabInterface);
     click(form().findChild<QPushButton*>(QStringLiteral("BitBtnUdpSend")));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return form().windowTitle() == QString::fromUtf8("Unbenannt* – Signalo"); }, kWaitMs))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form().windowTitle() == QString::fromUtf8("Unbenannt* – Signalo"); }, kWaitMs))
         << form().windowTitle().toStdString();
     click(form().IconButton4);
     EXPECT_EQ(form().windowTitle(), QString::fromUtf8("demo.sgnl – Signalo"));
 
     TSGElementBase* demo = (*program->InstrumentList)[0];
     demo->SetName("Kessel");
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return form().windowTitle() == QString::fromUtf8("demo.sgnl* – Signalo"); }, kWaitMs))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form().windowTitle() == QString::fromUtf8("demo.sgnl* – Signalo"); }, kWaitMs))
         << form().windowTitle().toStdString();
 
     saveAnswer = TSaveAnswer::Cancel;

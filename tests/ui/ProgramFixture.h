@@ -73,6 +73,7 @@ protected:
         program = std::make_unique<TProgram>();
         // No serial device present: the start-up serial port is "COM5" on every machine.
         program->SerialDevices = std::make_shared<TFakeSerialDevices>();
+        program->WithStartContent = withStartContent;
         // A user who has connected before: no start hint below the worksheet, unless a test
         // forgets the first connect first.
         QSettings(TMainForm::SettingsOrganization(), TMainForm::SettingsApplication())
@@ -95,6 +96,9 @@ protected:
     }
 
     void TearDown() override { program.reset(); }
+
+    // False: started as with a project on the command line, without the start worksheet and port.
+    bool withStartContent = true;
 
     TMainForm& form() { return *program->MainForm; }
     TTerminal& terminal() { return *program->Terminal; }

@@ -24,8 +24,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHash>
-#include <QLocale>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -281,7 +281,7 @@ TEST_F(LanguageProgramTest, EveryPageSheetAndBoxSpeaksEnglish) {
             ++sheets;
         }
     EXPECT_GE(sheets, 9);
-    collectTexts(*program->FormAbout, texts);
+    collectTexts(*program->About(), texts);
     EXPECT_GT(texts.size(), 500U);
     expectEnglish(texts, "window");
 }
@@ -371,7 +371,7 @@ TEST_F(LanguageProgramTest, EveryMessageSpeaksEnglish) {
 // The language is saved for the next start, and the About window says so in both languages.
 TEST_F(LanguageProgramTest, TheAboutWindowKeepsTheChoiceForTheNextStart) {
     startIn(TLanguage::German);
-    TFormAbout& about = *program->FormAbout;
+    TFormAbout& about = *program->About();
     for (const TLanguage language : {TLanguage::English, TLanguage::German}) {
         const int index = language == TLanguage::English ? 1 : 0;
         about.LanguageChoice->setCurrentIndex(index);

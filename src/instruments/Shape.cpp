@@ -6,18 +6,27 @@
 
 TShape::TShape(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::NoFrame);
+    updateOpacity();
 }
 
 void TShape::SetBrushColor(const QColor& color) {
     if (FBrushColor == color)
         return;
     FBrushColor = color;
+    updateOpacity();
     update();
 }
 
 void TShape::SetFilled(bool filled) {
     FFilled = filled;
+    updateOpacity();
     update();
+}
+
+void TShape::updateOpacity() {
+    // A solid fill covers every pixel: a repaint of the shape (the status light blinking on every
+    // tick) then leaves what lies beneath it alone.
+    setAttribute(Qt::WA_OpaquePaintEvent, FFilled && FBrushColor.alpha() == 255);
 }
 
 void TShape::SetPenColor(const QColor& color) {

@@ -24,6 +24,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void updateOpacity();
+
     QColor FBrushColor{Qt::white};
     QColor FPenColor{Qt::black};
     int FPenWidth = 1;

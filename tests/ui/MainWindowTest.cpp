@@ -383,6 +383,41 @@ TEST_F(MainWindowTest, ConnectWithoutPortsConnectsAndStartsTheTimers) {
     EXPECT_FALSE(form().Alive->isVisible());
 }
 
+// Counts the paints of the widgets it watches.
+class TPaintCount : public QObject {
+public:
+    explicit TPaintCount(std::initializer_list<QWidget*> widgets) {
+        for (QWidget* widget : widgets) {
+            Paints[widget] = 0;
+            widget->installEventFilter(this);
+        }
+    }
+    std::map<QWidget*, int> Paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++Paints[static_cast<QWidget*>(watched)];
+        return false;
+    }
+};
+
+// The indicator blinks on every tick while connected, so its blink repaints the indicator alone,
+// not the status and the window beneath it.
+TEST_F(MainWindowTest, TheBlinkingIndicatorRepaintsOnlyItself) {
+    connectWithoutPorts();
+    ASSERT_TRUE(form().Alive->isVisible());
+    // No further ticks while the paints are counted.
+    form().SetTickTimer(false);
+    QCoreApplication::processEvents();
+    TPaintCount count{form().Alive, form().ConnectStatus3, form().StatusLabel, &form()};
+    form().SetAliveColor(form().Alive->BrushColor() == Qt::white ? kAliveBlack : kAliveWhite);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count.Paints[form().Alive] > 0; }, kWaitMs));
+    EXPECT_EQ(count.Paints[form().ConnectStatus3], 0);
+    EXPECT_EQ(count.Paints[form().StatusLabel], 0);
+    EXPECT_EQ(count.Paints[&form()], 0);
+}
+
 TEST_F(MainWindowTest, APortThatCannotOpenLeavesEverythingDisconnected) {
     clickTab(kTabRun);
     click(form().ButtonConnect);

@@ -222,6 +222,7 @@ std::string freeLoopbackPort() {
 }
 
 constexpr int kIdleSeconds = 10;
+constexpr int kSettleMs = 1000;
 
 // The whole program with the example project connected to its UDP ports where nothing arrives:
 // the share of one core the process takes for ten seconds (the connection pass, the tick, the
@@ -252,6 +253,14 @@ void BM_ProgramIdleConnected(benchmark::State& state) {
         if (!program->Terminal->IsConnected()) {
             state.SkipWithError("could not connect");
             return;
+        }
+        // Connecting switches the worksheet to running, which repaints every instrument once,
+        // and the connection pass keeps its quick pace for its first quiet passes: the idle
+        // program is the one after that.
+        {
+            QEventLoop settle;
+            QTimer::singleShot(kSettleMs, &settle, &QEventLoop::quit);
+            settle.exec();
         }
         state.ResumeTiming();
 

@@ -5,6 +5,7 @@
 #include "core/Terminal.h"
 #include "ports/ComPort.h"
 #include "ports/FakeResolver.h"
+#include "ports/MessageView.h"
 #include "ports/PortList.h"
 #include "ports/PortTestSupport.h"
 #include "ports/Pty.h"
@@ -322,28 +323,14 @@ BENCHMARK(BM_DisconnectTime)
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
 
-// The main window as the connect sees it; only the status matters here.
-class TQuietView : public TConnectionView {
-public:
-    void ShowStatus(TColor, const std::string& text) override { Status = text; }
-    void ShowAlive(bool) override {}
-    void SetAliveColor(TColor) override {}
-    void ProcessEvents() override {}
-    void SetTickTimer(bool) override {}
-    void SetConnectionPass(bool) override {}
-    void UpdateFrames() override {}
-    void RefreshTerminal() override {}
-    void ShowMessage(const std::string&, TMessageClosed) override {}
-    std::string Status;
-};
-
 // "Verbinden" with a UDP port whose host name the name server never answers, with the lookup's
 // own time limit. The user-interface thread runs Connect and then the 10 ms connection pass, as
 // the window's timer does; timed: until the connect has failed. Counters: the longest single call
 // the user-interface thread made (its longest stall) and the time until the failure.
 void BM_ConnectUnansweringNameServer(benchmark::State& state) {
     TDecodeTarget target;
-    TQuietView view;
+    // The main window as the connect sees it; only the status matters here.
+    TMessageView view;
     TPortList ports{TPortContext{&target.terminal, nullptr, nullptr}};
     auto resolver = std::make_shared<TFakeResolver>();
     ports.Names().SetResolver(resolver);
@@ -372,7 +359,7 @@ void BM_ConnectUnansweringNameServer(benchmark::State& state) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         failMs = seconds * 1000;
-        if (target.terminal.IsConnected() || view.Status != "Getrennt")
+        if (target.terminal.IsConnected() || view.Status() != "Getrennt")
             state.SkipWithError("the connect did not fail");
     }
     resolver->Release();

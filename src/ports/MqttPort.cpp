@@ -85,21 +85,20 @@ TMosquitto openLibrary() {
     return library;
 }
 
-// The library, opened on first use; nullptr with the reason in `error` when it cannot be.
-const TMosquitto* mosquittoLibrary(std::string& error) {
-    static const TMosquitto library = openLibrary();
-    if (!library.Error.empty()) {
-        error =
-            UiText(SG_TEXT("Signalo", "Die MQTT-Bibliothek kann nicht geladen werden (%1)"), {library.Error});
-        return nullptr;
-    }
-    return &library;
+// The library, opened the first time it is asked for. Its functions are there once
+// `libraryUsable` said so, which every connection asks before it is made.
+const TMosquitto& library() {
+    static const TMosquitto opened = openLibrary();
+    return opened;
 }
 
-// The library once an MQTT connection exists: it was opened before that connection was made.
-const TMosquitto& library() {
-    std::string error;
-    return *mosquittoLibrary(error);
+// Whether the library could be opened; the reason in `error` when not.
+bool libraryUsable(std::string& error) {
+    if (library().Error.empty())
+        return true;
+    error =
+        UiText(SG_TEXT("Signalo", "Die MQTT-Bibliothek kann nicht geladen werden (%1)"), {library().Error});
+    return false;
 }
 
 // Why the broker refused the connection (MQTT 3.1.1 answer codes), in German.
@@ -335,7 +334,7 @@ void TMqttPort::SetPassword(const std::string& value) {
 }
 
 std::unique_ptr<TConnectingThread> TMqttPort::makeThread(std::string& error) {
-    if (!mosquittoLibrary(error))
+    if (!libraryUsable(error))
         return nullptr;
     if (!Topic.empty() && library().SubTopicCheck(Topic.c_str()) != MOSQ_ERR_SUCCESS) {
         error = UiText(SG_TEXT("Signalo", "Themenfilter \"%1\" ist ungültig"), {Topic});

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
-// A main window stand-in that records message boxes from any thread and keeps them open.
+// A main window stand-in that records the status it was last given and message boxes from any
+// thread, keeping the boxes open.
 class TMessageView : public TConnectionView {
 public:
-    void ShowStatus(TColor, const std::string&) override {}
+    void ShowStatus(TColor, const std::string& text) override {
+        std::lock_guard lock(FLock);
+        FStatus = text;
+    }
     void ShowAlive(bool) override {}
     void SetAliveColor(TColor) override {}
     void ProcessEvents() override {}
@@ -23,6 +27,10 @@ public:
         FClosed.push_back(std::move(closed));
     }
 
+    std::string Status() const {
+        std::lock_guard lock(FLock);
+        return FStatus;
+    }
     std::vector<std::string> Messages() const {
         std::lock_guard lock(FLock);
         return FMessages;
@@ -40,6 +48,7 @@ public:
 
 private:
     mutable std::mutex FLock;
+    std::string FStatus;
     std::vector<std::string> FMessages;
     std::vector<TMessageClosed> FClosed;
 };

@@ -6,7 +6,6 @@
 #include "core/SystemError.h"
 #include "core/Term.h"
 #include "core/Terminal.h"
-#include "instruments/Pictures.h"
 #include "instruments/SGAnalogDisp.h"
 #include "instruments/SGButton.h"
 #include "instruments/SGFileRec.h"
@@ -67,11 +66,6 @@ const TInstrumentKind& (*const kInstrumentKinds[])() = {
 };
 
 constexpr int kDemoDisplayLeft = 50;
-
-void setGlyph(QPushButton* button, const QPixmap& glyph) {
-    button->setIcon(QIcon(glyph));
-    button->setIconSize(glyph.size());
-}
 
 } // namespace
 
@@ -274,7 +268,7 @@ void TProgram::Init() {
     MainForm->Links.ConsoleSheet = ConsoleSheet;
     MainForm->Links.InterfaceSheet = InterfaceSheet;
     MainForm->UpdateFrames();
-    Terminal->SetAutoReconnect(MainForm->CheckAutoReconnect->isChecked());
+    Terminal->SetAutoReconnect(TMainForm::AutoReconnectChosen());
 
     SheetSelect->Links = {MainForm.get(),       RunSheet,       InterfaceSheet,
                           TerminalSheet,        ConsoleSheet,   Terminal.get(),
@@ -345,12 +339,7 @@ void TProgram::Init() {
     RunSheet->SetStartHintVisible(!TMainForm::ConnectedBefore());
     MainForm->FirstConnected = [sheet = RunSheet] { sheet->SetStartHintVisible(false); };
 
-    // 17. The pictures of the two arrow buttons of the run page.
-    const int side = MainForm->BitBtnRecvSimu->width() - 4;
-    setGlyph(MainForm->BitBtnRecvSimu, Glyph(QStringLiteral("eingang"), side));
-    setGlyph(MainForm->BitBtnSendSimu, Glyph(QStringLiteral("ausgang4"), side));
-
-    // 18. The demonstration worksheet, made by the kinds' factories, each formula set directly;
+    // 17. The demonstration worksheet, made by the kinds' factories, each formula set directly;
     // not when a project replaces it at once.
     if (WithStartContent)
         buildDemoWorksheet();
@@ -358,15 +347,15 @@ void TProgram::Init() {
     // The demonstration worksheet is where a new program run starts: nothing unsaved yet.
     FileHandling->MarkSaved();
 
-    // 19. Start in edit mode on the worksheet.
+    // 18. Start in edit mode on the worksheet.
     TabBar->SelectTab(kTabEdit);
 
-    // 20.
+    // 19.
     if (SheetSelect->RefreshAllOverlays)
         SheetSelect->RefreshAllOverlays();
     RunSheet->ScrollBox1->setFocus();
 
-    // 21. Once the event loop is idle for the first time.
+    // 20. Once the event loop is idle for the first time.
     QTimer::singleShot(0, MainForm.get(), [this] { SecondInit(); });
 }
 

@@ -134,7 +134,25 @@ QPushButton* makePictureButton(QWidget* page, const char* name, const QString& c
     return button;
 }
 
+// A picture on a button, drawn at its own size.
+void setGlyph(QPushButton* button, const QPixmap& glyph) {
+    button->setIcon(QIcon(glyph));
+    button->setIconSize(glyph.size());
+}
+
 } // namespace
+
+void TToolPage::Build() {
+    if (FBuilt)
+        return;
+    FBuilt = true;
+    (FForm.*FBuild)();
+    // Made while the page is on screen: shown as they would have been with it.
+    if (Page && Page->isVisible())
+        for (QWidget* child : Page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
+}
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MainForm"));
@@ -163,33 +181,13 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
         (*pages[i])->setObjectName(QString::fromLatin1(pageNames[i]));
         Notebook1->addWidget(*pages[i]);
     }
-    buildRunPage();
+    FRunPage.Page = PageRun;
+    FConsolePage.Page = PageConsole;
+    FTermPage.Page = PageTerm;
+    FInterfacePage.Page = PageInterface;
     buildEditPage();
-    buildMonitorPage(
-        PageConsole,
-        {"StatusFrame1", "CheckBox2", "ButtonClear1", "ButtonConnect2", "ButtonDisconnect2", "HelpConsole"},
-        StatusFrame1, CheckBox2, TTexts::tr("Konsole aktiv"), ButtonClear1, ButtonConnect2, ButtonDisconnect2,
-        HelpConsole,
-        {TTexts::tr("Wenn aktiviert, zeigt die Konsole alle Werte und Zeichenketten an, die "),
-         TTexts::tr("über Kanal 0 eingehen. Kanal 0 ist reserviert für die Konsole."),
-         TTexts::tr(R"(Zeilenumbrüche werden mit "\n" erzeugt.)"),
-         TTexts::tr(R"(Bsp: "#0F12,3;" (="12,3") oder "#0SEins\n;" (="Eins" mit Umbruch))")});
-    connect(CheckBox2, &QCheckBox::toggled, this, &TMainForm::CheckBox2Change);
-    connect(ButtonClear1, &QPushButton::clicked, this, &TMainForm::ButtonClear1Click);
-
-    buildMonitorPage(
-        PageTerm,
-        {"StatusFrame", "CheckBox1", "ButtonClear", "ButtonConnect1", "ButtonDisconnect1", "HelpTerm"},
-        StatusFrame, CheckBox1, TTexts::tr("Terminal aktiv"), ButtonClear, ButtonConnect1, ButtonDisconnect1,
-        HelpTerm,
-        {TTexts::tr("Wenn aktiviert, zeigt das Terminal alle eingehenden Zeichen jener "),
-         TTexts::tr("Schnittstelle an, welche in der Schnittstellenliste an erster Stelle steht."),
-         TTexts::tr("Gültige Befehle werden im rechten Fenster aufgelistet."),
-         TTexts::tr("Das 'x' zeigt an, dass der Befehl an ein Instrument weitergeleitet wurde.")});
-    connect(CheckBox1, &QCheckBox::toggled, this, &TMainForm::CheckBox1Change);
-    connect(ButtonClear, &QPushButton::clicked, this, &TMainForm::ButtonClearClick);
-
-    buildInterfacePage();
+    // The other pages when they are first shown.
+    connect(Notebook1, &QStackedWidget::currentChanged, this, &TMainForm::buildToolPage);
 
     // Under the status shape, above the tool page: why the last "Verbinden" failed.
     ConnectFailureLine = new QLabel(this);
@@ -302,56 +300,60 @@ void TMainForm::buildTitleStrip() {
 
 void TMainForm::buildRunPage() {
     addGroupCaption(PageRun, TTexts::tr("Schnittstelle"), 10);
-    ButtonConnect = makeButton(PageRun, "ButtonConnect", TTexts::tr("Verbinden"), QRect(10, 22, 100, 28));
-    ButtonDisconnect = makeButton(PageRun, "ButtonDisconnect", TTexts::tr("Trennen"), QRect(10, 54, 100, 28));
+    ButtonConnect.Slot() =
+        makeButton(PageRun, "ButtonConnect", TTexts::tr("Verbinden"), QRect(10, 22, 100, 28));
+    ButtonDisconnect.Slot() =
+        makeButton(PageRun, "ButtonDisconnect", TTexts::tr("Trennen"), QRect(10, 54, 100, 28));
     connect(ButtonConnect, &QPushButton::clicked, this, &TMainForm::ButtonConnectClick);
     connect(ButtonDisconnect, &QPushButton::clicked, this, &TMainForm::ButtonDisconnectClick);
-    CheckAutoReconnect = new QCheckBox(TTexts::tr("Automatisch wiederverbinden"), PageRun);
+    CheckAutoReconnect.Slot() = new QCheckBox(TTexts::tr("Automatisch wiederverbinden"), PageRun);
     CheckAutoReconnect->setObjectName(QStringLiteral("CheckAutoReconnect"));
     // As wide as its caption needs in the font in use; the groups after it make room.
     CheckAutoReconnect->setGeometry(118, 25, std::max(185, CheckAutoReconnect->sizeHint().width()), 22);
     const int runShift = std::max(kRunShift, CheckAutoReconnect->geometry().right() + 1 + kRunGap - 120);
-    {
-        const QSettings settings(SettingsOrganization(), SettingsApplication());
-        CheckAutoReconnect->setChecked(settings.value(AutoReconnectKey(), false).toBool());
-    }
+    CheckAutoReconnect->setChecked(AutoReconnectChosen());
     connect(CheckAutoReconnect, &QCheckBox::toggled, this, &TMainForm::CheckAutoReconnectChange);
     addSeparator(PageRun, runShift + 120);
 
     addGroupCaption(PageRun, TTexts::tr("Instrumente"), runShift + 130);
-    ButtonValReset = makeButton(PageRun, "ButtonValReset", TTexts::tr("Werte löschen"),
-                                QRect(runShift + 130, 22, 110, 28));
+    ButtonValReset.Slot() = makeButton(PageRun, "ButtonValReset", TTexts::tr("Werte löschen"),
+                                       QRect(runShift + 130, 22, 110, 28));
     connect(ButtonValReset, &QPushButton::clicked, this, &TMainForm::ButtonValResetClick);
     addSeparator(PageRun, runShift + 250);
 
     addGroupCaption(PageRun, TTexts::tr("Manuelle Befehle"), runShift + 260);
     auto* recvLabel = new QLabel(TTexts::tr("Eingang"), PageRun);
     recvLabel->setGeometry(runShift + 260, 28, 55, 22);
-    PanelRecvSimu = new TShape(PageRun);
+    PanelRecvSimu.Slot() = new TShape(PageRun);
     PanelRecvSimu->setObjectName(QStringLiteral("PanelRecvSimu"));
     PanelRecvSimu->setGeometry(runShift + 315, 23, kSimuBarWidth, kSimuBarHeight);
     PanelRecvSimu->SetBrushColor(Qt::white);
     PanelRecvSimu->SetPenWidth(0);
-    EditSimulateRecv = new QLineEdit(QStringLiteral("#1F10;"), PageRun);
+    EditSimulateRecv.Slot() = new QLineEdit(QStringLiteral("#1F10;"), PageRun);
     EditSimulateRecv->setObjectName(QStringLiteral("EditSimulateRecv"));
     EditSimulateRecv->setGeometry(runShift + 315, 28, kSimuBarWidth, 22);
     EditSimulateRecv->installEventFilter(this);
-    BitBtnRecvSimu = makeButton(PageRun, "BitBtnRecvSimu", QString(), QRect(runShift + 444, 23, 30, 30));
+    BitBtnRecvSimu.Slot() =
+        makeButton(PageRun, "BitBtnRecvSimu", QString(), QRect(runShift + 444, 23, 30, 30));
     connect(BitBtnRecvSimu, &QPushButton::clicked, this, &TMainForm::BitBtnRecvSimuClick);
 
     auto* sendLabel = new QLabel(TTexts::tr("Ausgang"), PageRun);
     sendLabel->setGeometry(runShift + 260, 62, 55, 22);
-    PanelSendSimu = new TShape(PageRun);
+    PanelSendSimu.Slot() = new TShape(PageRun);
     PanelSendSimu->setObjectName(QStringLiteral("PanelSendSimu"));
     PanelSendSimu->setGeometry(runShift + 315, 57, kSimuBarWidth, kSimuBarHeight);
     PanelSendSimu->SetBrushColor(Qt::white);
     PanelSendSimu->SetPenWidth(0);
-    EditSimulateSend = new QLineEdit(QStringLiteral("#25STest;"), PageRun);
+    EditSimulateSend.Slot() = new QLineEdit(QStringLiteral("#25STest;"), PageRun);
     EditSimulateSend->setObjectName(QStringLiteral("EditSimulateSend"));
     EditSimulateSend->setGeometry(runShift + 315, 62, kSimuBarWidth, 22);
     EditSimulateSend->installEventFilter(this);
-    BitBtnSendSimu = makeButton(PageRun, "BitBtnSendSimu", QString(), QRect(runShift + 444, 57, 30, 30));
+    BitBtnSendSimu.Slot() =
+        makeButton(PageRun, "BitBtnSendSimu", QString(), QRect(runShift + 444, 57, 30, 30));
     connect(BitBtnSendSimu, &QPushButton::clicked, this, &TMainForm::BitBtnSendSimuClick);
+    const int side = BitBtnRecvSimu->width() - 4;
+    setGlyph(BitBtnRecvSimu, Glyph(QStringLiteral("eingang"), side));
+    setGlyph(BitBtnSendSimu, Glyph(QStringLiteral("ausgang4"), side));
 }
 
 void TMainForm::buildEditPage() {
@@ -445,13 +447,53 @@ void TMainForm::buildMonitorPage(QWidget* page, const TMonitorNames& names, TSha
 
     addGroupCaption(page, TTexts::tr("Hilfe"), 270);
     help = addHelp(page, names.Help, helpLines, QRect(270, 18, 670, 70), false);
-    AnchorRight(help, true);
+    // Pages are laid out for the window's first size, whatever its size when they are made.
+    AnchorRight(help, true, kClientWidth);
+}
+
+void TMainForm::buildConsolePage() {
+    buildMonitorPage(
+        PageConsole,
+        {"StatusFrame1", "CheckBox2", "ButtonClear1", "ButtonConnect2", "ButtonDisconnect2", "HelpConsole"},
+        StatusFrame1.Slot(), CheckBox2.Slot(), TTexts::tr("Konsole aktiv"), ButtonClear1.Slot(),
+        ButtonConnect2.Slot(), ButtonDisconnect2.Slot(), HelpConsole.Slot(),
+        {TTexts::tr("Wenn aktiviert, zeigt die Konsole alle Werte und Zeichenketten an, die "),
+         TTexts::tr("über Kanal 0 eingehen. Kanal 0 ist reserviert für die Konsole."),
+         TTexts::tr(R"(Zeilenumbrüche werden mit "\n" erzeugt.)"),
+         TTexts::tr(R"(Bsp: "#0F12,3;" (="12,3") oder "#0SEins\n;" (="Eins" mit Umbruch))")});
+    // The console may have been switched on before its page was first shown.
+    CheckBox2->setChecked(Links.Cons && Links.Cons->Enabled());
+    connect(CheckBox2, &QCheckBox::toggled, this, &TMainForm::CheckBox2Change);
+    connect(ButtonClear1, &QPushButton::clicked, this, &TMainForm::ButtonClear1Click);
+    updateConsoleFrame();
+}
+
+void TMainForm::buildTermPage() {
+    buildMonitorPage(
+        PageTerm,
+        {"StatusFrame", "CheckBox1", "ButtonClear", "ButtonConnect1", "ButtonDisconnect1", "HelpTerm"},
+        StatusFrame.Slot(), CheckBox1.Slot(), TTexts::tr("Terminal aktiv"), ButtonClear.Slot(),
+        ButtonConnect1.Slot(), ButtonDisconnect1.Slot(), HelpTerm.Slot(),
+        {TTexts::tr("Wenn aktiviert, zeigt das Terminal alle eingehenden Zeichen jener "),
+         TTexts::tr("Schnittstelle an, welche in der Schnittstellenliste an erster Stelle steht."),
+         TTexts::tr("Gültige Befehle werden im rechten Fenster aufgelistet."),
+         TTexts::tr("Das 'x' zeigt an, dass der Befehl an ein Instrument weitergeleitet wurde.")});
+    CheckBox1->setChecked(Links.Term && Links.Term->Enabled());
+    connect(CheckBox1, &QCheckBox::toggled, this, &TMainForm::CheckBox1Change);
+    connect(ButtonClear, &QPushButton::clicked, this, &TMainForm::ButtonClearClick);
+    updateTerminalFrame();
+}
+
+void TMainForm::buildToolPage(int index) {
+    for (TToolPage* page : {&FRunPage, &FConsolePage, &FTermPage, &FInterfacePage})
+        if (page->Page == Notebook1->widget(index))
+            page->Build();
 }
 
 void TMainForm::buildInterfacePage() {
     addGroupCaption(PageInterface, TTexts::tr("Bearbeiten"), 10);
-    BitBtnEntf = makePictureButton(PageInterface, "BitBtnEntf", TTexts::tr("Entfernen"), "entfernen",
-                                   QRect(10, 22, 110, 60));
+    BitBtnEntf.Slot() = makePictureButton(PageInterface, "BitBtnEntf", TTexts::tr("Entfernen"), "entfernen",
+                                          QRect(10, 22, 110, 60));
     connect(BitBtnEntf, &QPushButton::clicked, this, &TMainForm::BitBtnEntfClick);
     addSeparator(PageInterface, 130);
 
@@ -481,13 +523,13 @@ void TMainForm::buildInterfacePage() {
 
     const int helpLeft = left + 15;
     addGroupCaption(PageInterface, TTexts::tr("Hilfe"), helpLeft);
-    HelpInterface =
+    HelpInterface.Slot() =
         addHelp(PageInterface, "HelpInterface",
                 {TTexts::tr("Es können mehrere Schnittstellen eingerichtet werden. Diese müssen "),
                  TTexts::tr("allerdings auch verfügbar sein, sonst wird keine der Verbindungen "),
                  TTexts::tr("aufgebaut.")},
                 QRect(helpLeft, 18, kClientWidth - 10 - helpLeft, 70), true);
-    AnchorRight(HelpInterface, true);
+    AnchorRight(HelpInterface, true, kClientWidth);
 }
 
 void TMainForm::PlaceSheet(QWidget* sheet) {
@@ -496,9 +538,9 @@ void TMainForm::PlaceSheet(QWidget* sheet) {
     static_cast<QGridLayout*>(Panel1->layout())->addWidget(sheet, 0, 0);
 }
 
-void TMainForm::AnchorRight(QWidget* widget, bool stretch) {
+void TMainForm::AnchorRight(QWidget* widget, bool stretch, int laidOutWidth) {
     const int right = widget->x() + widget->width();
-    FAnchors.push_back({widget, width() - right, stretch});
+    FAnchors.push_back({widget, (laidOutWidth > 0 ? laidOutWidth : width()) - right, stretch});
     resizeEvent(nullptr);
 }
 
@@ -540,9 +582,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (watched == EditSimulateRecv)
+    if (watched == EditSimulateRecv.IfBuilt())
         return EditSimulateRecvKeyPress(key);
-    if (watched == EditSimulateSend)
+    if (watched == EditSimulateSend.IfBuilt())
         return EditSimulateSendKeyPress(key);
     return QWidget::eventFilter(watched, event);
 }
@@ -615,6 +657,11 @@ void TMainForm::ProcessEvents() {
     QCoreApplication::processEvents();
 }
 
+bool TMainForm::AutoReconnectChosen() {
+    const QSettings settings(SettingsOrganization(), SettingsApplication());
+    return settings.value(AutoReconnectKey(), false).toBool();
+}
+
 bool TMainForm::ConnectedBefore() {
     const QSettings settings(SettingsOrganization(), SettingsApplication());
     return settings.value(ConnectedOnceKey(), false).toBool();
@@ -666,12 +713,14 @@ void TMainForm::UpdateFrames() {
 
 void TMainForm::updateTerminalFrame() {
     const TColor color = Links.Term ? Links.Term->FrameColor(connected()) : MonitorFrameColor(false, false);
-    StatusFrame->SetPenColor(ToQColor(color));
+    if (TShape* frame = StatusFrame.IfBuilt())
+        frame->SetPenColor(ToQColor(color));
 }
 
 void TMainForm::updateConsoleFrame() {
     const TColor color = Links.Cons ? Links.Cons->FrameColor(connected()) : MonitorFrameColor(false, false);
-    StatusFrame1->SetPenColor(ToQColor(color));
+    if (TShape* frame = StatusFrame1.IfBuilt())
+        frame->SetPenColor(ToQColor(color));
 }
 
 void TMainForm::RefreshTerminal() {

@@ -52,6 +52,52 @@ struct TMainFormLinks {
     std::function<TFormAbout*()> About;
 };
 
+class TMainForm;
+
+// A tool page whose widgets are made the first time the page is shown or one of them is asked
+// for: a session rarely opens every page, and the window comes up sooner without them.
+class TToolPage {
+public:
+    using TBuild = void (TMainForm::*)();
+    TToolPage(TMainForm& form, TBuild build) : FForm(form), FBuild(build) {}
+    TToolPage(const TToolPage&) = delete;
+    TToolPage& operator=(const TToolPage&) = delete;
+
+    // Makes the page's widgets unless they are made already.
+    void Build();
+    bool Built() const { return FBuilt; }
+    // The page's container in the tool area.
+    QWidget* Page = nullptr;
+
+private:
+    TMainForm& FForm;
+    TBuild FBuild;
+    bool FBuilt = false;
+};
+
+// A widget of a tool page: asking for it makes the page's widgets first.
+template <class T> class TPageWidget {
+public:
+    explicit TPageWidget(TToolPage& page) : FPage(page) {}
+    TPageWidget(const TPageWidget&) = delete;
+    TPageWidget& operator=(const TPageWidget&) = delete;
+
+    T* get() const {
+        FPage.Build();
+        return FWidget;
+    }
+    T* operator->() const { return get(); }
+    operator T*() const { return get(); }
+    // The widget if its page is made already, otherwise null; makes nothing.
+    T* IfBuilt() const { return FWidget; }
+    // Where the page's builder puts the widget.
+    T*& Slot() { return FWidget; }
+
+private:
+    TToolPage& FPage;
+    T* FWidget = nullptr;
+};
+
 // The main window: title strip with file buttons, tab bar and connection status; the tool
 // page of the selected tab; the sheet area. It is also the engine's view of the connection.
 class TMainForm : public QWidget, public TConnectionView {
@@ -89,8 +135,9 @@ public:
     // Puts a sheet into the sheet area, filling it.
     void PlaceSheet(QWidget* sheet);
     // Keeps the widget's distance to the right edge on resize; a stretched widget keeps its
-    // left edge and grows instead.
-    void AnchorRight(QWidget* widget, bool stretch);
+    // left edge and grows instead. laidOutWidth: the window width the widget's place was
+    // worked out for; 0 for the width the window has now.
+    void AnchorRight(QWidget* widget, bool stretch, int laidOutWidth = 0);
     // Puts a factory behind the add button of this object name ("ButtonAddDigital"); a button
     // without one adds nothing. Returns false when there is no such button.
     bool RegisterInstrumentKind(const QString& buttonName, std::function<void()> addNew);
@@ -132,6 +179,9 @@ public:
     bool ConnectionPassActive() const { return FPassTimer.isActive(); }
     int ConnectionPassInterval() const { return FPassTimer.interval(); }
     bool RetryTimerActive() const { return FRetryTimer.isActive(); }
+
+    // Whether the user chose to reconnect automatically (remembered in the settings).
+    static bool AutoReconnectChosen();
 
     // Where the program keeps what it remembers between runs (not the project).
     static QString SettingsOrganization() { return QStringLiteral("Signalo"); }
@@ -191,7 +241,7 @@ public:
     // Which port failed at the last "Verbinden" and why; hidden while nothing failed.
     QLabel* ConnectFailureLine = nullptr;
 
-    // Tool area.
+    // Tool area. Only the edit page, where the program starts, is made with the window.
     QStackedWidget* Notebook1 = nullptr;
     QWidget* PageRun = nullptr;
     QWidget* PageEdit = nullptr;
@@ -199,16 +249,23 @@ public:
     QWidget* PageTerm = nullptr;
     QWidget* PageInterface = nullptr;
 
-    QPushButton* ButtonConnect = nullptr;
-    QPushButton* ButtonDisconnect = nullptr;
-    QCheckBox* CheckAutoReconnect = nullptr;
-    QPushButton* ButtonValReset = nullptr;
-    QLineEdit* EditSimulateRecv = nullptr;
-    QPushButton* BitBtnRecvSimu = nullptr;
-    QLineEdit* EditSimulateSend = nullptr;
-    QPushButton* BitBtnSendSimu = nullptr;
-    TShape* PanelRecvSimu = nullptr;
-    TShape* PanelSendSimu = nullptr;
+private:
+    TToolPage FRunPage{*this, &TMainForm::buildRunPage};
+    TToolPage FConsolePage{*this, &TMainForm::buildConsolePage};
+    TToolPage FTermPage{*this, &TMainForm::buildTermPage};
+    TToolPage FInterfacePage{*this, &TMainForm::buildInterfacePage};
+
+public:
+    TPageWidget<QPushButton> ButtonConnect{FRunPage};
+    TPageWidget<QPushButton> ButtonDisconnect{FRunPage};
+    TPageWidget<QCheckBox> CheckAutoReconnect{FRunPage};
+    TPageWidget<QPushButton> ButtonValReset{FRunPage};
+    TPageWidget<QLineEdit> EditSimulateRecv{FRunPage};
+    TPageWidget<QPushButton> BitBtnRecvSimu{FRunPage};
+    TPageWidget<QLineEdit> EditSimulateSend{FRunPage};
+    TPageWidget<QPushButton> BitBtnSendSimu{FRunPage};
+    TPageWidget<TShape> PanelRecvSimu{FRunPage};
+    TPageWidget<TShape> PanelSendSimu{FRunPage};
 
     QPushButton* ButtonDelete = nullptr;
     // Enabled only while there is something to undo or redo.
@@ -224,22 +281,22 @@ public:
     QPushButton* ButtonAddLed = nullptr;
     QPushButton* ButtonAddFileRec = nullptr;
 
-    TShape* StatusFrame1 = nullptr;
-    QCheckBox* CheckBox2 = nullptr;
-    QPushButton* ButtonClear1 = nullptr;
-    QPushButton* ButtonConnect2 = nullptr;
-    QPushButton* ButtonDisconnect2 = nullptr;
-    QPlainTextEdit* HelpConsole = nullptr;
+    TPageWidget<TShape> StatusFrame1{FConsolePage};
+    TPageWidget<QCheckBox> CheckBox2{FConsolePage};
+    TPageWidget<QPushButton> ButtonClear1{FConsolePage};
+    TPageWidget<QPushButton> ButtonConnect2{FConsolePage};
+    TPageWidget<QPushButton> ButtonDisconnect2{FConsolePage};
+    TPageWidget<QPlainTextEdit> HelpConsole{FConsolePage};
 
-    TShape* StatusFrame = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QPushButton* ButtonClear = nullptr;
-    QPushButton* ButtonConnect1 = nullptr;
-    QPushButton* ButtonDisconnect1 = nullptr;
-    QPlainTextEdit* HelpTerm = nullptr;
+    TPageWidget<TShape> StatusFrame{FTermPage};
+    TPageWidget<QCheckBox> CheckBox1{FTermPage};
+    TPageWidget<QPushButton> ButtonClear{FTermPage};
+    TPageWidget<QPushButton> ButtonConnect1{FTermPage};
+    TPageWidget<QPushButton> ButtonDisconnect1{FTermPage};
+    TPageWidget<QPlainTextEdit> HelpTerm{FTermPage};
 
-    QPushButton* BitBtnEntf = nullptr;
-    QPlainTextEdit* HelpInterface = nullptr;
+    TPageWidget<QPushButton> BitBtnEntf{FInterfacePage};
+    TPageWidget<QPlainTextEdit> HelpInterface{FInterfacePage};
 
     // Sheet area.
     QWidget* Panel1 = nullptr;
@@ -275,7 +332,11 @@ private:
                           const QString& checkCaption, QPushButton*& clear, QPushButton*& connectButton,
                           QPushButton*& disconnectButton, QPlainTextEdit*& help,
                           const QStringList& helpLines);
+    void buildConsolePage();
+    void buildTermPage();
     void buildInterfacePage();
+    // Makes the widgets of the tool page at this index if they are not made yet.
+    void buildToolPage(int index);
     void connectionPass();
     void addInstrument(const QPushButton* button);
     void updateTerminalFrame();

@@ -79,6 +79,13 @@ protected:
         ASSERT_EQ(status(), QStringLiteral("Verbunden"));
     }
 
+    // Every tool page shown once by its tab, then back on the edit tab where the program starts.
+    void showEveryToolPage() {
+        for (int32_t tab = 0; tab < kTabCount; ++tab)
+            clickTab(tab);
+        clickTab(kTabEdit);
+    }
+
     void typeEnter(QLineEdit* edit, const QString& text) {
         edit->setText(text);
         QTest::keyClick(edit, Qt::Key_Return);
@@ -171,6 +178,7 @@ TEST_F(MainWindowTest, ControlsCarryTheirCaptionsAndTexts) {
         {"BitBtnTcpServer", "TCP-Server"},
         {"BitBtnMqtt", "MQTT"},
     };
+    showEveryToolPage();
     for (const CaptionCase& c : cases) {
         const auto* button = form().findChild<QPushButton*>(QString::fromLatin1(c.control));
         ASSERT_NE(button, nullptr) << c.control;
@@ -211,6 +219,7 @@ TEST_F(MainWindowTest, PagesGroupTheirControlsUnderGreyCaptions) {
         {"PageTerm", {"Aktion", "Schnittstelle", "Hilfe"}},
         {"PageInterface", {"Bearbeiten", QString::fromUtf8("Schnittstelle Hinzufügen"), "Hilfe"}},
     };
+    showEveryToolPage();
     for (const GroupCase& c : cases) {
         const auto* page = form().findChild<QWidget*>(QString::fromLatin1(c.page));
         ASSERT_NE(page, nullptr) << c.page;
@@ -248,7 +257,8 @@ TEST_F(MainWindowTest, HelpTextsReadAsWrittenAndAreReadOnly) {
     EXPECT_EQ(memoText(form().HelpConsole), console);
     EXPECT_EQ(memoText(form().HelpTerm), terminal);
     EXPECT_EQ(memoText(form().HelpInterface), ports);
-    for (const QPlainTextEdit* help : {form().HelpConsole, form().HelpTerm, form().HelpInterface}) {
+    for (const QPlainTextEdit* help :
+         {form().HelpConsole.get(), form().HelpTerm.get(), form().HelpInterface.get()}) {
         EXPECT_TRUE(help->isReadOnly());
         EXPECT_EQ(help->frameShape(), QFrame::NoFrame);
     }
@@ -712,6 +722,32 @@ TEST_F(MainWindowTest, ResettingValuesAsksEveryInstrumentInListOrderAndKeepsTheC
 
     EXPECT_EQ(log, (std::vector<const TTestGauge*>{&first, &second}));
     EXPECT_EQ(terminal().Channel(1).Value, 10.0);
+}
+
+// Only the edit page, where the program starts, is made with the window. Another page is made
+// when its tab is first selected and shows what happened before: here a console switched on
+// and a connection made while its page did not exist yet.
+TEST_F(MainWindowTest, AToolPageIsMadeWhenItsTabIsFirstSelectedAndShowsTheStateSoFar) {
+    for (const QWidget* page : {form().PageRun, form().PageConsole, form().PageTerm, form().PageInterface})
+        EXPECT_TRUE(page->children().isEmpty()) << page->objectName().toStdString();
+    EXPECT_FALSE(form().PageEdit->children().isEmpty());
+    EXPECT_EQ(form().StatusFrame1.IfBuilt(), nullptr);
+
+    program->Cons->SetEnabled(true);
+    connectWithoutPorts();
+    clickTab(kTabConsole);
+
+    ASSERT_NE(form().CheckBox2.IfBuilt(), nullptr);
+    EXPECT_TRUE(form().CheckBox2->isChecked());
+    EXPECT_TRUE(form().CheckBox2->isVisible());
+    EXPECT_TRUE(form().ButtonDisconnect2->isVisible());
+    EXPECT_TRUE(form().HelpConsole->isVisible());
+    EXPECT_EQ(form().StatusFrame1->PenColor(), kGreen);
+    EXPECT_TRUE(form().PageTerm->children().isEmpty());
+    // Working as if it had been there all along.
+    click(form().CheckBox2);
+    EXPECT_FALSE(program->Cons->Enabled());
+    EXPECT_EQ(form().StatusFrame1->PenColor(), kGrey);
 }
 
 // ---- Monitor views

@@ -31,45 +31,56 @@ TTabElement::TTabElement(QWidget* parent) : QWidget(parent) {
 }
 
 void TTabElement::DrawFaces() {
-    const int w = std::max(1, width());
-    const int h = std::max(1, height());
-
-    NormalFace = QPixmap(w, h);
-    {
-        QPainter painter(&NormalFace);
-        for (int row = 0; row < h; ++row) {
-            const int grey = faceGrey(row, h);
-            painter.setPen(QColor(grey, grey, grey));
-            painter.drawLine(0, row, w - 1, row);
-        }
-        painter.setPen(kBorderColor);
-        painter.drawRect(0, 0, w - 1, h - 1);
-        painter.setPen(Qt::black);
-        painter.setFont(font());
-        painter.drawText(QRect(0, 0, w, h), Qt::AlignCenter, Caption);
-    }
-
-    // Open at the bottom, so that the selected tab joins the tool page below it.
-    const int sw = w + 4;
-    const int sh = h + 4;
-    SelectedFace = QPixmap(sw, sh);
-    {
-        QPainter painter(&SelectedFace);
-        painter.fillRect(0, 0, sw, sh, Qt::white);
-        painter.setPen(kBorderColor);
-        painter.drawLine(0, 0, sw - 1, 0);
-        painter.drawLine(0, 0, 0, sh - 1);
-        painter.drawLine(sw - 1, 0, sw - 1, sh - 1);
-        painter.setPen(Qt::black);
-        painter.setFont(font());
-        painter.drawText(QRect(0, 0, sw, sh), Qt::AlignCenter, Caption);
-    }
+    FNormalSize = QSize(std::max(1, width()), std::max(1, height()));
+    FFaceCaption = Caption;
+    FNormalFace = QPixmap();
+    FSelectedFace = QPixmap();
     update();
 }
 
+const QPixmap& TTabElement::NormalFace() {
+    if (!FNormalFace.isNull())
+        return FNormalFace;
+    const int w = FNormalSize.width();
+    const int h = FNormalSize.height();
+    FNormalFace = QPixmap(w, h);
+    QPainter painter(&FNormalFace);
+    for (int row = 0; row < h; ++row) {
+        const int grey = faceGrey(row, h);
+        painter.setPen(QColor(grey, grey, grey));
+        painter.drawLine(0, row, w - 1, row);
+    }
+    painter.setPen(kBorderColor);
+    painter.drawRect(0, 0, w - 1, h - 1);
+    painter.setPen(Qt::black);
+    painter.setFont(font());
+    painter.drawText(QRect(0, 0, w, h), Qt::AlignCenter, FFaceCaption);
+    return FNormalFace;
+}
+
+const QPixmap& TTabElement::SelectedFace() {
+    if (!FSelectedFace.isNull())
+        return FSelectedFace;
+    // Open at the bottom, so that the selected tab joins the tool page below it.
+    const int sw = FNormalSize.width() + 4;
+    const int sh = FNormalSize.height() + 4;
+    FSelectedFace = QPixmap(sw, sh);
+    QPainter painter(&FSelectedFace);
+    painter.fillRect(0, 0, sw, sh, Qt::white);
+    painter.setPen(kBorderColor);
+    painter.drawLine(0, 0, sw - 1, 0);
+    painter.drawLine(0, 0, 0, sh - 1);
+    painter.drawLine(sw - 1, 0, sw - 1, sh - 1);
+    painter.setPen(Qt::black);
+    painter.setFont(font());
+    painter.drawText(QRect(0, 0, sw, sh), Qt::AlignCenter, FFaceCaption);
+    return FSelectedFace;
+}
+
 void TTabElement::paintEvent(QPaintEvent*) {
+    const QPixmap& face = Selected ? SelectedFace() : NormalFace();
     QPainter painter(this);
-    painter.drawPixmap(0, 0, Selected ? SelectedFace : NormalFace);
+    painter.drawPixmap(0, 0, face);
 }
 
 void TTabElement::mousePressEvent(QMouseEvent* event) {
@@ -97,12 +108,16 @@ TTabBar::TTabBar(QWidget* owner, int32_t count) : QWidget(owner), Count(std::max
     }
 }
 
-void TTabBar::drawBackground() {
-    Background = QPixmap(std::max(1, width()), std::max(1, height()));
-    QPainter painter(&Background);
-    painter.fillRect(Background.rect(), palette().color(QPalette::Window));
+const QPixmap& TTabBar::Background() {
+    const QSize size(std::max(1, width()), std::max(1, height()));
+    if (FBackground.size() == size)
+        return FBackground;
+    FBackground = QPixmap(size);
+    QPainter painter(&FBackground);
+    painter.fillRect(FBackground.rect(), palette().color(QPalette::Window));
     painter.setPen(TTabElement::kBorderColor);
-    painter.drawLine(0, Background.height() - 1, Background.width() - 1, Background.height() - 1);
+    painter.drawLine(0, size.height() - 1, size.width() - 1, size.height() - 1);
+    return FBackground;
 }
 
 QRect TTabBar::normalBounds(int32_t index) const {
@@ -116,7 +131,7 @@ QRect TTabBar::selectedBounds(int32_t index) const {
 }
 
 void TTabBar::Layout() {
-    drawBackground();
+    FBackground = QPixmap();
     for (int32_t i = 0; i < Count; ++i) {
         const auto at = static_cast<size_t>(i);
         Lefts[at] = i == 0 ? kFirstLeft : Lefts[at - 1] + Widths[at - 1] + 1;
@@ -171,10 +186,7 @@ void TTabBar::selectTab(int32_t index) {
 }
 
 void TTabBar::paintEvent(QPaintEvent*) {
+    const QPixmap& background = Background();
     QPainter painter(this);
-    painter.drawPixmap(0, 0, Background);
-}
-
-void TTabBar::resizeEvent(QResizeEvent*) {
-    drawBackground();
+    painter.drawPixmap(0, 0, background);
 }

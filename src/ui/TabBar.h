@@ -10,27 +10,36 @@
 
 class TTabBar;
 
-// One tab of the tab bar: paints the face of its state, drawn once into two pictures.
+// One tab of the tab bar: paints the face of its state, each drawn once into a picture when it
+// is first needed.
 class TTabElement : public QWidget {
 public:
     static inline const QColor kBorderColor{143, 143, 143};
 
     explicit TTabElement(QWidget* parent = nullptr);
 
-    // Draws both faces for the tab's normal size.
+    // Takes the tab's present size as its normal size and the caption as it is now; both faces
+    // are drawn again for them.
     void DrawFaces();
+    // The face of the normal tab and that of the selected one, 4 pixels wider and higher.
+    const QPixmap& NormalFace();
+    const QPixmap& SelectedFace();
 
     int32_t Index = 0;
     bool Selected = false;
     QString Caption;
-    QPixmap NormalFace;
-    QPixmap SelectedFace;
     // The bar's press handler.
     std::function<void(TTabElement*)> OnPress;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QSize FNormalSize{1, 1};
+    QString FFaceCaption;
+    QPixmap FNormalFace;
+    QPixmap FSelectedFace;
 };
 
 // The row of program-drawn tabs that chooses the window's mode. Selecting a tab fires OnChange
@@ -57,16 +66,17 @@ public:
     int32_t Current = 0;
     int32_t Count = 0;
     std::vector<int32_t> Lefts;
-    QPixmap Background;
+    // The bar's background at its present size, drawn when first needed at that size.
+    const QPixmap& Background();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void tabPressed(TTabElement* tab);
     void selectTab(int32_t index);
-    void drawBackground();
     QRect normalBounds(int32_t index) const;
     QRect selectedBounds(int32_t index) const;
+
+    QPixmap FBackground;
 };

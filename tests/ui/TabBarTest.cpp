@@ -44,22 +44,22 @@ TEST_F(TabBarTest, LayoutPlacesTabsSideBySideAndTheCurrentOneLarger) {
         EXPECT_EQ(Bar.Tabs[i]->Index, static_cast<int32_t>(i));
         EXPECT_EQ(Bar.Tabs[i]->Caption, QStringLiteral("Tab %1").arg(i));
     }
-    EXPECT_EQ(Bar.Tabs[2]->NormalFace.size(), QSize(100, 26));
-    EXPECT_EQ(Bar.Tabs[2]->SelectedFace.size(), QSize(104, 30));
+    EXPECT_EQ(Bar.Tabs[2]->NormalFace().size(), QSize(100, 26));
+    EXPECT_EQ(Bar.Tabs[2]->SelectedFace().size(), QSize(104, 30));
 }
 
 TEST_F(TabBarTest, FacesAndBackgroundHaveTheirColours) {
-    const QImage normal = Bar.Tabs[1]->NormalFace.toImage();
+    const QImage normal = Bar.Tabs[1]->NormalFace().toImage();
     EXPECT_EQ(normal.pixelColor(0, 10), QColor(143, 143, 143));
     EXPECT_EQ(normal.pixelColor(50, 1), QColor(242, 242, 242));
     EXPECT_EQ(normal.pixelColor(50, 8), QColor(221, 221, 221));
-    const QImage selected = Bar.Tabs[1]->SelectedFace.toImage();
+    const QImage selected = Bar.Tabs[1]->SelectedFace().toImage();
     EXPECT_EQ(selected.pixelColor(0, 10), QColor(143, 143, 143));
     EXPECT_EQ(selected.pixelColor(50, 0), QColor(143, 143, 143));
     EXPECT_EQ(selected.pixelColor(103, 10), QColor(143, 143, 143));
     // Open at the bottom, where it joins the page below.
     EXPECT_EQ(selected.pixelColor(2, 29), QColor(Qt::white));
-    const QImage background = Bar.Background.toImage();
+    const QImage background = Bar.Background().toImage();
     EXPECT_EQ(background.pixelColor(600, 29), QColor(143, 143, 143));
 }
 
@@ -94,7 +94,7 @@ TEST_F(TabBarTest, SelectTabFromCodeFiresAlsoForTheCurrentTabAndIgnoresBadIndexe
 
 TEST_F(TabBarTest, ResizingStretchesTheBackgroundButKeepsTheTabs) {
     Bar.resize(899, 30);
-    EXPECT_EQ(Bar.Background.width(), 899);
+    EXPECT_EQ(Bar.Background().width(), 899);
     EXPECT_EQ(Bar.Tabs[1]->geometry(), QRect(103, 4, 100, 26));
     EXPECT_EQ(Bar.Tabs[0]->geometry(), QRect(0, 0, 104, 30));
 }

@@ -25,10 +25,13 @@ public:
     void ScrollToEnd();
 
     QFrame* Frame = nullptr;
-    // Takes its fixed-pitch font when the sheet is first shown: finding that font is a
-    // noticeable part of the program's start.
+    // Made when the sheet is first shown or given lines: the first text box and its
+    // fixed-pitch font are a noticeable part of the program's start.
     QPlainTextEdit* Memo1 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    void build();
 };

@@ -981,8 +981,12 @@ bool isMonospaced(const QFont& font) {
 }
 
 TEST_F(MainWindowTest, ConsoleViewLooksLikeAConsole) {
+    // Its text box is made when its tab is first shown, and is shown with it.
+    EXPECT_EQ(program->ConsoleSheet->Memo1, nullptr);
     clickTab(kTabConsole);
     const QPlainTextEdit* memo = program->ConsoleSheet->Memo1;
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([memo] { return memo->isVisible(); }, kWaitMs));
     EXPECT_TRUE(memo->isReadOnly());
     EXPECT_TRUE(isMonospaced(memo->font()));
     EXPECT_EQ(memo->palette().color(QPalette::Base), TConsoleSheet::kBackground);

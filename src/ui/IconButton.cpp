@@ -60,16 +60,21 @@ void TIconButton::resizeEvent(QResizeEvent*) {
 }
 
 void TIconButton::rescale() {
+    // Stretched again when next painted.
+    FScaled = QPixmap();
+}
+
+const QPixmap& TIconButton::scaled() {
+    if (!FScaled.isNull() || FPicture.isNull())
+        return FScaled;
     const QSize inner(std::max(1, width() - 2), std::max(1, height() - 2));
-    if (FPicture.isNull()) {
-        FScaled = QPixmap();
-        return;
-    }
     FScaled = FPicture.scaled(inner, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     FScaled.setMask(FScaled.createMaskFromColor(FAlpha, Qt::MaskInColor));
+    return FScaled;
 }
 
 void TIconButton::paintEvent(QPaintEvent*) {
+    const QPixmap& picture = scaled();
     QPainter painter(this);
     painter.fillRect(rect(), FColor);
     if (FLowered) {
@@ -81,6 +86,6 @@ void TIconButton::paintEvent(QPaintEvent*) {
         painter.drawLine(0, height() - 1, width() - 1, height() - 1);
         painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
     }
-    if (!FScaled.isNull())
-        painter.drawPixmap(1, 1, FScaled);
+    if (!picture.isNull())
+        painter.drawPixmap(1, 1, picture);
 }

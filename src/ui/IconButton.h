@@ -39,6 +39,8 @@ protected:
 
 private:
     void rescale();
+    // The picture at the button's size, its alpha colour left out.
+    const QPixmap& scaled();
 
     QPixmap FPicture;
     QColor FAlpha{192, 192, 192};

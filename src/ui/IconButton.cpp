@@ -1,5 +1,7 @@
 #include "ui/IconButton.h"
 
+#include "instruments/Pictures.h"
+
 #include <QBitmap>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,9 +15,23 @@ TIconButton::TIconButton(QWidget* parent) : QWidget(parent) {
 }
 
 void TIconButton::SetPicture(const QPixmap& picture) {
+    FPictureName.clear();
     FPicture = picture.copy();
     rescale();
     update();
+}
+
+void TIconButton::SetPicture(const QString& name) {
+    FPictureName = name;
+    FPicture = QPixmap();
+    rescale();
+    update();
+}
+
+const QPixmap& TIconButton::Picture() const {
+    if (FPicture.isNull() && !FPictureName.isEmpty())
+        FPicture = ::Picture(FPictureName).copy();
+    return FPicture;
 }
 
 void TIconButton::SetAlpha(const QColor& alpha) {
@@ -65,7 +81,7 @@ void TIconButton::rescale() {
 }
 
 const QPixmap& TIconButton::scaled() {
-    if (!FScaled.isNull() || FPicture.isNull())
+    if (!FScaled.isNull() || Picture().isNull())
         return FScaled;
     const QSize inner(std::max(1, width() - 2), std::max(1, height() - 2));
     FScaled = FPicture.scaled(inner, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

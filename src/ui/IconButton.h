@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QString>
 #include <QWidget>
 
 // A flat picture button of the title strip: lights up under the pointer, looks pressed while
@@ -17,7 +18,9 @@ public:
 
     // The picture is copied; it is drawn stretched to the button's size minus a 1-pixel margin.
     void SetPicture(const QPixmap& picture);
-    const QPixmap& Picture() const { return FPicture; }
+    // One of the program's pictures by its name, painted when the button is first painted.
+    void SetPicture(const QString& name);
+    const QPixmap& Picture() const;
     // The colour of the picture that is left transparent.
     void SetAlpha(const QColor& alpha);
     QColor Alpha() const { return FAlpha; }
@@ -42,7 +45,8 @@ private:
     // The picture at the button's size, its alpha colour left out.
     const QPixmap& scaled();
 
-    QPixmap FPicture;
+    QString FPictureName;
+    mutable QPixmap FPicture;
     QColor FAlpha{192, 192, 192};
     QPixmap FScaled;
     // The colour before the pointer came, and the one before the button went down: kept apart,

@@ -253,7 +253,7 @@ void TMainForm::buildTitleStrip() {
         button->setGeometry(static_cast<int>(i) * 30, 0, 29, 29);
         button->SetAlpha(kSilver);
         button->SetColor(kSilver);
-        button->SetPicture(Picture(text(pictures[i])));
+        button->SetPicture(text(pictures[i]));
         button->setToolTip(EngineText(tips[i]));
         *buttons[i] = button;
         addLine(this, kSeparatorColor, QRect(static_cast<int>(i) * 30 + 29, 0, 1, kStripHeight - 1));
@@ -287,7 +287,7 @@ void TMainForm::buildTitleStrip() {
     IconButton5->setGeometry(925, 0, 29, 29);
     IconButton5->SetAlpha(kSilver);
     IconButton5->SetColor(kSilver);
-    IconButton5->SetPicture(Picture(QStringLiteral("about")));
+    IconButton5->SetPicture(QStringLiteral("about"));
     IconButton5->setToolTip(TTexts::tr("Über Signalo"));
     connect(IconButton5, &TIconButton::clicked, this, &TMainForm::IconButton5Click);
     AnchorRight(IconButton5, false);

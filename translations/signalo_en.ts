@@ -1625,5 +1625,9 @@ commands it sent and the commands it received.
         <source>Die MQTT-Bibliothek kann nicht geladen werden (%1)</source>
         <translation>The MQTT library cannot be loaded (%1)</translation>
     </message>
+    <message>
+        <source>Die Diagramme können nicht geladen werden (%1).</source>
+        <translation>The charts cannot be loaded (%1).</translation>
+    </message>
 </context>
 </TS>

@@ -6,14 +6,13 @@
 #include "core/SystemError.h"
 #include "core/Term.h"
 #include "core/Terminal.h"
+#include "instruments/ChartKinds.h"
 #include "instruments/SGAnalogDisp.h"
 #include "instruments/SGButton.h"
 #include "instruments/SGFileRec.h"
-#include "instruments/SGMultiTimeChart.h"
 #include "instruments/SGNumericDisp.h"
 #include "instruments/SGRemoteLabel.h"
 #include "instruments/SGStringSend.h"
-#include "instruments/SGTimeChart.h"
 #include "instruments/SGled.h"
 #include "instruments/Texts.h"
 #include "ports/ComPort.h"
@@ -60,9 +59,8 @@ namespace {
 // gauge, numeric display, time chart, four-curve chart, remote label, string sender, push
 // button, LED, file recorder.
 const TInstrumentKind& (*const kInstrumentKinds[])() = {
-    &TSGAnalogDisp::Kind,     &TSGNumericDisp::Kind, &TSGTimeChart::Kind,
-    &TSGMultiTimeChart::Kind, &TSGRemoteLabel::Kind, &TSGStringSend::Kind,
-    &TSGButton::Kind,         &TSGled::Kind,         &TSGFileRec::Kind,
+    &TSGAnalogDisp::Kind, &TSGNumericDisp::Kind, &TimeChartKind, &MultiTimeChartKind, &TSGRemoteLabel::Kind,
+    &TSGStringSend::Kind, &TSGButton::Kind,      &TSGled::Kind,  &TSGFileRec::Kind,
 };
 
 constexpr int kDemoDisplayLeft = 50;
@@ -409,10 +407,42 @@ void TProgram::registerKind(const TInstrumentKind& kind) {
 }
 
 TSGElement* TProgram::AddInstrument(const TInstrumentKind& kind) {
-    const TFLSet* section = SectionOf(kind);
+    const TInstrumentKind* made = IsChartKind(kind) ? openCharts(kind) : &kind;
+    if (!made)
+        return nullptr;
+    const TFLSet* section = SectionOf(*made);
     if (!section)
         return nullptr;
-    return TSGElement::Create(kind, *Host, section);
+    return TSGElement::Create(*made, *Host, section);
+}
+
+const TInstrumentKind* TProgram::openCharts(const TInstrumentKind& kind) {
+    std::string error;
+    const TChartModule* module = ChartModule(&error);
+    if (!module) {
+        // Said once; the other instruments of a project still load.
+        if (!std::exchange(FChartsMissingTold, true))
+            MainForm->ShowMessage(TTexts::tr("Die Diagramme können nicht geladen werden (%1).")
+                                      .arg(QString::fromStdString(error))
+                                      .toStdString(),
+                                  {});
+        return nullptr;
+    }
+    if (!std::exchange(FChartsOpen, true)) {
+        // The module's chart kinds take over the sections registered for the charts, with the
+        // settings they read and write.
+        const std::pair<const TInstrumentKind*, const TInstrumentKind*> kinds[] = {
+            {&TimeChartKind(), module->TimeChart}, {&MultiTimeChartKind(), module->MultiTimeChart}};
+        for (const auto& [known, opened] : kinds) {
+            const auto found = FKindSections.find(known);
+            if (found == FKindSections.end())
+                continue;
+            for (const TSettingBase* setting : opened->Section)
+                found->second->Add(setting->MakeEntry());
+            FKindSections[opened] = found->second;
+        }
+    }
+    return OpenChartKind(kind);
 }
 
 void TProgram::PlaceFromQuickView(const std::vector<TQuickPlacement>& placements) {
@@ -425,7 +455,7 @@ void TProgram::PlaceFromQuickView(const std::vector<TQuickPlacement>& placements
     const int areaWidth = std::max(RunSheet->ScrollBox1->viewport()->width(), 1);
     std::vector<TSGElement*> made;
     for (const TQuickPlacement& placement : placements) {
-        const TInstrumentKind& kind = placement.What == TQuickInstrument::TimeChart ? TSGTimeChart::Kind()
+        const TInstrumentKind& kind = placement.What == TQuickInstrument::TimeChart ? TimeChartKind()
                                       : placement.What == TQuickInstrument::Led     ? TSGled::Kind()
                                       : placement.IsText                            ? TSGRemoteLabel::Kind()
                                                                                     : TSGNumericDisp::Kind();
@@ -439,8 +469,9 @@ void TProgram::PlaceFromQuickView(const std::vector<TQuickPlacement>& placements
         element->SetName(placement.Name.empty() ? channel : placement.Name);
         element->SetShowName(true);
         // A channel's range is not known beforehand: its chart follows the values.
-        if (auto* chart = dynamic_cast<TSGTimeChartBase*>(element))
-            chart->SetAutoScale(true);
+        if (IsChartKind(kind))
+            if (const TChartModule* charts = ChartModule())
+                charts->FollowValues(*element);
         const QRect place = FreePlaces(taken, element->size(), 1, areaWidth).front();
         element->SetLeft(place.x());
         element->SetTop(place.y());

@@ -118,10 +118,16 @@ private:
     void buildDemoWorksheet();
     // Files the kind's sheet under its code, its section with its factory, and its add button.
     void registerKind(const TInstrumentKind& kind);
+    // Opens the chart module on the first chart made: its kinds take over the chart sections.
+    // Returns the module's kind for the chart kind given; null (and says why, once) when the
+    // module cannot be opened.
+    const TInstrumentKind* openCharts(const TInstrumentKind& kind);
     void SecondInit();
 
-    std::map<const TInstrumentKind*, const TFLSet*> FKindSections;
+    std::map<const TInstrumentKind*, TFLSet*> FKindSections;
 
     int FSecondInitRuns = 0;
     bool FEnding = false;
+    bool FChartsOpen = false;
+    bool FChartsMissingTold = false;
 };

@@ -9,6 +9,7 @@ endif()
 set(expected
   bin/signalo
   bin/signalo-demo
+  ${LIBDIR}/signalo/libsignalo_charts.so
   share/applications/signalo.desktop
   share/icons/hicolor/scalable/apps/signalo.svg
   share/mime/packages/signalo.xml
@@ -20,6 +21,19 @@ foreach(file IN LISTS expected)
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+
+# The program opens its chart module from its own library folder, wherever it is installed, and
+# does not load QCustomPlot at start.
+execute_process(COMMAND readelf -d ${PREFIX}/bin/signalo RESULT_VARIABLE result OUTPUT_VARIABLE dynamic
+  ERROR_VARIABLE dynamic)
+string(FIND "${dynamic}" "[$ORIGIN/../${LIBDIR}/signalo]" at)
+if(NOT result EQUAL 0 OR at EQUAL -1)
+  message(FATAL_ERROR "bin/signalo does not look for its modules in ${LIBDIR}/signalo:\n${dynamic}")
+endif()
+string(FIND "${dynamic}" "QCustomPlot" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "bin/signalo loads QCustomPlot at start:\n${dynamic}")
+endif()
 
 execute_process(COMMAND ${VALIDATE} ${PREFIX}/share/applications/signalo.desktop
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)

@@ -40,24 +40,15 @@ const TOpened& opened() {
     return module;
 }
 
-void buildTimeChartSheet(TSheetBuilder& sheet) {
+// The program's chart kind hands its property sheet and its factory over to the module's.
+template <const TInstrumentKind* TChartModule::*Kind> void buildSheet(TSheetBuilder& sheet) {
     if (const TChartModule* module = ChartModule())
-        module->TimeChart->BuildSheet(sheet);
+        (module->*Kind)->BuildSheet(sheet);
 }
 
-void buildMultiTimeChartSheet(TSheetBuilder& sheet) {
-    if (const TChartModule* module = ChartModule())
-        module->MultiTimeChart->BuildSheet(sheet);
-}
-
-TSGElement* constructTimeChart(TInstrumentHost& host) {
+template <const TInstrumentKind* TChartModule::*Kind> TSGElement* construct(TInstrumentHost& host) {
     const TChartModule* module = ChartModule();
-    return module ? module->TimeChart->Construct(host) : nullptr;
-}
-
-TSGElement* constructMultiTimeChart(TInstrumentHost& host) {
-    const TChartModule* module = ChartModule();
-    return module ? module->MultiTimeChart->Construct(host) : nullptr;
+    return module ? (module->*Kind)->Construct(host) : nullptr;
 }
 
 } // namespace
@@ -70,13 +61,18 @@ const TChartModule* ChartModule(std::string* error) {
 }
 
 const TInstrumentKind& TimeChartKind() {
-    static const TInstrumentKind kind{TSGTimeChart::kRecord, {}, &buildTimeChartSheet, &constructTimeChart};
+    static const TInstrumentKind kind{TSGTimeChart::kRecord,
+                                      {},
+                                      &buildSheet<&TChartModule::TimeChart>,
+                                      &construct<&TChartModule::TimeChart>};
     return kind;
 }
 
 const TInstrumentKind& MultiTimeChartKind() {
-    static const TInstrumentKind kind{
-        TSGMultiTimeChart::kRecord, {}, &buildMultiTimeChartSheet, &constructMultiTimeChart};
+    static const TInstrumentKind kind{TSGMultiTimeChart::kRecord,
+                                      {},
+                                      &buildSheet<&TChartModule::MultiTimeChart>,
+                                      &construct<&TChartModule::MultiTimeChart>};
     return kind;
 }
 

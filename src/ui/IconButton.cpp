@@ -17,14 +17,14 @@ TIconButton::TIconButton(QWidget* parent) : QWidget(parent) {
 void TIconButton::SetPicture(const QPixmap& picture) {
     FPictureName.clear();
     FPicture = picture.copy();
-    rescale();
+    dropScaled();
     update();
 }
 
 void TIconButton::SetPicture(const QString& name) {
     FPictureName = name;
     FPicture = QPixmap();
-    rescale();
+    dropScaled();
     update();
 }
 
@@ -36,7 +36,7 @@ const QPixmap& TIconButton::Picture() const {
 
 void TIconButton::SetAlpha(const QColor& alpha) {
     FAlpha = alpha;
-    rescale();
+    dropScaled();
     update();
 }
 
@@ -72,11 +72,10 @@ void TIconButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TIconButton::resizeEvent(QResizeEvent*) {
-    rescale();
+    dropScaled();
 }
 
-void TIconButton::rescale() {
-    // Stretched again when next painted.
+void TIconButton::dropScaled() {
     FScaled = QPixmap();
 }
 

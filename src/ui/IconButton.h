@@ -41,7 +41,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void rescale();
+    // Forgets the stretched picture: it is stretched again when next painted.
+    void dropScaled();
     // The picture at the button's size, its alpha colour left out.
     const QPixmap& scaled();
 

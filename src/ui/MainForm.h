@@ -65,7 +65,6 @@ public:
 
     // Makes the page's widgets unless they are made already.
     void Build();
-    bool Built() const { return FBuilt; }
     // The page's container in the tool area.
     QWidget* Page = nullptr;
 

@@ -30,7 +30,7 @@ TTabElement::TTabElement(QWidget* parent) : QWidget(parent) {
     setFont(UiFont(kCaptionPixelSize));
 }
 
-void TTabElement::DrawFaces() {
+void TTabElement::ResetFaces() {
     FNormalSize = QSize(std::max(1, width()), std::max(1, height()));
     FFaceCaption = Caption;
     FNormalFace = QPixmap();
@@ -144,7 +144,7 @@ void TTabBar::Layout() {
         tab->OnPress = [this](TTabElement* pressed) { tabPressed(pressed); };
         tab->Selected = false;
         tab->setGeometry(normalBounds(i));
-        tab->DrawFaces();
+        tab->ResetFaces();
     }
     if (Current < 0 || Current >= Count)
         return;

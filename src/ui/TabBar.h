@@ -19,8 +19,8 @@ public:
     explicit TTabElement(QWidget* parent = nullptr);
 
     // Takes the tab's present size as its normal size and the caption as it is now; both faces
-    // are drawn again for them.
-    void DrawFaces();
+    // are drawn anew for them when next needed.
+    void ResetFaces();
     // The face of the normal tab and that of the selected one, 4 pixels wider and higher.
     const QPixmap& NormalFace();
     const QPixmap& SelectedFace();

@@ -1190,18 +1190,6 @@ Overwrite the file?</translation>
         <translation>Add port</translation>
     </message>
     <message>
-        <source>Es können mehrere Schnittstellen eingerichtet werden. Diese müssen </source>
-        <translation>Several ports can be set up. All of them must </translation>
-    </message>
-    <message>
-        <source>allerdings auch verfügbar sein, sonst wird keine der Verbindungen </source>
-        <translation>be available, though, or none of the connections </translation>
-    </message>
-    <message>
-        <source>aufgebaut.</source>
-        <translation>is made.</translation>
-    </message>
-    <message>
         <source>EEInit in Unit uInit nicht aufgerufen!</source>
         <translation>EEInit not called in unit uInit!</translation>
     </message>
@@ -1628,6 +1616,18 @@ commands it sent and the commands it received.
     <message>
         <source>Die Diagramme können nicht geladen werden (%1).</source>
         <translation>The charts cannot be loaded (%1).</translation>
+    </message>
+    <message>
+        <source>Fehlgeschlagen</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>Alle Schnittstellen gemeinsam (alle oder keine)</source>
+        <translation>All ports together (all or none)</translation>
+    </message>
+    <message>
+        <source>Jede Schnittstelle verbindet sich für sich; fällt eine aus, laufen die anderen weiter.</source>
+        <translation>Each port connects on its own; if one fails, the others keep running.</translation>
     </message>
 </context>
 </TS>

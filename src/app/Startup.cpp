@@ -274,6 +274,9 @@ void TProgram::Init() {
 
     FileLoad->SetProjectObjects([this] {
         std::vector<TProjectItem> items;
+        // The ports' own settings, only while they differ from the default.
+        if (PortList->AllOrNone())
+            items.push_back({PortList.get(), PortListSection(*FileLoad), false});
         for (int32_t i = 0; i < PortList->Count(); ++i) {
             const TSGPort* port = (*PortList)[i];
             items.push_back({port, port->FileSet, false});
@@ -316,10 +319,20 @@ void TProgram::Init() {
             if (window->isVisible())
                 window->update();
     };
-    hooks.RemoveAllPorts = [this] { InterfaceSheet->RemoveAll(); };
+    // Another project's ports are not opened by the connection of this one.
+    hooks.RemoveAllPorts = [this] {
+        Terminal->Disconnect();
+        InterfaceSheet->RemoveAll();
+        PortList->SetAllOrNone(false);
+        MainForm->ShowAllOrNone(false);
+    };
     hooks.DestroyInstruments = [host = Host.get()] { host->DestroyInstruments(); };
     hooks.ClearHistory = [history = History.get()] { history->Clear(); };
-    hooks.SelectEditTab = [this] { TabBar->SelectTab(kTabEdit); };
+    hooks.SelectEditTab = [this] {
+        // A project just opened shows how its ports connect.
+        MainForm->ShowAllOrNone(PortList->AllOrNone());
+        TabBar->SelectTab(kTabEdit);
+    };
     hooks.ProjectFolderChanged = [this] { NotifyProjectFolderChanged(*InstrumentList); };
     FileHandling = std::make_unique<TFileHandling>(MainForm.get(), *FileLoad, std::move(hooks));
     FileHandling->ShowTitle = [form = MainForm.get()](const QString& title) { form->setWindowTitle(title); };
@@ -332,6 +345,7 @@ void TProgram::Init() {
     // An undone stacking step changes no setting, only the order of the file.
     QObject::connect(&History->Stack(), &QUndoStack::indexChanged, MainForm.get(), projectChanged);
     InterfaceSheet->Changed = projectChanged;
+    MainForm->AllOrNoneChanged = projectChanged;
 
     // The hint for a user who never connected, until the first connect.
     RunSheet->SetStartHintVisible(!TMainForm::ConnectedBefore());

@@ -14,10 +14,37 @@ inline constexpr TColor kStatusSilver = 0xC0C0C0; // 192, 192, 192
 inline constexpr TColor kAliveWhite = 0xFFFFFF;
 inline constexpr TColor kAliveBlack = 0x000000;
 
+// How the ports stand while each runs on its own: how many are in each state, and why the
+// failed, lost and waiting ones are not connected.
+struct TPortsSummary {
+    int Total = 0;
+    int Connected = 0;
+    int Connecting = 0;
+    int Waiting = 0;
+    int Failed = 0;
+    int Closed = 0;
+    std::vector<std::string> Reasons;
+    bool operator==(const TPortsSummary&) const = default;
+};
+
 // What the channel table needs of the configured ports as a whole.
 class TPortControl {
 public:
     virtual ~TPortControl() = default;
+    // Whether the ports are connected all or none, a lost one ending the connection of all (the
+    // project's choice). Otherwise each port connects, fails and is tried again on its own, and
+    // the channel table uses the operations below. May be asked from any thread.
+    virtual bool AllOrNone() const { return true; }
+    // Each on its own: asks every port that is not open to connect, those switched off on their
+    // boxes too; returns at once, the passes finish the opening.
+    virtual void OpenAll() {}
+    // Each on its own: connects or closes the port at `index` (0-based) alone.
+    virtual void OpenPort(int32_t /*index*/) {}
+    virtual void ClosePort(int32_t /*index*/) {}
+    // Each on its own, every connection pass: takes the ports whose opening is done, closes lost
+    // ones and tries waiting ones again; true when a port's state changed since the last pass.
+    virtual bool PortsPass() { return false; }
+    virtual TPortsSummary Summary() const { return {}; }
     // Starts what ConnectAll needs done first and may take long (looking up host names,
     // opening serial lines, on worker threads); returns at once.
     virtual void PrepareConnect() {}

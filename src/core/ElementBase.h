@@ -67,6 +67,10 @@ public:
     TRpn FRpn;
     bool FFormulaValid = false;
     TIntList FChannels;
+    // The formula text the tokens, the evaluation sequence and the subscriptions were made from,
+    // and whether they were made at all (user-interface thread only).
+    std::string FCompiledSource;
+    bool FCompiled = false;
     bool FWantsTick = false;
     bool FIsSubElement = false;
     bool FHiddenInRun = false;

@@ -25,26 +25,66 @@ bool compile(std::string_view source, int32_t formulaKind, TTokenList& tokens, T
 
 } // namespace
 
-void CompileAll(TTerminal& terminal, const TInstrumentList& instruments, TInstrumentList& tickList) {
-    TDecoderLock lock(terminal, &kUserInterfaceOwner);
-    terminal.ClearSubscriptions();
-    for (TSGElementBase* element : instruments) {
-        // The evaluation sequence refers to the tokens: forget it before they go.
-        element->FRpn.Clear();
-        while (!element->FTokens.empty())
-            element->FTokens.pop_back();
-        element->FChannels.Clear();
-        element->FFormulaValid = compile(element->FSource, element->FFormulaKind, element->FTokens,
-                                         element->FRpn, element->FChannels);
-        if (!element->FFormulaValid)
-            continue;
-        for (int32_t channel : element->FChannels)
-            terminal.Subscribe(channel, element);
-    }
+namespace {
+
+// Compiles one instrument and subscribes it to its channels; the caller holds the decoder lock.
+void compileElement(TTerminal& terminal, TSGElementBase& element) {
+    // The evaluation sequence refers to the tokens: forget it before they go.
+    element.FRpn.Clear();
+    while (!element.FTokens.empty())
+        element.FTokens.pop_back();
+    element.FChannels.Clear();
+    element.FFormulaValid =
+        compile(element.FSource, element.FFormulaKind, element.FTokens, element.FRpn, element.FChannels);
+    element.FCompiledSource = element.FSource;
+    element.FCompiled = true;
+    if (!element.FFormulaValid)
+        return;
+    for (int32_t channel : element.FChannels)
+        terminal.Subscribe(channel, &element);
+}
+
+void rebuildTickList(const TInstrumentList& instruments, TInstrumentList& tickList) {
     tickList.Clear();
     for (TSGElementBase* element : instruments)
         if (element->FWantsTick)
             tickList.Add(element);
+}
+
+bool needsCompile(const TSGElementBase& element) {
+    return !element.FCompiled || element.FCompiledSource != element.FSource;
+}
+
+} // namespace
+
+void CompileAll(TTerminal& terminal, const TInstrumentList& instruments, TInstrumentList& tickList) {
+    TDecoderLock lock(terminal, &kUserInterfaceOwner);
+    terminal.ClearSubscriptions();
+    for (TSGElementBase* element : instruments)
+        compileElement(terminal, *element);
+    rebuildTickList(instruments, tickList);
+}
+
+bool CompileChanged(TTerminal& terminal, const TInstrumentList& instruments, TInstrumentList& tickList) {
+    bool any = false;
+    for (const TSGElementBase* element : instruments)
+        any = any || needsCompile(*element);
+    if (!any)
+        return false;
+    {
+        TDecoderLock lock(terminal, &kUserInterfaceOwner);
+        for (TSGElementBase* element : instruments) {
+            if (!needsCompile(*element))
+                continue;
+            // It leaves the channels of its old formula before it joins those of the new one.
+            for (int32_t channel : element->FChannels)
+                if (channel >= 0 && channel < kChannelCount)
+                    terminal.Channel(channel).Subscribers.Remove(element);
+            compileElement(terminal, *element);
+        }
+    }
+    rebuildTickList(instruments, tickList);
+    return true;
 }
 
 void Calculate(TInterpreter& interpreter, TSGElementBase& element) {

@@ -13,6 +13,11 @@ class TTerminal;
 // while it runs, so that no decode sees a half-rebuilt formula.
 void CompileAll(TTerminal& terminal, const TInstrumentList& instruments, TInstrumentList& tickList);
 
+// Compiles only the instruments that were never compiled or whose formula changed since, moving
+// their subscriptions under the decoder lock, and rebuilds the tick list if any was; the others
+// keep receiving undisturbed. Returns whether any was compiled.
+bool CompileChanged(TTerminal& terminal, const TInstrumentList& instruments, TInstrumentList& tickList);
+
 // Evaluates a valid numeric formula and hands the result to the instrument.
 void Calculate(TInterpreter& interpreter, TSGElementBase& element);
 

@@ -148,6 +148,17 @@ void TTerminal::ResetChannels() {
 }
 
 void TTerminal::Connect() {
+    if (!AllOrNone()) {
+        if (IsConnected()) {
+            // Pressed again: the ports that failed are tried again.
+            FPorts->OpenAll();
+            FPorts->PortsPass();
+            showLiveState();
+            return;
+        }
+        startLive(-1);
+        return;
+    }
     // A press while a connect is under way (queued behind this one and run by the event
     // processing below, or made while names are looked up) is ignored.
     if (IsConnected() || FConnecting)
@@ -312,6 +323,109 @@ void TTerminal::failConnect(const std::string& reason) {
     }
 }
 
+void TTerminal::startLive(int32_t index) {
+    Connected.store(true, std::memory_order_release);
+    FSummaryShown = false;
+    FDropReports.clear();
+    if (FView) {
+        FView->ShowDropReports({});
+        FView->ShowConnectError({});
+    }
+    if (index < 0)
+        FPorts->OpenAll();
+    else
+        FPorts->OpenPort(index);
+    if (FInstruments && FTickList)
+        CompileChanged(*this, *FInstruments, *FTickList);
+    StartStream();
+    if (FView) {
+        FView->ShowAlive(true);
+        FView->SetConnectionPass(true);
+        FView->UpdateFrames();
+    }
+    FPorts->PortsPass();
+    showLiveState();
+}
+
+void TTerminal::ConnectPort(int32_t index) {
+    if (AllOrNone())
+        return;
+    if (!IsConnected()) {
+        startLive(index);
+        return;
+    }
+    FPorts->OpenPort(index);
+    FPorts->PortsPass();
+    showLiveState();
+}
+
+void TTerminal::DisconnectPort(int32_t index) {
+    if (AllOrNone() || !IsConnected())
+        return;
+    FPorts->ClosePort(index);
+    FPorts->PortsPass();
+    showLiveState();
+}
+
+void TTerminal::showLiveState() {
+    if (!IsConnected())
+        return;
+    const TPortsSummary summary = FPorts->Summary();
+    const bool active = summary.Connected + summary.Connecting + summary.Waiting > 0;
+    // Every port failed for good or switched off: nothing can come in any more.
+    if (summary.Total > 0 && !active) {
+        std::string reason;
+        for (const std::string& line : summary.Reasons)
+            reason += (reason.empty() ? "" : "; ") + line;
+        endConnection(reason);
+        return;
+    }
+    if (FSummaryShown && summary == FShownSummary)
+        return;
+    FSummaryShown = true;
+    FShownSummary = summary;
+    if (!FView)
+        return;
+    std::string reasons;
+    for (const std::string& line : summary.Reasons)
+        reasons += (reasons.empty() ? "" : "; ") + line;
+    if (summary.Connected > 0 || summary.Total == 0)
+        FView->ShowStatus(kStatusGreen, UiText(SG_TEXT("Signalo", "Verbunden")));
+    else if (summary.Connecting > 0)
+        FView->ShowStatus(kStatusYellow, UiText(SG_TEXT("Signalo", "Verbinden...")));
+    else
+        FView->ShowStatus(kStatusYellow, UiText(SG_TEXT("Signalo", "Warte auf Gerät…")));
+    FView->ShowConnectError(reasons);
+}
+
+void TTerminal::endConnection(const std::string& reason) {
+    if (FView)
+        FView->SetConnectionPass(false);
+    if (FPorts)
+        FPorts->DisconnectAll();
+    Connected.store(false, std::memory_order_release);
+    FSummaryShown = false;
+    StopStream();
+    Tick();
+    if (!reason.empty())
+        Trace("Connection ended: " + reason);
+    if (!FView)
+        return;
+    FView->ShowStatus(kStatusSilver, UiText(SG_TEXT("Signalo", "Getrennt")));
+    FView->ShowAlive(false);
+    FView->ShowConnectError(reason);
+    FView->UpdateFrames();
+}
+
+bool TTerminal::IsConnecting() const {
+    if (FConnecting)
+        return true;
+    if (AllOrNone() || !IsConnected())
+        return false;
+    const TPortsSummary summary = FPorts->Summary();
+    return summary.Connecting + summary.Waiting > 0;
+}
+
 void TTerminal::Disconnect() {
     if (FWaiting) {
         StopWaiting();
@@ -328,12 +442,16 @@ void TTerminal::Disconnect() {
     if (FPorts)
         FPorts->DisconnectAll();
     Connected.store(false, std::memory_order_release);
+    FSummaryShown = false;
     StopStream();
     Tick();
     if (!FView)
         return;
     FView->ShowStatus(kStatusSilver, UiText(SG_TEXT("Signalo", "Getrennt")));
     FView->ShowAlive(false);
+    // What a port failed with is no news once the user ended the connection.
+    if (!AllOrNone())
+        FView->ShowConnectError({});
     FView->UpdateFrames();
 }
 
@@ -364,6 +482,11 @@ void TTerminal::ConnectionPass() {
         return;
     if (FTerm && FTerm->Enabled() && FView)
         FView->RefreshTerminal();
+    if (!AllOrNone()) {
+        FPorts->PortsPass();
+        showLiveState();
+        return;
+    }
     if (!FPorts || !FPorts->AnyLost())
         return;
     if (AutoReconnect()) {
@@ -374,6 +497,9 @@ void TTerminal::ConnectionPass() {
 }
 
 void TTerminal::Tick() {
+    // Instruments made or changed while connected follow their channels from now on.
+    if (!AllOrNone() && FInstruments && FTickList)
+        CompileChanged(*this, *FInstruments, *FTickList);
     if (FTickList)
         for (TSGElementBase* element : *FTickList)
             element->UpdateDisplay();

@@ -32,7 +32,9 @@ public:
     void SetTerm(TTerm* term) { FTerm = term; }
     void SetPortList(TPortControl* ports) { FPorts = ports; }
     void SetView(TConnectionView* view) { FView = view; }
-    void SetInstrumentLists(const TInstrumentList* instruments, const TInstrumentList* tickList) {
+    // While the ports run each on their own, the channel table compiles an instrument whose
+    // formula changed, or that is new, at the next tick, so that it follows its channels at once.
+    void SetInstrumentLists(const TInstrumentList* instruments, TInstrumentList* tickList) {
         FInstruments = instruments;
         FTickList = tickList;
     }
@@ -66,14 +68,28 @@ public:
     void Unsubscribe(const TSGElementBase* instrument);
     void ResetChannels();
 
-    // Connects all ports, all or none; on success starts receiving, the tick and the
-    // connection pass. Does nothing while connected or connecting. When host names must be
-    // looked up or serial lines open and settle first, it returns at once with the status
-    // "Verbinden..." and the connection pass finishes the connect.
+    // Connects the ports. Each on its own (the default): the connection is on at once, the
+    // tick, the streams and the connection pass start, and every port that is not open begins
+    // opening; a port that fails or is lost changes that port alone, and the connection ends only
+    // when every port has failed for good. While connected it opens again the ports that failed.
+    // All or none (the project's choice): connects all ports, all or none; on success starts
+    // receiving, the tick and the connection pass; does nothing while connected or connecting.
+    // When host names must be looked up or serial lines open and settle first, it returns at
+    // once with the status "Verbinden..." and the connection pass finishes the connect.
     void Connect();
     // Disconnects all ports, stops the tick and streams, and shows the last values once.
     // While a connect is under way, gives it up as a failed connect.
     void Disconnect();
+    // Each on its own: connects or closes the port at `index` (0-based) alone, from its box. A
+    // port connected while the connection is off turns it on with that port alone; closing the
+    // last open port turns it off.
+    void ConnectPort(int32_t index);
+    void DisconnectPort(int32_t index);
+    // Whether the project connects its ports all or none (see TPortControl::AllOrNone).
+    bool AllOrNone() const { return !FPorts || FPorts->AllOrNone(); }
+    // Whether a lost port is left to the connection pass without a message box: the program
+    // waits for the device, or the ports run each on their own and the port's box shows the loss.
+    bool QuietLoss() const { return AutoReconnect() || !AllOrNone(); }
     // Gives up a connect under way as a failed connect, closing what it opened; otherwise does
     // nothing (the user leaves the run page).
     void StopConnecting();
@@ -103,7 +119,8 @@ public:
     TInterpreter& Interpreter() { return FInterpreter; }
 
     bool IsConnected() const { return Connected.load(std::memory_order_acquire); }
-    bool IsConnecting() const { return FConnecting; }
+    // A connect under way, or, each on its own, a port opening or waiting for its device.
+    bool IsConnecting() const;
 
     std::vector<TKanal> Channels;
     std::atomic<bool> Connected{false};
@@ -111,6 +128,14 @@ public:
 
 private:
     void waitForDecoder(const void* owner);
+    // Each port on its own: the connection goes on, opening every port (`index` -1) or the port
+    // at `index` alone.
+    void startLive(int32_t index);
+    // Each port on its own: shows how the ports stand, and ends the connection once every
+    // port has failed for good or is switched off.
+    void showLiveState();
+    // The connection ends: ports closed, tick and streams stopped, last values shown.
+    void endConnection(const std::string& reason);
     void finishConnect();
     // Takes the result of a retry once its ports are ready.
     void finishRetry();
@@ -138,8 +163,11 @@ private:
     TPortControl* FPorts = nullptr;
     TConnectionView* FView = nullptr;
     const TInstrumentList* FInstruments = nullptr;
-    const TInstrumentList* FTickList = nullptr;
+    TInstrumentList* FTickList = nullptr;
     TTerm* FTerm = nullptr;
+    // What the status shows while the ports run each on their own (user-interface thread only).
+    TPortsSummary FShownSummary;
+    bool FSummaryShown = false;
     // The drop counts last shown (user-interface thread only).
     std::vector<std::string> FDropReports;
     TUPNStack FStack;

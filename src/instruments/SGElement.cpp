@@ -112,6 +112,7 @@ TSGElement* TSGElement::Create(const TInstrumentKind& kind, TInstrumentHost& hos
     host.Instruments().Add(element);
     element->FListed = true;
     element->Created();
+    host.InstrumentCreated(*element);
     host.ElementChanged(*element);
     return element;
 }

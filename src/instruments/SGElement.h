@@ -68,6 +68,9 @@ public:
     // A setting of the instrument changed, or it was made: the property panel shows it, the
     // project counts as changed.
     virtual void ElementChanged(TSGElement& element) { static_cast<void>(element); }
+    // The instrument was made and listed (before ElementChanged): one made while values stream
+    // starts recording at once.
+    virtual void InstrumentCreated(TSGElement& element) { static_cast<void>(element); }
     // Called by the instrument's destructor while it is still whole: it leaves the subscriber
     // lists, the tick list, the marks and the property panel, so nothing can reach it later.
     virtual void InstrumentDestroyed(TSGElement& element) = 0;

@@ -1010,9 +1010,10 @@ void TSGTimeChartBase::SetShowUnit(const bool& value) {
 void TSGTimeChartBase::SetPeriod(const double& value) {
     // Below the shortest period (or not a number) is the shortest, above the longest the longest.
     FPeriod = value >= kMinPeriod ? std::min(value, kMaxPeriod) : kMinPeriod;
-    // A running timer keeps its period until the next start.
-    if (!FTimer->Enabled())
-        FStep.store(FPeriod, std::memory_order_release);
+    // A recording chart takes the new period at once: the samples kept so far stay.
+    FStep.store(FPeriod, std::memory_order_release);
+    if (FTimer->Enabled())
+        FTimer->SetInterval(static_cast<int32_t>(std::nearbyint(FPeriod * 1000.0)));
     SettingsChanged();
 }
 

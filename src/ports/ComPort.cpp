@@ -142,9 +142,9 @@ bool TComThread::readByte(char& ch) {
         const int error = Serial->LastError();
         if (error == TSerialLine::kTimeout)
             continue;
-        if (error == TSerialLine::kLineGone && Port.Terminal() && Port.Terminal()->AutoReconnect()) {
-            // The program waits for the device to come back: no box, the connection pass
-            // closes the line within one pass.
+        if (error == TSerialLine::kLineGone && Port.Terminal() && Port.Terminal()->QuietLoss()) {
+            // The program waits for the device to come back, or the port's box shows the loss:
+            // no message box, the connection pass closes the line within one pass.
             std::this_thread::sleep_for(std::chrono::milliseconds(kMessageCheckMs));
             continue;
         }

@@ -19,7 +19,7 @@ void TConnectingPort::BeginConnect(bool /*again*/) {
         return;
     }
     FThread->View = FContext.View;
-    FThread->AutoReconnect = [terminal = FContext.Terminal] { return terminal && terminal->AutoReconnect(); };
+    FThread->QuietLoss = [terminal = FContext.Terminal] { return terminal && terminal->QuietLoss(); };
     FThread->BeginOpen(name());
 }
 

@@ -61,7 +61,7 @@ void TConnectingThread::Lose(const std::string& reason) {
     FLost.store(true, std::memory_order_release);
     Trace(reason);
     // Waiting for the device is the connection pass's job; it closes the port within one pass.
-    if (View && !(AutoReconnect && AutoReconnect()))
+    if (View && !(QuietLoss && QuietLoss()))
         View->ShowMessage(reason, {});
 }
 

@@ -37,8 +37,9 @@ public:
     // Where a lost connection is shown when the program does not wait for the device to come
     // back: nowhere when none.
     TConnectionView* View = nullptr;
-    // Whether the program waits for the device (no box then); asked when the connection goes.
-    std::function<bool()> AutoReconnect;
+    // Whether a lost connection is left to the connection pass without a box (the program waits
+    // for the device, or the port's box shows the loss); asked when the connection goes.
+    std::function<bool()> QuietLoss;
     // What the connection brings goes here: a fresh input per connection, made with the thread,
     // so nothing half-read survives a reconnect.
     std::unique_ptr<TPortInput> Input;

@@ -48,8 +48,30 @@ struct TPortContext {
 class TPortBoxLink {
 public:
     virtual ~TPortBoxLink() = default;
-    // Shows the port's current settings.
+    // Shows the port's current settings and state.
     virtual void UpdateView() = 0;
+};
+
+// Where one port stands while the ports run each on their own.
+enum class TPortState : int32_t {
+    Closed,     // not asked to connect, or switched off on its box
+    Connecting, // opening (names looked up, a line settling, a broker's answer)
+    Connected,  // open and receiving
+    Waiting,    // failed or lost; tried again every TTerminal::kRetryIntervalMs
+    Failed,     // failed or lost; stays closed until the user connects it again
+};
+
+// A port's own connection, kept by the port list (window thread only).
+struct TPortLive {
+    TPortState State = TPortState::Closed;
+    // Why it failed or was lost, with the port's name; empty otherwise.
+    std::string Reason;
+    // The user switched it off on its box: "Verbinden" of all still opens it.
+    bool SwitchedOff = false;
+    // The next try is a reconnect (a lost serial device may come back under another name).
+    bool Again = false;
+    // When a waiting port is tried again (steady clock, ms).
+    int64_t RetryAtMs = 0;
 };
 
 // One configured communication endpoint of one port kind (a serial line, a UDP receiver, ...).
@@ -96,6 +118,8 @@ public:
     std::unique_ptr<TPortBoxLink> Box;
     // Why the last Connect failed, for the user and the trace; empty after one that worked.
     std::string ConnectError;
+    // Its own connection while the ports run each on their own.
+    TPortLive Live;
 
 protected:
     // Starts `thread`; when the system refuses it, ConnectError names the port and the reason.

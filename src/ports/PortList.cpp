@@ -1,5 +1,10 @@
 #include "ports/PortList.h"
 
+#include "core/Terminal.h"
+#include "core/Trace.h"
+
+#include <chrono>
+#include <utility>
 
 TPortList::TPortList(const TPortContext& context) : FContext(context) {
     FContext.Names = &FNames;
@@ -15,6 +20,9 @@ TSGPort* TPortList::adopt(std::unique_ptr<TSGPort> port) {
     applyTerminalSource();
     if (FBoxFactory)
         result->Box = FBoxFactory(*result);
+    // A port added while the ports run is opened at once; the others go on.
+    if (live())
+        Open(result);
     return result;
 }
 
@@ -123,8 +131,11 @@ bool TPortList::connectAll(bool again) {
 }
 
 void TPortList::DisconnectAll() {
-    for (auto& port : FPorts)
+    for (auto& port : FPorts) {
         port->Disconnect();
+        port->Live.SwitchedOff = false;
+        setState(*port, TPortState::Closed);
+    }
 }
 
 bool TPortList::StartAll() {
@@ -180,4 +191,198 @@ int32_t TPortList::IndexOf(const TSGPort* port) const {
         if (FPorts[static_cast<size_t>(i)].get() == port)
             return i;
     return -1;
+}
+
+// ---- Each port on its own
+
+bool TPortList::live() const {
+    return !AllOrNone() && FContext.Terminal && FContext.Terminal->IsConnected();
+}
+
+int64_t TPortList::now() const {
+    if (FNow)
+        return FNow();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void TPortList::setState(TSGPort& port, TPortState state, std::string reason) {
+    if (port.Live.State == state && port.Live.Reason == reason)
+        return;
+    port.Live.State = state;
+    port.Live.Reason = std::move(reason);
+    FStateChanged = true;
+    if (port.Box)
+        port.Box->UpdateView();
+}
+
+void TPortList::OpenAll() {
+    for (auto& port : FPorts)
+        Open(port.get());
+}
+
+void TPortList::OpenPort(int32_t index) {
+    if (index >= 0 && index < Count())
+        Open(FPorts[static_cast<size_t>(index)].get());
+}
+
+void TPortList::ClosePort(int32_t index) {
+    if (index >= 0 && index < Count())
+        Close(FPorts[static_cast<size_t>(index)].get());
+}
+
+void TPortList::Open(TSGPort* port) {
+    if (!port || IndexOf(port) < 0)
+        return;
+    port->Live.SwitchedOff = false;
+    if (port->Live.State == TPortState::Connecting || port->Live.State == TPortState::Connected)
+        return;
+    // A waiting port keeps trying as a reconnect; any other starts afresh.
+    if (port->Live.State != TPortState::Waiting)
+        port->Live.Again = false;
+    setState(*port, TPortState::Connecting);
+    FNamesWanted = true;
+}
+
+void TPortList::Close(TSGPort* port) {
+    if (!port || IndexOf(port) < 0)
+        return;
+    port->Disconnect();
+    port->Live.SwitchedOff = true;
+    setState(*port, TPortState::Closed);
+}
+
+void TPortList::SettingsChanged(TSGPort* port) {
+    if (!port || !live() || port->Live.SwitchedOff || IndexOf(port) < 0)
+        return;
+    Trace("Port " + std::to_string(IndexOf(port) + 1) + " opened again with its new settings");
+    port->Disconnect();
+    port->Live.State = TPortState::Closed;
+    port->Live.Again = false;
+    Open(port);
+}
+
+void TPortList::beginNames() {
+    if (!FNamesWanted)
+        return;
+    FNamesWanted = false;
+    // One lookup for every port still opening: a name answered for one of them is asked again
+    // rather than lost.
+    std::vector<std::string> hosts;
+    for (const auto& port : FPorts)
+        if (port->Live.State == TPortState::Connecting && !port->IsConnected())
+            port->HostNames(hosts);
+    FNames.Begin(hosts);
+}
+
+bool TPortList::PortsPass() {
+    const int64_t time = now();
+    const bool autoReconnect = FContext.Terminal && FContext.Terminal->AutoReconnect();
+    for (size_t i = 0; i < FPorts.size(); ++i) {
+        TSGPort& port = *FPorts[i];
+        switch (port.Live.State) {
+        case TPortState::Connected:
+            if (port.IsLost()) {
+                const std::string reason = port.LostReason();
+                Trace(reason);
+                port.Disconnect();
+                portDown(port, reason, true, time);
+            }
+            break;
+        case TPortState::Waiting:
+            if (!autoReconnect) {
+                setState(port, TPortState::Failed, port.Live.Reason);
+                break;
+            }
+            if (time >= port.Live.RetryAtMs) {
+                // The reason stays shown while the port tries again.
+                port.Live.State = TPortState::Connecting;
+                FStateChanged = true;
+                FNamesWanted = true;
+                if (port.Box)
+                    port.Box->UpdateView();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    beginNames();
+    for (size_t i = 0; i < FPorts.size(); ++i)
+        if (FPorts[i]->Live.State == TPortState::Connecting)
+            finishOpening(*FPorts[i], time);
+    return std::exchange(FStateChanged, false);
+}
+
+void TPortList::finishOpening(TSGPort& port, int64_t time) {
+    // A port that needs names waits for their answers (at most the lookup's time limit).
+    std::vector<std::string> hosts;
+    port.HostNames(hosts);
+    if (!hosts.empty() && !FNames.Ready())
+        return;
+    port.BeginConnect(port.Live.Again);
+    if (!port.ConnectReady())
+        return;
+    if (port.Live.Again)
+        port.Reconnect();
+    else
+        port.Connect();
+    if (!port.IsConnected()) {
+        portDown(port, port.ConnectError, port.Live.Again, time);
+        return;
+    }
+    if (!port.StartReceiving()) {
+        const std::string reason = port.ConnectError;
+        port.Disconnect();
+        portDown(port, reason, false, time);
+        return;
+    }
+    if (!port.Live.Reason.empty())
+        Trace("Connected again: " + port.Live.Reason);
+    setState(port, TPortState::Connected);
+}
+
+void TPortList::portDown(TSGPort& port, const std::string& reason, bool again, int64_t time) {
+    if (FContext.Terminal && FContext.Terminal->AutoReconnect()) {
+        port.Live.Again = again;
+        port.Live.RetryAtMs = time + TTerminal::kRetryIntervalMs;
+        setState(port, TPortState::Waiting, reason);
+        return;
+    }
+    setState(port, TPortState::Failed, reason);
+}
+
+TPortsSummary TPortList::Summary() const {
+    TPortsSummary summary;
+    for (const auto& port : FPorts) {
+        ++summary.Total;
+        switch (StateOf(*port)) {
+        case TPortState::Closed:
+            ++summary.Closed;
+            break;
+        case TPortState::Connecting:
+            ++summary.Connecting;
+            break;
+        case TPortState::Connected:
+            ++summary.Connected;
+            break;
+        case TPortState::Waiting:
+            ++summary.Waiting;
+            break;
+        case TPortState::Failed:
+            ++summary.Failed;
+            break;
+        }
+        if (!port->Live.Reason.empty() && port->Live.State != TPortState::Connected &&
+            port->Live.State != TPortState::Closed)
+            summary.Reasons.push_back(port->Live.Reason);
+    }
+    return summary;
+}
+
+TPortState TPortList::StateOf(const TSGPort& port) const {
+    if (!AllOrNone())
+        return port.Live.State;
+    return port.IsConnected() ? TPortState::Connected : TPortState::Closed;
 }

@@ -4,6 +4,7 @@
 #include "ports/NameLookup.h"
 #include "ports/Port.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,8 +15,9 @@
 class TFLSet;
 
 // All configured ports in creation order, which is also the order of connecting, of the boxes
-// on the interface sheet and of the sections in project files. Connected all or none.
-class TPortList final : public TPortControl {
+// on the interface sheet and of the sections in project files. Each port connects, fails and is
+// tried again on its own; the project may ask for all or none instead.
+class TPortList final : public TPortControl, public TConfigurable {
 public:
     // Makes the port's box on the interface sheet; set by the main window.
     using TBoxFactory = std::function<std::unique_ptr<TPortBoxLink>(TSGPort&)>;
@@ -38,6 +40,31 @@ public:
 
     // Disconnects the port (its receive thread has ended before it goes) and frees it.
     void Remove(TSGPort* port);
+
+    // The project's choice: all ports connected or none, a lost one ending the connection of all,
+    // changes taking effect at the next connect. Off by default.
+    bool AllOrNone() const override { return FAllOrNone.load(std::memory_order_acquire); }
+    void SetAllOrNone(bool on) { FAllOrNone.store(on, std::memory_order_release); }
+    // Accessor pair of the project file's entry.
+    void GetAllOrNone(bool& value) const { value = AllOrNone(); }
+    void SetAllOrNoneSetting(const bool& value) { SetAllOrNone(value); }
+
+    // Each on its own (see TPortControl).
+    void OpenAll() override;
+    void OpenPort(int32_t index) override;
+    void ClosePort(int32_t index) override;
+    bool PortsPass() override;
+    TPortsSummary Summary() const override;
+    // Opens, switches off or reopens one port alone.
+    void Open(TSGPort* port);
+    void Close(TSGPort* port);
+    // The port's settings changed: while the ports run each on their own and the connection is
+    // on, the port is opened again with them (a port switched off on its box stays off).
+    void SettingsChanged(TSGPort* port);
+    // How the port stands: its own state while each runs on its own, else connected or closed.
+    TPortState StateOf(const TSGPort& port) const;
+    // The clock of the retries (steady milliseconds); tests set their own.
+    void SetClock(std::function<int64_t()> now) { FNow = std::move(now); }
     // Frees every port, the last first.
     void RemoveAll();
 
@@ -89,11 +116,27 @@ private:
     void advance(bool mayWait);
     bool connectAll(bool again);
     void applyTerminalSource();
+    // Whether the connection is on while each port runs on its own.
+    bool live() const;
+    // Looks up the names of every port that is opening, from now on, if a port began opening.
+    void beginNames();
+    // Takes the result of one opening port, if it has one.
+    void finishOpening(TSGPort& port, int64_t now);
+    // The port failed or was lost: it waits for its device, or stays failed.
+    void portDown(TSGPort& port, const std::string& reason, bool again, int64_t now);
+    void setState(TSGPort& port, TPortState state, std::string reason = {});
+    int64_t now() const;
 
     TNameLookup FNames;
     TPortContext FContext;
     // A connect is under way: the ports before FNext are connected, FFailed when one failed.
     bool FPrepared = false;
+    std::atomic<bool> FAllOrNone{false};
+    // A port began opening since the names were last asked for.
+    bool FNamesWanted = false;
+    // A port's state changed since the last pass.
+    bool FStateChanged = false;
+    std::function<int64_t()> FNow;
     bool FAgain = false;
     bool FFailed = false;
     size_t FNext = 0;

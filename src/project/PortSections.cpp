@@ -20,6 +20,8 @@ const TPortKind& (*const kPortKinds[])() = {
     &MqttKind,
 };
 
+const TSetting<bool> kAllOrNone("allOrNone", &TPortList::GetAllOrNone, &TPortList::SetAllOrNoneSetting);
+
 } // namespace
 
 const std::vector<const TPortKind*>& PortKinds() {
@@ -33,6 +35,8 @@ const std::vector<const TPortKind*>& PortKinds() {
 }
 
 void RegisterPortSections(TFileLoad& fileLoad, TPortList& ports) {
+    TFLSet& options = fileLoad.AddSet(kPortListSection, [&ports]() -> TConfigurable* { return &ports; });
+    options.Add(kAllOrNone.MakeEntry());
     for (const TPortKind* kind : PortKinds()) {
         const int32_t code = kind->Record.KindCode;
         TFLSet& set = fileLoad.AddSet(kind->Record.SectionName, [&ports, code] { return ports.Add(code); });
@@ -40,4 +44,11 @@ void RegisterPortSections(TFileLoad& fileLoad, TPortList& ports) {
             set.Add(setting->MakeEntry());
         ports.RegisterKind(code, kind->Construct, &set);
     }
+}
+
+const TFLSet* PortListSection(const TFileLoad& fileLoad) {
+    for (const auto& set : fileLoad.SetList())
+        if (set->Name() == kPortListSection)
+            return set.get();
+    return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "ui/InterfaceSheet.h"
 
+#include "core/Terminal.h"
+
 #include "core/Conversions.h"
 #include "instruments/Pictures.h"
 #include "instruments/Texts.h"
@@ -19,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -44,13 +47,30 @@ constexpr int kPictureLeft = 5;
 constexpr int kPictureTop = 20;
 constexpr int kLabelLeft = 55;
 constexpr int kTitleTop = 5;
-constexpr int kInfoTop = 30;
+constexpr int kInfoTop = 24;
+constexpr int kStateTop = 43;
+constexpr int kNoteTop = 62;
+constexpr int kLineHeight = 17;
+// The box's own buttons: connect or disconnect it, its raw data.
+constexpr int kBoxButtonWidth = 80;
+constexpr int kBoxButtonHeight = 20;
+constexpr int kBoxRight = 5;
+const QColor kStateConnected(0, 120, 0);
+const QColor kStateOpening(150, 110, 0);
+const QColor kStateFailed(190, 0, 0);
+const QColor kStateClosed(90, 90, 90);
 
 void setBackground(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, color);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
 }
 
 QFrame* makeLine(QWidget* parent, const QRect& rect) {
@@ -550,9 +570,20 @@ TPortBox::TPortBox(TInterfaceSheet& sheet, TSGPort& port, const TPortKind& kind)
     TitleLabel->adjustSize();
     InfoLabel = new QLabel(this);
     InfoLabel->move(kLabelLeft, kInfoTop);
+    StateLabel = new QLabel(this);
+    StateLabel->setObjectName(QStringLiteral("StateLabel"));
+    NoteLabel = new QLabel(this);
+    NoteLabel->setObjectName(QStringLiteral("NoteLabel"));
+    setTextColor(NoteLabel, kStateFailed);
+    SwitchButton = new QPushButton(this);
+    SwitchButton->setObjectName(QStringLiteral("SwitchButton"));
+    SwitchButton->setFocusPolicy(Qt::NoFocus);
+    connect(SwitchButton, &QPushButton::clicked, this, &TPortBox::SwitchButtonClick);
+    placeChildren();
     // A click on the picture or a label is a click on the box.
     for (QWidget* child :
-         {static_cast<QWidget*>(Icon), static_cast<QWidget*>(TitleLabel), static_cast<QWidget*>(InfoLabel)})
+         {static_cast<QWidget*>(Icon), static_cast<QWidget*>(TitleLabel), static_cast<QWidget*>(InfoLabel),
+          static_cast<QWidget*>(StateLabel), static_cast<QWidget*>(NoteLabel)})
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     sheet.FPortBoxList.append(this);
@@ -564,13 +595,95 @@ TPortBox::~TPortBox() {
 }
 
 void TPortBox::UpdateView() {
-    if (!Port || !Kind.Info)
+    if (!Port)
         return;
-    const QString text = toQString(Kind.Info(*Port));
-    if (InfoLabel->text() == text)
+    if (Kind.Info) {
+        const QString text = toQString(Kind.Info(*Port));
+        if (InfoLabel->text() != text) {
+            InfoLabel->setText(text);
+            InfoLabel->adjustSize();
+        }
+    }
+    updateState();
+}
+
+void TPortBox::updateState() {
+    const TPortState state = FSheet ? FSheet->FPorts.StateOf(*Port) : TPortState::Closed;
+    QString text;
+    QColor color = kStateClosed;
+    switch (state) {
+    case TPortState::Connected:
+        text = TTexts::tr("Verbunden");
+        color = kStateConnected;
+        break;
+    case TPortState::Connecting:
+        text = TTexts::tr("Verbinden...");
+        color = kStateOpening;
+        break;
+    case TPortState::Waiting:
+        text = TTexts::tr("Warte auf Gerät…");
+        color = kStateOpening;
+        break;
+    case TPortState::Failed:
+        text = TTexts::tr("Fehlgeschlagen");
+        color = kStateFailed;
+        break;
+    case TPortState::Closed:
+        text = TTexts::tr("Getrennt");
+        break;
+    }
+    if (StateLabel->text() != text) {
+        StateLabel->setText(text);
+        setTextColor(StateLabel, color);
+    }
+    // Why it failed or was lost, for as long as it is not connected again.
+    const bool reasonShown = state == TPortState::Failed || state == TPortState::Waiting ||
+                             (state == TPortState::Connecting && !Port->Live.Reason.empty());
+    showNote(reasonShown ? toQString(Port->Live.Reason) : QString());
+
+    // Each port has its own switch while the ports run each on their own.
+    const bool own = FSheet && !FSheet->FPorts.AllOrNone();
+    SwitchButton->setVisible(own);
+    const bool open =
+        state == TPortState::Connected || state == TPortState::Connecting || state == TPortState::Waiting;
+    const QString caption = open ? TTexts::tr("Trennen") : TTexts::tr("Verbinden");
+    if (SwitchButton->text() != caption)
+        SwitchButton->setText(caption);
+}
+
+void TPortBox::showNote(const QString& note) {
+    const QString shown = NoteLabel->fontMetrics().elidedText(note, Qt::ElideRight, NoteLabel->width());
+    if (NoteLabel->text() != shown)
+        NoteLabel->setText(shown);
+    if (NoteLabel->toolTip() != note) {
+        NoteLabel->setToolTip(note);
+        setToolTip(note);
+    }
+}
+
+void TPortBox::SwitchButtonClick() {
+    if (!FSheet || !Port || !Port->Context().Terminal)
         return;
-    InfoLabel->setText(text);
-    InfoLabel->adjustSize();
+    TTerminal& terminal = *Port->Context().Terminal;
+    const int32_t index = FSheet->FPorts.IndexOf(Port);
+    const TPortState state = FSheet->FPorts.StateOf(*Port);
+    if (state == TPortState::Connected || state == TPortState::Connecting || state == TPortState::Waiting)
+        terminal.DisconnectPort(index);
+    else
+        terminal.ConnectPort(index);
+    updateState();
+}
+
+void TPortBox::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    placeChildren();
+}
+
+void TPortBox::placeChildren() {
+    const int right = width() - kBoxRight;
+    SwitchButton->setGeometry(right - kBoxButtonWidth, kTitleTop - 2, kBoxButtonWidth, kBoxButtonHeight);
+    StateLabel->setGeometry(kLabelLeft, kStateTop, std::max(0, right - kLabelLeft), kLineHeight);
+    NoteLabel->setGeometry(kLabelLeft, kNoteTop, std::max(0, right - kLabelLeft), kLineHeight);
 }
 
 void TPortBox::showEvent(QShowEvent* event) {
@@ -596,6 +709,67 @@ void TPortBox::keyPressEvent(QKeyEvent* event) {
     event->accept();
     FSheet->RemoveSelectedPort();
 }
+
+// ---------------------------------------------------------------------------------------------
+// What a port connects with
+
+namespace {
+
+// Walks a kind's page and writes down every setting its fields show (the password too, which
+// the project file does not hold), except the names' channels, which the port's thread changes
+// while it reads and which reach it without a reconnect.
+class TSettingsPrint final : public TPortPageBuilder {
+public:
+    explicit TSettingsPrint(const TSGPort& port) : FPort(port) {}
+    std::string Printed;
+
+    void Group(const char*, int, int, int, int) override {}
+    void Device(const char*, const char*, const TSetting<std::string>& setting) override { text(setting); }
+    void PresentDevices() override {}
+    void NumberChoice(const char*, const char*, const std::vector<int32_t>&, TBounds<int32_t>,
+                      const TSetting<int32_t>& setting, const char*) override {
+        number(setting);
+    }
+    void IntChoice(const char*, const char*, const std::vector<TChoice<int32_t>>&,
+                   const TSetting<int32_t>& setting, bool (*)(const TSGPort&)) override {
+        number(setting);
+    }
+    void TextChoice(const char*, const char*, const std::vector<TChoice<const char*>>&,
+                    const TSetting<std::string>& setting) override {
+        text(setting);
+    }
+    void Address(const char*, const char*, const TSetting<std::string>& setting) override { text(setting); }
+    void PortNumber(const char*, const char*, const TSetting<std::string>& setting, const char*) override {
+        text(setting);
+    }
+    void Number(const char*, const char*, TBounds<int32_t>, const TSetting<int32_t>& setting,
+                bool (*)(const TSGPort&)) override {
+        number(setting);
+    }
+    void Text(const char*, const char*, const TSetting<std::string>& setting) override { text(setting); }
+    void Password(const char*, const char*, const TSetting<std::string>& setting) override { text(setting); }
+    void Flag(const char*, const char*, const TSetting<bool>& setting) override {
+        Printed += get(setting, FPort) ? "1\n" : "0\n";
+    }
+    void Note(const char*, const char*) override {}
+    void Assignment(const char*, const char*, const TSetting<std::string>&,
+                    std::string (*)(const TSGPort&)) override {}
+
+private:
+    void text(const TSetting<std::string>& setting) { Printed += get(setting, FPort) + '\n'; }
+    void number(const TSetting<int32_t>& setting) { Printed += std::to_string(get(setting, FPort)) + '\n'; }
+
+    const TSGPort& FPort;
+};
+
+std::string settingsPrint(const TPortKind& kind, const TSGPort& port) {
+    TSettingsPrint print(port);
+    if (kind.BuildPage)
+        kind.BuildPage(print);
+    return print.Printed;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The sheet
@@ -807,12 +981,16 @@ void TInterfaceSheet::ApplyPage() {
     if (FFilling || !page || !FSelectedBox->Port)
         return;
     TSGPort& port = *FSelectedBox->Port;
+    const std::string before = settingsPrint(*page->Kind, port);
     FFilling = true;
     for (const auto& field : page->Fields)
         field->Apply(port);
     // Rows that mean something only for some values follow what was applied.
     fillPage(*page, port);
     FFilling = false;
+    // A port that runs takes its new settings at once, alone.
+    if (settingsPrint(*page->Kind, port) != before)
+        FPorts.SettingsChanged(&port);
     FSelectedBox->UpdateView();
     changed();
 }

@@ -23,6 +23,7 @@ class QLineEdit;
 class QMouseEvent;
 class QShowEvent;
 class QPlainTextEdit;
+class QResizeEvent;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -37,7 +38,8 @@ class TPortBox final : public QFrame, public TPortBoxLink {
     Q_OBJECT
 
 public:
-    static constexpr int kHeight = 55;
+    // Title, settings, state and why it failed, one line each.
+    static constexpr int kHeight = 82;
 
     TPortBox(TInterfaceSheet& sheet, TSGPort& port, const TPortKind& kind);
     ~TPortBox() override;
@@ -51,14 +53,27 @@ public:
     // None once the box has been taken off the sheet on its way out.
     TSGPort* Port = nullptr;
     QLabel* Icon = nullptr;
+    // How the port stands ("Verbunden", "Warte auf Gerät…", ...).
+    QLabel* StateLabel = nullptr;
+    // Why it failed or was lost, in red; empty while nothing is wrong.
+    QLabel* NoteLabel = nullptr;
+    // Connects or disconnects this port alone (not while the ports connect all or none).
+    QPushButton* SwitchButton = nullptr;
+
+    void SwitchButtonClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class TInterfaceSheet;
+
+    void updateState();
+    void showNote(const QString& note);
+    void placeChildren();
 
     TInterfaceSheet* FSheet = nullptr;
 };

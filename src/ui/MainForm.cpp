@@ -523,12 +523,18 @@ void TMainForm::buildInterfacePage() {
 
     const int helpLeft = left + 15;
     addGroupCaption(PageInterface, TTexts::tr("Hilfe"), helpLeft);
-    HelpInterface.Slot() =
-        addHelp(PageInterface, "HelpInterface",
-                {TTexts::tr("Es können mehrere Schnittstellen eingerichtet werden. Diese müssen "),
-                 TTexts::tr("allerdings auch verfügbar sein, sonst wird keine der Verbindungen "),
-                 TTexts::tr("aufgebaut.")},
-                QRect(helpLeft, 18, kClientWidth - 10 - helpLeft, 70), true);
+    // The project's choice how its ports connect, above the help that explains it.
+    CheckAllOrNone.Slot() =
+        new QCheckBox(TTexts::tr("Alle Schnittstellen gemeinsam (alle oder keine)"), PageInterface);
+    CheckAllOrNone->setObjectName(QStringLiteral("CheckAllOrNone"));
+    CheckAllOrNone->setGeometry(helpLeft, 18, std::max(200, CheckAllOrNone->sizeHint().width()), 22);
+    CheckAllOrNone->setChecked(Links.PortList && Links.PortList->AllOrNone());
+    connect(CheckAllOrNone, &QCheckBox::toggled, this, &TMainForm::CheckAllOrNoneChange);
+    HelpInterface.Slot() = addHelp(
+        PageInterface, "HelpInterface",
+        {TTexts::tr(
+            "Jede Schnittstelle verbindet sich für sich; fällt eine aus, laufen die anderen weiter.")},
+        QRect(helpLeft, 42, kClientWidth - 10 - helpLeft, 46), true);
     AnchorRight(HelpInterface, true, kClientWidth);
 }
 
@@ -873,6 +879,25 @@ void TMainForm::CheckAutoReconnectChange() {
     settings.setValue(AutoReconnectKey(), on);
     if (Links.Terminal)
         Links.Terminal->SetAutoReconnect(on);
+}
+
+void TMainForm::CheckAllOrNoneChange() {
+    const bool on = CheckAllOrNone->isChecked();
+    if (!Links.PortList || Links.PortList->AllOrNone() == on)
+        return;
+    // The ports change how they connect: what runs now ends first.
+    if (Links.Terminal)
+        Links.Terminal->Disconnect();
+    Links.PortList->SetAllOrNone(on);
+    if (AllOrNoneChanged)
+        AllOrNoneChanged();
+}
+
+void TMainForm::ShowAllOrNone(bool on) {
+    if (QCheckBox* check = CheckAllOrNone.IfBuilt()) {
+        const QSignalBlocker quiet(check);
+        check->setChecked(on);
+    }
 }
 
 void TMainForm::CheckBox1Change() {

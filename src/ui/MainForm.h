@@ -152,6 +152,8 @@ public:
     std::function<void()> Redo;
     // Told when the user's first connection ever starts (remembered in the settings).
     std::function<void()> FirstConnected;
+    // Told when the user changed how the project's ports connect (the project changed).
+    std::function<void()> AllOrNoneChanged;
     // Told how long each connection pass took, with the view updates.
     std::function<void(std::chrono::steady_clock::duration)> PassTimed;
     // The quick view follows the connection: told when the tick starts or stops, ticked with it.
@@ -218,6 +220,10 @@ public:
     void CheckBox2Change();
     void ButtonClear1Click();
     void BitBtnEntfClick();
+    // The project's choice that its ports connect all or none; a connection ends first.
+    void CheckAllOrNoneChange();
+    // Shows the choice of a project just opened or started.
+    void ShowAllOrNone(bool on);
     // A port of the kind with its defaults, added by its button on the interface page.
     void AddPortClick(int32_t kindCode);
     void NewClick();
@@ -295,6 +301,7 @@ public:
     TPageWidget<QPlainTextEdit> HelpTerm{FTermPage};
 
     TPageWidget<QPushButton> BitBtnEntf{FInterfacePage};
+    TPageWidget<QCheckBox> CheckAllOrNone{FInterfacePage};
     TPageWidget<QPlainTextEdit> HelpInterface{FInterfacePage};
 
     // Sheet area.

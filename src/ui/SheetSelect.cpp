@@ -56,7 +56,9 @@ void TSheetSelect::TabClick(TTabBar* sender) {
         showOnly(Links.QuickViewSheet);
         return;
     case kTabEdit:
-        if (Links.Terminal)
+        // Ports connected all or none are disconnected for editing; otherwise values keep
+        // arriving while the user edits.
+        if (Links.Terminal && Links.Terminal->AllOrNone())
             Links.Terminal->Disconnect();
         showOnly(Links.RunSheet);
         SetRunVisibility(true);

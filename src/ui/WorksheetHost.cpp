@@ -1,5 +1,6 @@
 #include "ui/WorksheetHost.h"
 
+#include "core/Formula.h"
 #include "core/Terminal.h"
 #include "ui/EditMode.h"
 #include "ui/PropertyForm.h"
@@ -30,7 +31,17 @@ void TWorksheetHost::UpdateMarkFrames() {
         EditPanel->UpdateMarkFrames();
 }
 
+void TWorksheetHost::InstrumentCreated(TSGElement& element) {
+    // Ports connected all or none are disconnected while the worksheet is edited; otherwise a
+    // chart or recorder placed while values arrive records from now on.
+    if (!FTerminal.AllOrNone() && FTerminal.IsConnected() && element.FWantsStream)
+        element.StreamStart();
+}
+
 void TWorksheetHost::ElementChanged(TSGElement& element) {
+    // A new instrument, or one whose formula changed, follows its channels at once.
+    if (!FTerminal.AllOrNone())
+        CompileChanged(FTerminal, FInstruments, FTickList);
     if (PropertyForm)
         PropertyForm->ElementChanged(&element);
     if (ProjectChanged)
@@ -75,4 +86,10 @@ void TWorksheetHost::DestroyInstruments() {
             widget->Destroy();
     }
     FInstruments.Clear();
+    // A companion that nobody freed is reached by no decode and no tick either.
+    {
+        TDecoderLock lock(FTerminal, &kUserInterfaceOwner);
+        FTerminal.ClearSubscriptions();
+    }
+    FTickList.Clear();
 }

@@ -25,6 +25,7 @@ public:
     TInstrumentList& Instruments() override;
     std::unique_ptr<TOverlayLink> CreateOverlay(TSGElement& element) override;
     void UpdateMarkFrames() override;
+    void InstrumentCreated(TSGElement& element) override;
     void ElementChanged(TSGElement& element) override;
     void InstrumentDestroyed(TSGElement& element) override;
     void Send(const std::string& command) override;

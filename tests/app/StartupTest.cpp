@@ -167,8 +167,8 @@ TEST_F(StartupTest, TheWorksheetHoldsTheDemonstrationInstrumentsInOrder) {
         EXPECT_TRUE(element->isVisibleTo(program.RunSheet)) << i;
         EXPECT_EQ(element->FFileSet, program.SectionOf(demo.kind)) << i;
         EXPECT_NE(element->FEditComp, nullptr) << i;
-        // Ticked only once a viewing tab compiled the formulas.
-        EXPECT_FALSE(program.TickList->Contains(element)) << i;
+        // An instrument follows its channels and the tick from the moment it is made.
+        EXPECT_EQ(program.TickList->Contains(element), element->FWantsTick) << i;
     }
     // The push button's formula is set without renewing its caption.
     auto* button = dynamic_cast<TSGButton*>((*program.InstrumentList)[0]);
@@ -202,10 +202,10 @@ TEST_F(StartupTest, ProjectSectionsArePortKindsThenInstrumentKindsAndTheDefaults
     std::vector<std::string> names;
     for (const auto& set : program.FileLoad->SetList())
         names.push_back(set->Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGTCPCLIENT",
-                                               "SGTCPSERVER", "SGMQTT", "SGANALOGDISP", "SGNUMERICDISP",
-                                               "SGTIMECHART", "SGMULTITIMECHART", "SGREMOTELABEL",
-                                               "SGSTRINGSEND", "SGBUTTON", "SGLED", "SGFILEREC"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "SGPORTLIST", "SGCOMPORT", "SGUDPRECV", "SGUDPSEND", "SGTCPCLIENT", "SGTCPSERVER",
+                         "SGMQTT", "SGANALOGDISP", "SGNUMERICDISP", "SGTIMECHART", "SGMULTITIMECHART",
+                         "SGREMOTELABEL", "SGSTRINGSEND", "SGBUTTON", "SGLED", "SGFILEREC"}));
 
     const std::string text = program.FileLoad->SaveToText();
     EXPECT_NE(text.find("SGCOMPORT"), std::string::npos) << text;

@@ -337,11 +337,14 @@ TEST_F(TimeChartTest, ClosingAndReopeningTheConnectionContinuesTheTimeAxis) {
     EXPECT_EQ(recorded.back().key, 1.2) << "the five seconds without a connection must not count";
 }
 
-TEST_F(TimeChartTest, ARunningTimerKeepsItsPeriodUntilTheNextStart) {
+TEST_F(TimeChartTest, ARunningTimerTakesANewPeriodAtOnce) {
     TSGTimeChart* chart = addChart();
     chart->StreamStart();
+    ASSERT_EQ(chart->Timer().Interval(), 200);
+    // Charts record while the worksheet is edited: a new period counts from now on.
     chart->SetPeriod(0.5);
-    EXPECT_EQ(chart->Timer().Interval(), 200);
+    EXPECT_EQ(chart->Timer().Interval(), 500);
+    EXPECT_TRUE(chart->Timer().Enabled());
     chart->StreamStop();
     chart->StreamStart();
     EXPECT_EQ(chart->Timer().Interval(), 500);

@@ -27,9 +27,18 @@ public:
         FClosed.push_back(std::move(closed));
     }
 
+    void ShowConnectError(const std::string& reason) override {
+        std::lock_guard lock(FLock);
+        FConnectError = reason;
+    }
+
     std::string Status() const {
         std::lock_guard lock(FLock);
         return FStatus;
+    }
+    std::string ConnectError() const {
+        std::lock_guard lock(FLock);
+        return FConnectError;
     }
     std::vector<std::string> Messages() const {
         std::lock_guard lock(FLock);
@@ -49,6 +58,7 @@ public:
 private:
     mutable std::mutex FLock;
     std::string FStatus;
+    std::string FConnectError;
     std::vector<std::string> FMessages;
     std::vector<TMessageClosed> FClosed;
 };

@@ -45,6 +45,8 @@ class PortListTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(first.ok() && second.ok()) << "no pseudo-terminal available";
+        // These ports connect all or none, as the project may choose.
+        ports.SetAllOrNone(true);
         instruments.Add(&channel5);
         instruments.Add(&channel6);
         instruments.Add(&channel7);

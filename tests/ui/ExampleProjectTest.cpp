@@ -153,6 +153,8 @@ TEST_F(ExampleProjectTest, EveryInstrumentSectionCountsTowardTheInstrumentLimitA
     for (const TPortKind* kind : PortKinds())
         portSections.insert(kind->Record.SectionName);
     EXPECT_EQ(portSections.size(), 6u);
+    // The port list's own settings are no instrument either.
+    portSections.insert(kPortListSection);
     for (const auto& set : program->FileLoad->SetList())
         EXPECT_EQ(set->CountsAsInstrument(), !portSections.contains(set->Name())) << set->Name();
     EXPECT_TRUE(program->FileLoad->LoadReport().Empty());

@@ -300,7 +300,7 @@ TEST_F(FileHandlingTest, OpenRestoresEveryPortKindWithItsBox) {
     EXPECT_EQ(boxes[0]->InfoLabel->text(), "/dev/ttyUSB0 | 9600 |");
     EXPECT_EQ(boxes[1]->InfoLabel->text(), "127.0.0.1 | 16000 |");
     EXPECT_EQ(boxes[2]->InfoLabel->text(), "127.0.0.1 | 16001 |");
-    EXPECT_EQ(boxes[2]->y(), 1 + 2 * 56);
+    EXPECT_EQ(boxes[2]->y(), 1 + 2 * (TPortBox::kHeight + 1));
 }
 
 TEST_F(FileHandlingTest, FailuresShowTheirMessageWithTheReason) {

@@ -126,11 +126,13 @@ TEST_F(InterfaceSheetTest, BoxesFollowThePortListWithTitleInfoAndPicture) {
         EXPECT_EQ(box->TitleLabel->text(), expected[i].Title);
         EXPECT_EQ(box->InfoLabel->text(), expected[i].Info);
         EXPECT_EQ(box->Icon->pixmap().toImage(), Picture(expected[i].Picture).toImage());
-        EXPECT_EQ(box->geometry(), QRect(0, 1 + i * 56, column()->width(), 55));
+        EXPECT_EQ(box->geometry(),
+                  QRect(0, 1 + i * (TPortBox::kHeight + 1), column()->width(), TPortBox::kHeight));
         EXPECT_EQ(colourOf(box), kNormal);
         EXPECT_TRUE(box->isVisible());
     }
-    EXPECT_EQ(Sheet.Frame->geometry(), QRect(0, 1 + 5 * 56 + 55, column()->width(), 1));
+    EXPECT_EQ(Sheet.Frame->geometry(),
+              QRect(0, 1 + 5 * (TPortBox::kHeight + 1) + TPortBox::kHeight, column()->width(), 1));
     EXPECT_FALSE(Sheet.Notebook1->isVisible());
 }
 

@@ -73,7 +73,8 @@ class MainWindowTest : public ProgramTest {
 protected:
     // The run tab with the default port gone: a connect has nothing that can fail.
     void connectWithoutPorts() {
-        removeDefaultPort();
+        if (ports().Count() > 0)
+            removeDefaultPort();
         clickTab(kTabRun);
         click(form().ButtonConnect);
         ASSERT_EQ(status(), QStringLiteral("Verbunden"));
@@ -250,10 +251,8 @@ TEST_F(MainWindowTest, HelpTextsReadAsWrittenAndAreReadOnly) {
                           "Schnittstelle an, welche in der Schnittstellenliste an erster Stelle steht.\n"
                           "Gültige Befehle werden im rechten Fenster aufgelistet.\n"
                           "Das 'x' zeigt an, dass der Befehl an ein Instrument weitergeleitet wurde.");
-    const QString ports =
-        QString::fromUtf8("Es können mehrere Schnittstellen eingerichtet werden. Diese müssen "
-                          "allerdings auch verfügbar sein, sonst wird keine der Verbindungen "
-                          "aufgebaut.");
+    const QString ports = QString::fromUtf8(
+        "Jede Schnittstelle verbindet sich für sich; fällt eine aus, laufen die anderen weiter.");
     EXPECT_EQ(memoText(form().HelpConsole), console);
     EXPECT_EQ(memoText(form().HelpTerm), terminal);
     EXPECT_EQ(memoText(form().HelpInterface), ports);
@@ -360,19 +359,25 @@ TEST_F(MainWindowTest, PressingTheSelectedTabRunsNothing) {
     EXPECT_TRUE(terminal().Channel(5).Subscribers.Contains(&gauge));
 }
 
-TEST_F(MainWindowTest, SwitchingToEditDisconnectsAndRunToConsoleKeepsTheConnection) {
-    connectWithoutPorts();
-    clickTab(kTabConsole);
-    EXPECT_EQ(status(), QStringLiteral("Verbunden"));
-    EXPECT_TRUE(terminal().IsConnected());
+TEST_F(MainWindowTest, SwitchingToEditDisconnectsOnlyAllOrNoneAndRunToConsoleKeepsTheConnection) {
+    for (const bool allOrNone : {true, false}) {
+        SCOPED_TRACE(allOrNone ? "all or none" : "each on its own");
+        ports().SetAllOrNone(allOrNone);
+        connectWithoutPorts();
+        clickTab(kTabConsole);
+        EXPECT_EQ(status(), QStringLiteral("Verbunden"));
+        EXPECT_TRUE(terminal().IsConnected());
 
-    clickTab(kTabEdit);
-    EXPECT_FALSE(terminal().IsConnected());
-    EXPECT_EQ(status(), QStringLiteral("Getrennt"));
-    EXPECT_EQ(form().ConnectStatus3->BrushColor(), kSilver);
-    EXPECT_FALSE(form().Alive->isVisible());
-    EXPECT_FALSE(form().TickTimerActive());
-    EXPECT_FALSE(form().ConnectionPassActive());
+        clickTab(kTabEdit);
+        EXPECT_EQ(terminal().IsConnected(), !allOrNone);
+        EXPECT_EQ(status(), allOrNone ? QStringLiteral("Getrennt") : QStringLiteral("Verbunden"));
+        EXPECT_EQ(form().ConnectStatus3->BrushColor(), allOrNone ? kSilver : kGreen);
+        EXPECT_EQ(form().Alive->isVisible(), !allOrNone);
+        EXPECT_EQ(form().TickTimerActive(), !allOrNone);
+        EXPECT_EQ(form().ConnectionPassActive(), !allOrNone);
+        click(form().ButtonDisconnect);
+        EXPECT_FALSE(terminal().IsConnected());
+    }
 }
 
 // ---- Connecting
@@ -518,6 +523,8 @@ private:
 };
 
 TEST_F(MainWindowTest, ASecondVerbindenQueuedBehindTheFirstIsIgnored) {
+    // Ports connected all or none connect inside the press; a press queued behind it is late.
+    ports().SetAllOrNone(true);
     removeDefaultPort();
     TUDPRecv* receiver = addLoopbackReceiver();
     TStreamingGauge gauge(*program, program->RunSheet->Surface());

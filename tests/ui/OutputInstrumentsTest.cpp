@@ -223,10 +223,13 @@ TEST_F(OutputInstrumentsTest, WithoutTextOutputOrConnectionNothingIsDeliveredBut
             control = sender->FSendButton;
         }
         instrument->SetSource(c.output);
-        if (c.connect)
+        if (c.connect) {
             connectOnRunTab();
-        else
+        } else {
+            // Editing leaves the connection on: the case ends it itself.
             clickTab(kTabRun);
+            click(form().ButtonDisconnect);
+        }
         ASSERT_EQ(terminal().IsConnected(), c.connect) << c.name;
 
         click(control);

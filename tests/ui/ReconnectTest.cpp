@@ -80,6 +80,8 @@ protected:
         ASSERT_TRUE(deviceFolder.isValid());
         link = (std::filesystem::path(deviceFolder.path().toStdString()) / "ttyACM0").string();
         ProgramTest::SetUp();
+        // The whole connection waits for the device while the ports connect all or none.
+        ports().SetAllOrNone(true);
         removeDefaultPort();
         serial = ports().Add<TComPort>();
         serial->PortName = link;

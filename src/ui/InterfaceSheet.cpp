@@ -162,14 +162,55 @@ QString toQString(const std::string& value) {
 // ---------------------------------------------------------------------------------------------
 // The fields of the settings pages
 
-// One field of a page: shows its setting of a port and applies what was typed to it.
+// One field of a page: shows its setting of a port and applies what was typed to it. It
+// remembers what it last showed, so that a refresh can tell whether the user is at it.
 class TInterfaceSheet::TField {
 public:
+    explicit TField(QWidget& widget) : FWidget(widget) {}
     virtual ~TField() = default;
-    virtual void Fill(const TSGPort& port) = 0;
+    TField(const TField&) = delete;
+    TField& operator=(const TField&) = delete;
+
+    // Shows the port's setting, whatever the field held.
+    void Show(const TSGPort& port) {
+        Fill(port);
+        FShown = Shown();
+        Describe(port);
+    }
+    // Shows the port's setting unless the field is being edited; what the row only tells about
+    // the port follows it either way.
+    void Refresh(const TSGPort& port) {
+        if (Edited()) {
+            Describe(port);
+            return;
+        }
+        Show(port);
+    }
+    // Whether the user is at the field: it has the window's focus (also while the window is
+    // inactive), or it holds something other than it last showed (typed, pasted or dropped in,
+    // and not applied yet).
+    bool Edited() const {
+        const QWidget* focus = FWidget.window()->focusWidget();
+        if (focus && (focus == &FWidget || FWidget.isAncestorOf(focus)))
+            return true;
+        return Shown() != FShown;
+    }
+
     virtual void Apply(TSGPort& port) = 0;
     // Forgets why a typed value was refused (another port is shown now).
     virtual void ClearReport() {}
+
+protected:
+    // Puts the port's setting into the field.
+    virtual void Fill(const TSGPort& port) = 0;
+    // What the field shows now, as a text to compare.
+    virtual QString Shown() const = 0;
+    // Shows what the row tells about the port beside the field; nothing to type there.
+    virtual void Describe(const TSGPort& /*port*/) {}
+
+private:
+    QWidget& FWidget;
+    QString FShown;
 };
 
 namespace {
@@ -198,13 +239,16 @@ template <class T> void set(const TSetting<T>& setting, TSGPort& port, const T& 
 class TTextListField final : public TInterfaceSheet::TField {
 public:
     TTextListField(QComboBox& combo, const TSetting<std::string>& setting)
-        : FCombo(combo), FSetting(setting) {}
-    void Fill(const TSGPort& port) override { showInCombo(&FCombo, toQString(get(FSetting, port))); }
+        : TField(combo), FCombo(combo), FSetting(setting) {}
     void Apply(TSGPort& port) override {
         set(FSetting, port, FCombo.currentText().toStdString());
         // A typed text that the list holds becomes its current item, so it opens on it.
         showInCombo(&FCombo, FCombo.currentText());
     }
+
+protected:
+    void Fill(const TSGPort& port) override { showInCombo(&FCombo, toQString(get(FSetting, port))); }
+    QString Shown() const override { return FCombo.currentText(); }
 
 private:
     QComboBox& FCombo;
@@ -216,11 +260,10 @@ class TNumberListField final : public TInterfaceSheet::TField {
 public:
     TNumberListField(QComboBox& combo, QLabel& report, TBounds<int32_t> bounds,
                      const TSetting<int32_t>& setting)
-        : FCombo(combo), FReport(report), FBounds(bounds), FSetting(setting) {
+        : TField(combo), FCombo(combo), FReport(report), FBounds(bounds), FSetting(setting) {
         // The list takes a typed number that it holds as its item before it says editing is done.
         QObject::connect(FCombo.lineEdit(), &QLineEdit::textEdited, &FCombo, [this] { FTyped = true; });
     }
-    void Fill(const TSGPort& port) override { showInCombo(&FCombo, QString::number(get(FSetting, port))); }
     void Apply(TSGPort& port) override {
         // The field shows the stored number either way; only what was typed since it was last
         // judged is news for the report.
@@ -237,6 +280,10 @@ public:
     }
     void ClearReport() override { ShowReport(FReport, nullptr, QString()); }
 
+protected:
+    void Fill(const TSGPort& port) override { showInCombo(&FCombo, QString::number(get(FSetting, port))); }
+    QString Shown() const override { return FCombo.currentText(); }
+
 private:
     QComboBox& FCombo;
     QLabel& FReport;
@@ -250,7 +297,14 @@ template <class T, class Value> class TChoiceField final : public TInterfaceShee
 public:
     TChoiceField(QComboBox& combo, std::vector<T> values, const TSetting<T>& setting,
                  bool (*enabled)(const TSGPort&))
-        : FCombo(combo), FValues(std::move(values)), FSetting(setting), FEnabled(enabled) {}
+        : TField(combo), FCombo(combo), FValues(std::move(values)), FSetting(setting), FEnabled(enabled) {}
+    void Apply(TSGPort& port) override {
+        const int index = FCombo.currentIndex();
+        if (index >= 0 && index < static_cast<int>(FValues.size()))
+            set(FSetting, port, FValues[static_cast<size_t>(index)]);
+    }
+
+protected:
     void Fill(const TSGPort& port) override {
         const auto value = std::find(FValues.begin(), FValues.end(), get(FSetting, port));
         if (value != FValues.end())
@@ -258,11 +312,7 @@ public:
         if (FEnabled)
             FCombo.setEnabled(FEnabled(port));
     }
-    void Apply(TSGPort& port) override {
-        const int index = FCombo.currentIndex();
-        if (index >= 0 && index < static_cast<int>(FValues.size()))
-            set(FSetting, port, FValues[static_cast<size_t>(index)]);
-    }
+    QString Shown() const override { return FCombo.currentText(); }
 
 private:
     QComboBox& FCombo;
@@ -275,11 +325,7 @@ private:
 class TPortNumberField final : public TInterfaceSheet::TField {
 public:
     TPortNumberField(QLineEdit& edit, QLabel& report, const TSetting<std::string>& setting)
-        : FEdit(edit), FReport(report), FSetting(setting) {}
-    void Fill(const TSGPort& port) override {
-        FEdit.setText(toQString(get(FSetting, port)));
-        FEdit.setModified(false);
-    }
+        : TField(edit), FEdit(edit), FReport(report), FSetting(setting) {}
     void Apply(TSGPort& port) override {
         const QString typed = FEdit.text().trimmed();
         const TTypedNumber<int32_t> number = ReadTypedInt(typed, TInterfaceSheet::kUdpPortBounds);
@@ -295,6 +341,13 @@ public:
     }
     void ClearReport() override { ShowReport(FReport, nullptr, QString()); }
 
+protected:
+    void Fill(const TSGPort& port) override {
+        FEdit.setText(toQString(get(FSetting, port)));
+        FEdit.setModified(false);
+    }
+    QString Shown() const override { return FEdit.text(); }
+
 private:
     QLineEdit& FEdit;
     QLabel& FReport;
@@ -305,13 +358,16 @@ private:
 class TNumberField final : public TInterfaceSheet::TField {
 public:
     TNumberField(QSpinBox& spin, const TSetting<int32_t>& setting, bool (*enabled)(const TSGPort&))
-        : FSpin(spin), FSetting(setting), FEnabled(enabled) {}
+        : TField(spin), FSpin(spin), FSetting(setting), FEnabled(enabled) {}
+    void Apply(TSGPort& port) override { set(FSetting, port, FSpin.value()); }
+
+protected:
     void Fill(const TSGPort& port) override {
         FSpin.setValue(get(FSetting, port));
         if (FEnabled)
             FSpin.setEnabled(FEnabled(port));
     }
-    void Apply(TSGPort& port) override { set(FSetting, port, FSpin.value()); }
+    QString Shown() const override { return FSpin.text(); }
 
 private:
     QSpinBox& FSpin;
@@ -323,20 +379,21 @@ private:
 // field reads from the user's settings).
 class TTextField final : public TInterfaceSheet::TField {
 public:
-    TTextField(QLineEdit& edit, const TSetting<std::string>& setting) : FEdit(edit), FSetting(setting) {}
-    void Fill(const TSGPort& port) override {
-        // The page is refreshed while the port reads; what is being typed stays.
-        if (FEdit.hasFocus() && FEdit.isModified())
-            return;
-        FEdit.setText(toQString(get(FSetting, port)));
-        FEdit.setModified(false);
-    }
+    TTextField(QLineEdit& edit, const TSetting<std::string>& setting)
+        : TField(edit), FEdit(edit), FSetting(setting) {}
     void Apply(TSGPort& port) override {
         if (FEdit.isModified())
             set(FSetting, port, FEdit.text().toStdString());
         FEdit.setModified(false);
         Fill(port);
     }
+
+protected:
+    void Fill(const TSGPort& port) override {
+        FEdit.setText(toQString(get(FSetting, port)));
+        FEdit.setModified(false);
+    }
+    QString Shown() const override { return FEdit.text(); }
 
 private:
     QLineEdit& FEdit;
@@ -346,9 +403,13 @@ private:
 // A check box.
 class TFlagField final : public TInterfaceSheet::TField {
 public:
-    TFlagField(QCheckBox& check, const TSetting<bool>& setting) : FCheck(check), FSetting(setting) {}
-    void Fill(const TSGPort& port) override { FCheck.setChecked(get(FSetting, port)); }
+    TFlagField(QCheckBox& check, const TSetting<bool>& setting)
+        : TField(check), FCheck(check), FSetting(setting) {}
     void Apply(TSGPort& port) override { set(FSetting, port, FCheck.isChecked()); }
+
+protected:
+    void Fill(const TSGPort& port) override { FCheck.setChecked(get(FSetting, port)); }
+    QString Shown() const override { return FCheck.isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
 
 private:
     QCheckBox& FCheck;
@@ -361,25 +422,27 @@ class TAssignmentField final : public TInterfaceSheet::TField {
 public:
     TAssignmentField(QLineEdit& edit, QLabel& shown, const TSetting<std::string>& setting,
                      std::string (*describe)(const TSGPort&))
-        : FEdit(edit), FShown(shown), FSetting(setting), FDescribe(describe) {}
-    void Fill(const TSGPort& port) override {
-        if (!FEdit.hasFocus() || !FEdit.isModified()) {
-            FEdit.setText(toQString(get(FSetting, port)));
-            FEdit.setModified(false);
-        }
-        FShown.setText(toQString(FDescribe(port)));
-    }
+        : TField(edit), FEdit(edit), FDescription(shown), FSetting(setting), FDescribe(describe) {}
     void Apply(TSGPort& port) override {
         if (FEdit.isModified())
             set(FSetting, port, FEdit.text().toStdString());
         FEdit.setModified(false);
         FEdit.setText(toQString(get(FSetting, port)));
-        FShown.setText(toQString(FDescribe(port)));
+        Describe(port);
     }
+
+protected:
+    void Fill(const TSGPort& port) override {
+        FEdit.setText(toQString(get(FSetting, port)));
+        FEdit.setModified(false);
+    }
+    QString Shown() const override { return FEdit.text(); }
+    // Names the port assigns while the field is being edited show here at once.
+    void Describe(const TSGPort& port) override { FDescription.setText(toQString(FDescribe(port))); }
 
 private:
     QLineEdit& FEdit;
-    QLabel& FShown;
+    QLabel& FDescription;
     const TSetting<std::string>& FSetting;
     std::string (*FDescribe)(const TSGPort&);
 };
@@ -839,6 +902,7 @@ TInterfaceSheet::TInterfaceSheet(TPortList& ports, const std::vector<const TPort
 
     // Names a port assigns while it reads show on its box and its page.
     FRefresh = new QTimer(this);
+    FRefresh->setObjectName(QStringLiteral("RefreshTimer"));
     FRefresh->setInterval(kRefreshMs);
     connect(FRefresh, &QTimer::timeout, this, &TInterfaceSheet::refreshNames);
     FRefresh->start();
@@ -938,8 +1002,14 @@ void TInterfaceSheet::refreshNames() {
     if (!page || !FSelectedBox->Port || !page->Kind->Record.Receives || Notebook1->isHidden())
         return;
     FFilling = true;
-    fillPage(*page, *FSelectedBox->Port);
+    // A field the user is at keeps what it holds; the others show what the port has now.
+    for (const auto& field : page->Fields)
+        field->Refresh(*FSelectedBox->Port);
     FFilling = false;
+}
+
+void TInterfaceSheet::SetRefreshInterval(int ms) {
+    FRefresh->setInterval(ms);
 }
 
 void TInterfaceSheet::SelectBox(TPortBox* box) {
@@ -973,7 +1043,15 @@ void TInterfaceSheet::SelectBox(TPortBox* box) {
 
 void TInterfaceSheet::fillPage(const TKindPage& page, const TSGPort& port) {
     for (const auto& field : page.Fields)
-        field->Fill(port);
+        field->Show(port);
+}
+
+bool TInterfaceSheet::pageEdited() {
+    const TKindPage* page = pageOf(FSelectedBox);
+    if (!page || Notebook1->isHidden())
+        return false;
+    return std::any_of(page->Fields.begin(), page->Fields.end(),
+                       [](const auto& field) { return field->Edited(); });
 }
 
 void TInterfaceSheet::ApplyPage() {
@@ -1092,11 +1170,8 @@ void TInterfaceSheet::RemoveAll() {
 }
 
 void TInterfaceSheet::ApplyPendingEdit() {
-    // The window's focus field, also while the window is inactive.
-    QWidget* focus = window()->focusWidget();
-    if (!FSelectedBox || Notebook1->isHidden() || !focus || !Notebook1->isAncestorOf(focus))
-        return;
-    ApplyPage();
+    if (pageEdited())
+        ApplyPage();
 }
 
 void TInterfaceSheet::changed() const {
@@ -1119,6 +1194,10 @@ void TInterfaceSheet::finishPendingEdit() {
     QWidget* focus = QApplication::focusWidget();
     if (focus && Notebook1->isAncestorOf(focus))
         FColumn->setFocus(Qt::OtherFocusReason);
+    // A text dropped into a field never had the focus, and a field of an inactive window keeps
+    // it: what they hold still belongs to the port shown so far.
+    if (pageEdited())
+        ApplyPage();
 }
 
 void TInterfaceSheet::forgetBox(TPortBox* box) {

@@ -86,7 +86,8 @@ class TInterfaceSheet : public QWidget {
 public:
     static constexpr int kMaxListedPorts = 100;
     static constexpr TBounds<int32_t> kUdpPortBounds{1, 65535};
-    // How often the boxes show names a port has newly assigned while the sheet is shown.
+    // How often the boxes and the page show names a port has newly assigned while the sheet is
+    // shown (SetRefreshInterval changes it).
     static constexpr int kRefreshMs = 1000;
 
     // One settings page per kind of `kinds` (by default every registered kind).
@@ -114,6 +115,9 @@ public:
     void RemoveAll();
     // Applies what is typed on the settings page but not yet confirmed (saving takes it along).
     void ApplyPendingEdit();
+    // The time between two refreshes of the boxes and the page, kRefreshMs at first. A refresh
+    // leaves every field alone that has the focus or holds something not yet applied.
+    void SetRefreshInterval(int ms);
     // Applies every field of the shown page to the selected port.
     void ApplyPage();
 
@@ -168,9 +172,13 @@ private:
     // The settings area as tall as the tallest page made so far.
     void fitNotebook();
     TKindPage* pageOf(const TPortBox* box);
-    // Shows the port's settings in the page's fields.
+    // Shows the port's settings in every field of the page, also in one being edited.
     void fillPage(const TKindPage& page, const TSGPort& port);
+    // Shows on the boxes and the selected port's page what the ports have now, except in the
+    // fields being edited.
     void refreshNames();
+    // Whether a field of the shown page has the focus or holds something not yet applied.
+    bool pageEdited();
     // Shows the devices of the last look on the serial page, if both exist.
     void showPresentPorts();
     void fitColumnWidth();

@@ -22,6 +22,21 @@
 
 namespace {
 
+// Whether a field of the row holds text that is not yet applied (rows' fields report it applied
+// or refused at once and clear their modified flag).
+bool holdsPendingText(const QWidget& row) {
+    const QList<QLineEdit*> edits = row.findChildren<QLineEdit*>();
+    return std::any_of(edits.begin(), edits.end(), [](const QLineEdit* edit) { return edit->isModified(); });
+}
+
+// Applies the texts of the row fields below `root` that are not yet applied: a field that is
+// dropped into keeps no focus, so it never reports on losing it.
+void reportPendingTexts(QWidget& root) {
+    for (QLineEdit* edit : root.findChildren<QLineEdit*>())
+        if (auto* rowEdit = dynamic_cast<TRowEdit*>(edit); rowEdit && rowEdit->isModified())
+            rowEdit->ReportEditingDone();
+}
+
 // Sets a flag for the lifetime of the guard.
 class TFlagGuard {
 public:
@@ -230,8 +245,10 @@ void TPropertyForm::ShowObject(TSGElementBase* obj) {
     FPanel->show();
     TEEListing* previous = builtListing(CurrentClassCode);
     // A field still being edited belongs to the instrument shown so far: it reports first.
-    if (previous)
+    if (previous) {
         takeFocusFromRows(*previous, false);
+        reportPendingTexts(*previous->Box);
+    }
     // A newly shown instrument's sheet starts at its top, whatever the last one scrolled to.
     const bool newObject = obj != ShownObject;
     ShownObject = obj;
@@ -258,8 +275,10 @@ void TPropertyForm::ShowObject(TSGElementBase* obj) {
 void TPropertyForm::HidePanel() {
     if (FPanel->isHidden())
         return;
-    if (TEEListing* listing = builtListing(CurrentClassCode))
+    if (TEEListing* listing = builtListing(CurrentClassCode)) {
         takeFocusFromRows(*listing, true);
+        reportPendingTexts(*listing->Box);
+    }
     FPanel->hide();
 }
 
@@ -269,13 +288,12 @@ void TPropertyForm::ElementChanged(TSGElementBase* element) {
     TEEListing* listing = builtListing(CurrentClassCode);
     if (!listing)
         return;
-    // A field holding typed text that is not yet applied keeps it (and its row its values).
-    QWidget* focus = listing->Box->window()->focusWidget();
-    const auto* typing = dynamic_cast<const QLineEdit*>(focus);
-    const bool pending = typing && typing->isModified() && listing->Box->isAncestorOf(focus);
+    // A field holding text not yet applied keeps it, and its row its values: typed, pasted or
+    // dropped in, with the focus or without. A field that only has the focus follows, so that
+    // leaving it applies what it shows now and never an old value.
     const TFlagGuard loading(FLoading);
     for (TEEEintrag* row : listing->Entries)
-        if (!pending || !row->isAncestorOf(focus))
+        if (!holdsPendingText(*row))
             row->LoadValue(element);
 }
 
@@ -286,11 +304,10 @@ void TPropertyForm::ApplyPendingEdit() {
     if (!listing)
         return;
     QWidget* focus = listing->Box->window()->focusWidget();
-    if (!focus || !listing->Box->isAncestorOf(focus))
-        return;
     // Check boxes apply at every change; only a text field can hold something unconfirmed.
-    if (auto* edit = dynamic_cast<TRowEdit*>(focus))
+    if (auto* edit = dynamic_cast<TRowEdit*>(focus); edit && listing->Box->isAncestorOf(focus))
         edit->ReportEditingDone();
+    reportPendingTexts(*listing->Box);
 }
 
 QWidget* TPropertyForm::RowParent() {

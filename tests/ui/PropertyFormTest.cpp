@@ -5,7 +5,9 @@
 
 #include <QScrollBar>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -284,6 +286,42 @@ TEST_F(PropertyFormTest, AChangeMadeElsewhereShowsOnTheSheetExceptInTheFieldBein
     EXPECT_EQ(Rows.Position->Edit1->text(), "70");
     clickWorksheet();
     EXPECT_EQ(Gauge.Left, 70);
+}
+
+// A text dropped onto a field changes it without giving it the focus, so the field never
+// reports losing it: the text stays through changes made elsewhere, and goes to its instrument
+// when the sheet shows another one, hides, or the project is saved.
+TEST_F(PropertyFormTest, ADroppedTextStaysThroughChangesMadeElsewhereAndReachesItsInstrument) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Leave;
+    };
+    const std::vector<TCase> cases = {
+        {"another instrument shown", [this] { Form->ShowObject(&SecondGauge); }},
+        {"panel hidden", [this] { Form->HidePanel(); }},
+        {"saving", [this] { Form->ApplyPendingEdit(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Gauge.Unit = "V";
+        Gauge.Left = 10;
+        showGauge();
+        QLineEdit* unit = Rows.Unit->Edit;
+        unit->selectAll();
+        unit->insert(QStringLiteral("mV"));
+        ASSERT_FALSE(unit->hasFocus());
+
+        Gauge.Left = 60;
+        Form->ElementChanged(&Gauge);
+        EXPECT_EQ(unit->text(), "mV");
+        EXPECT_EQ(Rows.Position->Edit1->text(), "60") << "the other rows follow";
+        EXPECT_EQ(Gauge.Unit, "V") << "nothing is applied yet";
+
+        c.Leave();
+        EXPECT_EQ(Gauge.Unit, "mV");
+        EXPECT_EQ(SecondGauge.Unit, "V");
+        EXPECT_FALSE(unit->isModified());
+    }
 }
 
 TEST_F(PropertyFormTest, APendingEditIsAppliedOnRequestAndTheFieldKeepsTheFocus) {

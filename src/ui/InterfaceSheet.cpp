@@ -359,7 +359,11 @@ class TNumberField final : public TInterfaceSheet::TField {
 public:
     TNumberField(QSpinBox& spin, const TSetting<int32_t>& setting, bool (*enabled)(const TSGPort&))
         : TField(spin), FSpin(spin), FSetting(setting), FEnabled(enabled) {}
-    void Apply(TSGPort& port) override { set(FSetting, port, FSpin.value()); }
+    void Apply(TSGPort& port) override {
+        // What is typed counts once it is confirmed (Enter, leaving the field), not per digit.
+        FSpin.interpretText();
+        set(FSetting, port, FSpin.value());
+    }
 
 protected:
     void Fill(const TSGPort& port) override {
@@ -528,6 +532,8 @@ public:
         auto* spin = new QSpinBox(FForm->parentWidget());
         spin->setObjectName(QString::fromLatin1(name));
         spin->setRange(bounds.Low, bounds.High);
+        // A port that runs reopens with a new number: not at every digit typed.
+        spin->setKeyboardTracking(false);
         FForm->addRow(EngineText(caption), spin);
         connect(spin, &QSpinBox::valueChanged, &FSheet, &TInterfaceSheet::ApplyPage);
         add(std::make_unique<TNumberField>(*spin, setting, enabled));

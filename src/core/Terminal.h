@@ -30,7 +30,10 @@ public:
 
     void SetConsole(TCons* console) { FConsole = console; }
     void SetTerm(TTerm* term) { FTerm = term; }
-    void SetPortList(TPortControl* ports) { FPorts = ports; }
+    void SetPortList(TPortControl* ports) {
+        FPorts = ports;
+        FSharedPorts.store(ports, std::memory_order_release);
+    }
     void SetView(TConnectionView* view) { FView = view; }
     // While the ports run each on their own, the channel table compiles an instrument whose
     // formula changed, or that is new, at the next tick, so that it follows its channels at once.
@@ -86,7 +89,10 @@ public:
     void ConnectPort(int32_t index);
     void DisconnectPort(int32_t index);
     // Whether the project connects its ports all or none (see TPortControl::AllOrNone).
-    bool AllOrNone() const { return !FPorts || FPorts->AllOrNone(); }
+    bool AllOrNone() const {
+        const TPortControl* ports = FSharedPorts.load(std::memory_order_acquire);
+        return !ports || ports->AllOrNone();
+    }
     // Whether a lost port is left to the connection pass without a message box: the program
     // waits for the device, or the ports run each on their own and the port's box shows the loss.
     bool QuietLoss() const { return AutoReconnect() || !AllOrNone(); }
@@ -161,6 +167,8 @@ private:
     std::atomic<const void*> FDecoderOwner{nullptr};
     TCons* FConsole = nullptr;
     TPortControl* FPorts = nullptr;
+    // The same for the receive threads, which ask how a lost port is reported.
+    std::atomic<const TPortControl*> FSharedPorts{nullptr};
     TConnectionView* FView = nullptr;
     const TInstrumentList* FInstruments = nullptr;
     TInstrumentList* FTickList = nullptr;

@@ -49,11 +49,14 @@ void TTerminal::waitForDecoder(const void* owner) {
     }
 }
 
-void TTerminal::Decoder(std::string_view instruction, bool& processed) {
+TReadVerdict TTerminal::Decoder(std::string_view instruction, bool& processed) {
     processed = false;
+    TReadVerdict verdict;
     const size_t length = instruction.size();
-    if (length == 0 || instruction.front() != '#' || instruction.back() != ';')
-        return;
+    if (length == 0 || instruction.front() != '#' || instruction.back() != ';') {
+        verdict.Fault = TReadFault::NoCommand;
+        return verdict;
+    }
     // The type letter stands at position 3, 4 or 5 (1-based), before the final ";".
     size_t digits = 0;
     for (size_t d = 1; d <= 3; ++d) {
@@ -63,32 +66,44 @@ void TTerminal::Decoder(std::string_view instruction, bool& processed) {
             break;
         }
     }
-    if (digits == 0)
-        return;
+    if (digits == 0) {
+        verdict.Fault = TReadFault::CommandWithoutType;
+        return verdict;
+    }
     bool ok = false;
     const int32_t channel = ParseChannelNumber(instruction.substr(1, digits), ok);
     processed = ok;
-    if (!ok)
-        return;
+    if (!ok) {
+        verdict.Fault = TReadFault::CommandBadChannel;
+        verdict.Culprit = instruction.substr(1, digits);
+        return verdict;
+    }
     const char type = instruction[digits + 1];
     const size_t payloadStart = digits + 2;
     const std::string_view payload = instruction.substr(payloadStart, length - 1 - payloadStart);
     if (channel == 0) {
         if (FConsole && FConsole->Enabled()) {
             FConsole->Write(instruction.substr(digits + 1, length - 1 - (digits + 1)));
-            return;
+            return verdict;
         }
         processed = false;
-        return;
+        return verdict;
     }
     processed = false;
     if (type == 'F') {
         const double value = TextToFloat(payload, ok);
-        if (ok)
-            processed = StoreNumber(channel, value);
-        return;
+        if (!ok) {
+            verdict.Fault = TReadFault::CommandNotNumber;
+            verdict.Culprit = payload;
+            return verdict;
+        }
+        processed = StoreNumber(channel, value);
+        verdict.Stored = 1;
+        return verdict;
     }
     processed = StoreText(channel, payload);
+    verdict.Stored = 1;
+    return verdict;
 }
 
 bool TTerminal::StoreNumber(int32_t channel, double value) {

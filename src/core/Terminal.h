@@ -50,8 +50,9 @@ public:
     const void* DecoderOwner() const { return FDecoderOwner.load(std::memory_order_acquire); }
 
     // Decodes one command into the table; the caller holds the decoder lock. `processed`
-    // tells whether the command reached a receiver (the console or a subscribed instrument).
-    void Decoder(std::string_view instruction, bool& processed);
+    // tells whether the command reached a receiver (the console or a subscribed instrument);
+    // the verdict whether it was well formed (a console line stores no value but is read whole).
+    TReadVerdict Decoder(std::string_view instruction, bool& processed);
     // Store a number or a text in a channel as a command does, for the ports that read other
     // formats; the caller holds the decoder lock. True when it reached a receiver.
     bool StoreNumber(int32_t channel, double value) override;

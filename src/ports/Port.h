@@ -5,6 +5,7 @@
 #include "core/StoppableThread.h"
 #include "core/UiText.h"
 #include "ports/PortInput.h"
+#include "ports/ReadLog.h"
 
 #include <atomic>
 #include <cstdint>
@@ -133,6 +134,18 @@ public:
     void GetNames(std::string& value) const { value = Names.ToText(); }
     void SetNames(const std::string& value) { Names.FromText(value); }
 
+    // What the port has read, over all its connections since it was made or ResetReadLog; any
+    // thread may ask while its receive thread reads.
+    TReadStats ReadStats() const { return FReadLog.Stats(); }
+    // Something arrived and every line of it was rejected.
+    bool EveryLineRejected() const { return FReadLog.EveryRecordRejected(); }
+    void ResetReadLog() { FReadLog.Reset(); }
+    // Where the port's inputs count what they read.
+    TReadLog& ReadLog() { return FReadLog; }
+
     TInputSettings Input;
     TNameChannels Names;
+
+private:
+    TReadLog FReadLog;
 };

@@ -100,6 +100,49 @@ TEST_P(LineDecoderTest, StoresWhatTheLineHolds) {
 INSTANTIATE_TEST_SUITE_P(Formats, LineDecoderTest, testing::ValuesIn(kLines),
                          [](const testing::TestParamInfo<TLineCase>& info) { return info.param.Name; });
 
+// What the decoder says about a line it could not read whole: the first field that failed.
+TEST(LineDecoderTest, TheVerdictNamesTheFirstFieldThatFailed) {
+    const struct {
+        const char* Name;
+        TInputFormat Format;
+        int32_t First;
+        const char* Line;
+        TReadFault Fault;
+        int32_t Field;
+        const char* Culprit;
+        int32_t Stored;
+    } cases[] = {
+        {"whole number line", TInputFormat::NumberLines, 1, "1,2", TReadFault::None, 0, "", 2},
+        {"two bad fields", TInputFormat::NumberLines, 1, "1,a,b", TReadFault::FieldNotNumber, 2, "a", 1},
+        {"empty fields only", TInputFormat::NumberLines, 1, ",,", TReadFault::NothingStored, 0, "", 0},
+        {"past channel 999", TInputFormat::NumberLines, 998, "1 2 3", TReadFault::FieldPastLastChannel, 3,
+         "3", 2},
+        {"text value is read", TInputFormat::NameValues, 1, "State:Heizen", TReadFault::None, 0, "", 1},
+        {"pair without value", TInputFormat::NameValues, 1, "a:1 b=", TReadFault::NameWithoutValue, 0, "b",
+         1},
+        {"bare word", TInputFormat::NameValues, 1, "word", TReadFault::NeitherPairNorNumber, 0, "word", 0},
+        {"no channel left", TInputFormat::NameValues, 999, "a:1 b:2", TReadFault::NoFreeChannel, 0, "b", 1},
+        {"JSON broken", TInputFormat::JsonLines, 1, "{", TReadFault::JsonNotParsed, 0, "", 0},
+        {"JSON array", TInputFormat::JsonLines, 1, "[1]", TReadFault::JsonNotObject, 0, "", 0},
+        {"JSON nulls only", TInputFormat::JsonLines, 1, R"({"a":null})", TReadFault::NothingStored, 0, "", 0},
+        {"JSON no channel left", TInputFormat::JsonLines, 999, R"({"a":{"b":1,"c":[2]}})",
+         TReadFault::NoFreeChannel, 0, "a.c.0", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TNameChannels names;
+        names.SetFirstChannel(c.First);
+        TLineDecoder decoder(c.Format, TFieldSeparator::Automatic, c.First, names);
+        TRecordingSink sink;
+        EXPECT_EQ(decoder.DecodeLine(c.Line, sink), c.Stored);
+        const TReadVerdict& verdict = decoder.Verdict();
+        EXPECT_EQ(verdict.Fault, c.Fault);
+        EXPECT_EQ(verdict.Field, c.Field);
+        EXPECT_EQ(verdict.Culprit, c.Culprit);
+        EXPECT_EQ(verdict.Stored, c.Stored);
+    }
+}
+
 TEST(LineDecoderTest, NamesTakeChannelsInOrderOfFirstAppearance) {
     TNameChannels names;
     TLineDecoder decoder(TInputFormat::NameValues, TFieldSeparator::Automatic, 1, names);

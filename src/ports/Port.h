@@ -137,6 +137,8 @@ public:
     // What the port has read, over all its connections since it was made or ResetReadLog; any
     // thread may ask while its receive thread reads.
     TReadStats ReadStats() const { return FReadLog.Stats(); }
+    // The last lines (commands, records) as they arrived, oldest first.
+    std::vector<TRawLine> RawLines() const { return FReadLog.Lines(); }
     // Something arrived and every line of it was rejected.
     bool EveryLineRejected() const { return FReadLog.EveryRecordRejected(); }
     void ResetReadLog() { FReadLog.Reset(); }

@@ -1,5 +1,6 @@
 // Counts heap allocations while a port's input reads commands and lines, rejected ones included,
-// into its read log: once the names and texts are known, the receive path allocates nothing.
+// into its read log: once the names and texts are known and the log's ring has gone round, the
+// receive path allocates nothing.
 #include "core/Terminal.h"
 #include "ports/PortInput.h"
 #include "ports/UdpPort.h"
@@ -55,8 +56,8 @@ TEST(PortInputAllocationTest, ReadingIntoTheLogAllocatesNothing) {
         port.SetInputFormat(static_cast<int32_t>(c.Format));
         std::unique_ptr<TPortInput> input = port.MakeInput(c.Framing);
         const bool record = c.Framing == TPortInput::TFraming::Record;
-        // The names and texts are met once before counting.
-        for (size_t i = 0; i < 100; ++i)
+        // The names and texts are met once, and the log's ring goes round, before counting.
+        for (size_t i = 0; i < 2 * TReadLog::kKeptLines; ++i)
             input->Feed(c.Pieces[i % c.Pieces.size()], record);
 
         allocations = 0;

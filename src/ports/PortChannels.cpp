@@ -1,0 +1,48 @@
+#include "ports/PortChannels.h"
+
+#include "core/NameChannels.h"
+#include "ports/Port.h"
+#include "ports/PortList.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using TChannelSet = std::vector<bool>;
+
+constexpr int32_t kLastChannel = TNameChannels::kLastChannel;
+
+// Marks the channels `port` uses; none for a port that does not assign channels.
+void markUsed(const TSGPort& port, TChannelSet& used) {
+    const auto* receiver = dynamic_cast<const TReceivingPort*>(&port);
+    if (!receiver || !AssignsChannels(receiver->Input.Format))
+        return;
+    const int32_t first = receiver->Input.FirstChannel;
+    for (int32_t channel = first; channel < first + kChannelBlock && channel <= kLastChannel; ++channel)
+        used[static_cast<size_t>(channel)] = true;
+    for (const auto& [name, channel] : receiver->Names.Assignments())
+        used[static_cast<size_t>(channel)] = true;
+}
+
+// The channels every port of the list but `except` uses.
+TChannelSet usedByOthers(const TPortList& ports, const TSGPort* except) {
+    TChannelSet used(static_cast<size_t>(kLastChannel) + 1, false);
+    for (int32_t i = 0; i < ports.Count(); ++i)
+        if (ports[i] != except)
+            markUsed(*ports[i], used);
+    return used;
+}
+
+} // namespace
+
+int32_t FirstFreeChannelBlock(const TPortList& ports, const TSGPort* except) {
+    const TChannelSet used = usedByOthers(ports, except);
+    for (int32_t block = 1; block <= kLastChannel; block += kChannelBlock) {
+        const auto begin = used.begin() + block;
+        const auto end = used.begin() + std::min(block + kChannelBlock, kLastChannel + 1);
+        if (std::none_of(begin, end, [](bool taken) { return taken; }))
+            return block;
+    }
+    return -1;
+}

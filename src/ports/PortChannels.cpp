@@ -46,3 +46,22 @@ int32_t FirstFreeChannelBlock(const TPortList& ports, const TSGPort* except) {
     }
     return -1;
 }
+
+bool MoveToFreeChannelBlock(const TPortList& ports, TSGPort& port) {
+    auto* receiver = dynamic_cast<TReceivingPort*>(&port);
+    if (!receiver || !AssignsChannels(receiver->Input.Format))
+        return false;
+    const TChannelSet others = usedByOthers(ports, &port);
+    TChannelSet own(others.size(), false);
+    markUsed(port, own);
+    bool meets = false;
+    for (size_t channel = 0; channel < own.size(); ++channel)
+        meets = meets || (own[channel] && others[channel]);
+    if (!meets)
+        return false;
+    const int32_t block = FirstFreeChannelBlock(ports, &port);
+    if (block < 0)
+        return false;
+    receiver->SetFirstChannel(block);
+    return true;
+}

@@ -3,6 +3,7 @@
 #include "core/Conversions.h"
 #include "instruments/Pictures.h"
 #include "instruments/Texts.h"
+#include "ports/PortChannels.h"
 #include "ports/PortList.h"
 #include "ports/SerialLine.h"
 #include "project/PortKind.h"
@@ -807,9 +808,15 @@ void TInterfaceSheet::ApplyPage() {
     if (FFilling || !page || !FSelectedBox->Port)
         return;
     TSGPort& port = *FSelectedBox->Port;
+    const auto* receiver = dynamic_cast<const TReceivingPort*>(&port);
+    const bool assigned = receiver && AssignsChannels(receiver->Input.Format);
     FFilling = true;
     for (const auto& field : page->Fields)
         field->Apply(port);
+    // A port switched from the command protocol to a format that assigns channels leaves the
+    // channels of the other ports.
+    if (receiver && !assigned && AssignsChannels(receiver->Input.Format))
+        MoveToFreeChannelBlock(FPorts, port);
     // Rows that mean something only for some values follow what was applied.
     fillPage(*page, port);
     FFilling = false;

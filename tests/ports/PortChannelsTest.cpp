@@ -90,4 +90,33 @@ TEST(PortChannelsTest, NoBlockIsFreeWhenEveryOneIsUsed) {
     EXPECT_EQ(FirstFreeChannelBlock(ports), -1);
 }
 
+TEST(PortChannelsTest, APortMeetingAnotherMovesToTheFirstFreeBlock) {
+    const struct {
+        const char* Name;
+        std::vector<TPortSetup> Others;
+        TPortSetup Port;
+        bool Moves;
+        int32_t FirstChannel;
+    } cases[] = {
+        {"alone", {}, numbers(), false, 1},
+        {"beside a port at 1", {numbers()}, numbers(), true, 11},
+        {"beside a port at 5", {numbers(5)}, numbers(11), true, 21},
+        {"on a name of another port", {numbers(21, {{"far", 4}})}, numbers(), true, 11},
+        {"clear of the others", {numbers(), numbers(21)}, numbers(11), false, 11},
+        {"beside a command port", {receiver(TInputFormat::Commands)}, numbers(), false, 1},
+        {"itself a command port", {numbers()}, receiver(TInputFormat::Commands), false, 1},
+        {"no block free", {numbers(1, namesFrom(1, 999))}, numbers(), false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTerminal terminal;
+        TPortList ports(TPortContext{&terminal});
+        for (const TPortSetup& setup : c.Others)
+            addPort(ports, setup);
+        TSGPort* port = addPort(ports, c.Port);
+        EXPECT_EQ(MoveToFreeChannelBlock(ports, *port), c.Moves);
+        EXPECT_EQ(dynamic_cast<TReceivingPort&>(*port).Input.FirstChannel, c.FirstChannel);
+    }
+}
+
 } // namespace

@@ -782,4 +782,33 @@ TEST_F(InterfaceSheetTest, TheInputSettingsOfAReceivingPortAreSetOnItsPage) {
     }
 }
 
+// A port switched from the command protocol to a format that assigns channels starts at a block
+// of ten that no other port uses; a port clear of the others keeps its first channel.
+TEST_F(InterfaceSheetTest, APortSwitchedToAssignChannelsLeavesTheChannelsOfTheOthers) {
+    TUDPRecv* first = Ports.Add<TUDPRecv>();
+    first->SetInputFormat(static_cast<int32_t>(TInputFormat::NumberLines));
+    TUDPRecv* second = Ports.Add<TUDPRecv>();
+    click(Sheet.Boxes()[1]);
+    QWidget* page = Sheet.Page(TUDPRecv::kKindCode);
+    auto* format = page->findChild<QComboBox*>(QStringLiteral("ComboBoxInputFormat"));
+    auto* spin = page->findChild<QSpinBox*>(QStringLiteral("SpinFirstChannel"));
+    ASSERT_TRUE(format && spin);
+
+    pickItem(format, QStringLiteral("JSON-Zeilen"));
+    EXPECT_EQ(second->Input.FirstChannel, 11);
+    EXPECT_EQ(spin->value(), 11);
+    // Back to commands and to lines again: the block it has is free, so it stays.
+    pickItem(format, QStringLiteral("Signalo-Befehle"));
+    pickItem(format, QStringLiteral("Zahlenzeilen"));
+    EXPECT_EQ(second->Input.FirstChannel, 11);
+    // Moved by hand onto the first port's channels, and switched between assigning formats,
+    // it stays where the user put it.
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("1"));
+    QTest::keyClick(spin, Qt::Key_Return);
+    pickItem(format, QStringLiteral("Name:Wert"));
+    EXPECT_EQ(second->Input.FirstChannel, 1);
+}
+
 } // namespace

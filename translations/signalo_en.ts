@@ -1693,5 +1693,21 @@ commands it sent and the commands it received.
         <source>Kein Befehl „#…;“ gefunden</source>
         <translation>No command “#…;” found</translation>
     </message>
+    <message>
+        <source>Seriell %1</source>
+        <translation>Serial %1</translation>
+    </message>
+    <message>
+        <source>UDP-Senden %1</source>
+        <translation>UDP send %1</translation>
+    </message>
+    <message>
+        <source>Kanal %1 auch von %2 beschrieben</source>
+        <translation>Channel %1 also written by %2</translation>
+    </message>
+    <message>
+        <source>von %1 und %2 beschrieben</source>
+        <translation>written by %1 and %2</translation>
+    </message>
 </context>
 </TS>

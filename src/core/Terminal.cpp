@@ -106,6 +106,15 @@ TReadVerdict TTerminal::Decoder(std::string_view instruction, bool& processed) {
     return verdict;
 }
 
+void TTerminal::noteWriter(TKanal& channel) const {
+    // The window's own commands (a simulated receive) belong to no port.
+    if (!FWriter)
+        return;
+    if (channel.Writer && channel.Writer != FWriter)
+        channel.OtherWriter = channel.Writer;
+    channel.Writer = FWriter;
+}
+
 bool TTerminal::StoreNumber(int32_t channel, double value) {
     if (channel < 1 || channel >= kChannelCount)
         return false;
@@ -113,6 +122,7 @@ bool TTerminal::StoreNumber(int32_t channel, double value) {
     target.Value = value;
     ++target.Updates;
     target.LastIsText = false;
+    noteWriter(target);
     for (TSGElementBase* subscriber : target.Subscribers)
         Calculate(FInterpreter, *subscriber);
     return target.Subscribers.Count() > 0;
@@ -125,6 +135,7 @@ bool TTerminal::StoreText(int32_t channel, std::string_view text) {
     target.Text.assign(text);
     ++target.Updates;
     target.LastIsText = true;
+    noteWriter(target);
     for (TSGElementBase* subscriber : target.Subscribers)
         TakeText(*this, *subscriber);
     return target.Subscribers.Count() > 0;
@@ -159,6 +170,38 @@ void TTerminal::ResetChannels() {
     for (TKanal& channel : Channels) {
         channel.Value = 0.0;
         channel.Subscribers.Clear();
+        channel.Writer = nullptr;
+        channel.OtherWriter = nullptr;
+    }
+}
+
+std::vector<TWriterClash> TTerminal::WriterClashes() {
+    std::vector<TWriterClash> clashes;
+    TDecoderLock lock(*this, &kUserInterfaceOwner);
+    for (int32_t number = 1; number < kChannelCount; ++number)
+        if (const TKanal& channel = Channel(number); channel.OtherWriter)
+            clashes.push_back({number, channel.Writer, channel.OtherWriter});
+    return clashes;
+}
+
+void TTerminal::ForgetWriter(const void* writer) {
+    TDecoderLock lock(*this, &kUserInterfaceOwner);
+    for (TKanal& channel : Channels) {
+        // The other port, if any, becomes the one that wrote last.
+        if (channel.Writer == writer) {
+            channel.Writer = channel.OtherWriter;
+            channel.OtherWriter = nullptr;
+        }
+        if (channel.OtherWriter == writer)
+            channel.OtherWriter = nullptr;
+    }
+}
+
+void TTerminal::ForgetWriters() {
+    TDecoderLock lock(*this, &kUserInterfaceOwner);
+    for (TKanal& channel : Channels) {
+        channel.Writer = nullptr;
+        channel.OtherWriter = nullptr;
     }
 }
 

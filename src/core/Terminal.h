@@ -16,6 +16,14 @@ class TCons;
 class TTerm;
 class TSGElementBase;
 
+// A channel that two ports wrote: the one that wrote it last, and the other.
+struct TWriterClash {
+    int32_t Channel = 0;
+    const void* Writer = nullptr;
+    const void* Other = nullptr;
+    bool operator==(const TWriterClash&) const = default;
+};
+
 // The channel table: the last number and text of every channel, the command decoder that
 // fills it, the way out to the ports, and the connection of all ports with its tick.
 class TTerminal final : public TValueSink {
@@ -48,6 +56,18 @@ public:
     }
     void UnlockDecoder() { FDecoderOwner.store(nullptr, std::memory_order_release); }
     const void* DecoderOwner() const { return FDecoderOwner.load(std::memory_order_acquire); }
+    // Which port the stores under the decoder lock come from (none: the window's own); the
+    // holder of the lock sets it. Each channel remembers the last two ports that wrote it.
+    void SetWriter(const void* writer) { FWriter = writer; }
+
+    // The channels two ports wrote since the table was reset or the writers forgotten, in
+    // channel order. Takes the decoder lock.
+    std::vector<TWriterClash> WriterClashes();
+    // Takes a port out of every channel's writers (it goes, or its channels changed), so that
+    // no record points at it. Takes the decoder lock.
+    void ForgetWriter(const void* writer);
+    // Forgets which ports wrote the channels (a new connection begins). Takes the decoder lock.
+    void ForgetWriters();
 
     // Decodes one command into the table; the caller holds the decoder lock. `processed`
     // tells whether the command reached a receiver (the console or a subscribed instrument);
@@ -112,6 +132,8 @@ public:
 
 private:
     void waitForDecoder(const void* owner);
+    // The channel was stored into by the writer of the lock holder.
+    void noteWriter(TKanal& channel) const;
     void finishConnect();
     // Takes the result of a retry once its ports are ready.
     void finishRetry();
@@ -135,6 +157,8 @@ private:
     // A retry has started looking up the host names it needs.
     bool FRetryPrepared = false;
     std::atomic<const void*> FDecoderOwner{nullptr};
+    // The port storing now; guarded by the decoder lock.
+    const void* FWriter = nullptr;
     TCons* FConsole = nullptr;
     TPortControl* FPorts = nullptr;
     TConnectionView* FView = nullptr;
@@ -147,11 +171,18 @@ private:
     TInterpreter FInterpreter;
 };
 
-// Holds the decoder lock for one scope, whatever happens inside.
+// Holds the decoder lock for one scope, whatever happens inside; the stores made in it come from
+// `writer` (a port; none for the window).
 class TDecoderLock {
 public:
-    TDecoderLock(TTerminal& terminal, const void* owner) : FTerminal(terminal) { FTerminal.LockDecoder(owner); }
-    ~TDecoderLock() { FTerminal.UnlockDecoder(); }
+    TDecoderLock(TTerminal& terminal, const void* owner, const void* writer = nullptr) : FTerminal(terminal) {
+        FTerminal.LockDecoder(owner);
+        FTerminal.SetWriter(writer);
+    }
+    ~TDecoderLock() {
+        FTerminal.SetWriter(nullptr);
+        FTerminal.UnlockDecoder();
+    }
     TDecoderLock(const TDecoderLock&) = delete;
     TDecoderLock& operator=(const TDecoderLock&) = delete;
 

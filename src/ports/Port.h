@@ -74,6 +74,8 @@ public:
     // the system refuses the thread.
     virtual bool StartReceiving() { return true; }
     virtual bool IsLost() const { return false; }
+    // A short title that tells the port from the others ("MQTT lab/#", "Seriell /dev/ttyUSB0").
+    virtual std::string Title() const = 0;
     // The port's name and why it was lost, for the user; empty when it was not.
     virtual std::string LostReason() const { return {}; }
     // The port's name and how many datagrams the system dropped since the last connect, for the
@@ -111,11 +113,16 @@ protected:
     TPortContext FContext;
 };
 
+// How the channel table knows a port as the writer of a channel.
+inline const void* WriterId(const TSGPort& port) { return static_cast<const void*>(&port); }
+
 // A port that reads from its device: it keeps the input format its data arrives in and the
 // channels its names go to, which outlive every connection.
 class TReceivingPort : public TSGPort {
 public:
     using TSGPort::TSGPort;
+    // Leaves no record of what it wrote in the channel table.
+    ~TReceivingPort() override;
 
     // An input for one stream or connection, made from the settings as they are now.
     std::unique_ptr<TPortInput> MakeInput(TPortInput::TFraming framing) {
@@ -132,7 +139,7 @@ public:
     void SetFirstChannel(const int32_t& value);
     // The assignment as "Temp=1;Hum=2"; a malformed text leaves it as it was.
     void GetNames(std::string& value) const { value = Names.ToText(); }
-    void SetNames(const std::string& value) { Names.FromText(value); }
+    void SetNames(const std::string& value);
 
     // What the port has read, over all its connections since it was made or ResetReadLog; any
     // thread may ask while its receive thread reads.
@@ -149,5 +156,8 @@ public:
     TNameChannels Names;
 
 private:
+    // The channels it wrote say nothing about the channels it writes from now on.
+    void forgetWrites();
+
     TReadLog FReadLog;
 };

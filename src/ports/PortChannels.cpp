@@ -1,6 +1,8 @@
 #include "ports/PortChannels.h"
 
 #include "core/NameChannels.h"
+#include "core/Terminal.h"
+#include "core/UiText.h"
 #include "ports/Port.h"
 #include "ports/PortList.h"
 
@@ -64,4 +66,50 @@ bool MoveToFreeChannelBlock(const TPortList& ports, TSGPort& port) {
         return false;
     receiver->SetFirstChannel(block);
     return true;
+}
+
+std::vector<TChannelClash> ChannelClashes(const TPortList& ports) {
+    if (ports.Count() == 0 || !ports[0]->Context().Terminal)
+        return {};
+    const auto portOf = [&ports](const void* writer) -> const TSGPort* {
+        for (int32_t i = 0; i < ports.Count(); ++i)
+            if (WriterId(*ports[i]) == writer)
+                return ports[i];
+        return nullptr;
+    };
+    std::vector<TChannelClash> clashes;
+    for (const TWriterClash& clash : ports[0]->Context().Terminal->WriterClashes()) {
+        const TSGPort* port = portOf(clash.Writer);
+        const TSGPort* other = portOf(clash.Other);
+        if (port && other)
+            clashes.push_back({clash.Channel, port, other});
+    }
+    return clashes;
+}
+
+std::string ClashText(const std::vector<TChannelClash>& clashes, const TSGPort& port) {
+    std::string text;
+    std::vector<const TSGPort*> named;
+    for (const TChannelClash& clash : clashes) {
+        const TSGPort* other = nullptr;
+        if (clash.Port == &port)
+            other = clash.Other;
+        else if (clash.Other == &port)
+            other = clash.Port;
+        if (!other || std::find(named.begin(), named.end(), other) != named.end())
+            continue;
+        named.push_back(other);
+        if (!text.empty())
+            text += "; ";
+        text += UiText(SG_TEXT("Signalo", "Kanal %1 auch von %2 beschrieben"),
+                       {std::to_string(clash.Channel), other->Title()});
+    }
+    return text;
+}
+
+void ClashNotes(const TPortList& ports, std::vector<std::pair<std::string, int32_t>>& notes) {
+    for (const TChannelClash& clash : ChannelClashes(ports))
+        notes.emplace_back(UiText(SG_TEXT("Signalo", "von %1 und %2 beschrieben"),
+                                  {clash.Port->Title(), clash.Other->Title()}),
+                           clash.Channel);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 class TPortList;
 class TSGPort;
@@ -20,3 +23,23 @@ int32_t FirstFreeChannelBlock(const TPortList& ports, const TSGPort* except = nu
 // added, or just switched from the command protocol to an assigning format; ports loaded from a
 // project keep the first channel saved.
 bool MoveToFreeChannelBlock(const TPortList& ports, TSGPort& port);
+
+// A channel two ports of a list wrote: the one that wrote it last, and the other.
+struct TChannelClash {
+    int32_t Channel = 0;
+    const TSGPort* Port = nullptr;
+    const TSGPort* Other = nullptr;
+    bool operator==(const TChannelClash&) const = default;
+};
+
+// The channels two ports of the list wrote, in channel order, since the channel table forgot
+// its writers (at a connect, and for one port when its channels change or it goes). Window
+// thread; takes the decoder lock.
+std::vector<TChannelClash> ChannelClashes(const TPortList& ports);
+// What the box of `port` says about them: "Kanal 1 auch von MQTT lab/# beschrieben" for each
+// other port, at the first channel they share, joined by "; "; empty when no other port wrote
+// a channel of this one.
+std::string ClashText(const std::vector<TChannelClash>& clashes, const TSGPort& port);
+// For the quick view: per channel two ports wrote, "von MQTT lab/# und UDP 127.0.0.1:15005
+// beschrieben" with the channel.
+void ClashNotes(const TPortList& ports, std::vector<std::pair<std::string, int32_t>>& notes);

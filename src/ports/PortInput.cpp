@@ -37,6 +37,8 @@ TPortInput::~TPortInput() = default;
 
 uint64_t TPortInput::DroppedLines() const { return FLines ? FLines->Framer().Dropped() : 0; }
 
+const void* TPortInput::writer() const { return WriterId(FPort); }
+
 bool TPortInput::terminalSource() const { return FPort.TerminalSource() && FPort.Context().Term; }
 
 void TPortInput::Feed(std::string_view bytes, bool endOfRecord) {
@@ -98,7 +100,7 @@ void TPortInput::feedRecordCommand(std::string_view record) {
     bool processed = false;
     TReadVerdict verdict = rejectedFor(command.empty() ? TReadFault::NoCommand : TReadFault::None);
     if (!command.empty() && FPort.Context().Terminal) {
-        TDecoderLock lock(*FPort.Context().Terminal, this);
+        TDecoderLock lock(*FPort.Context().Terminal, this, writer());
         verdict = FPort.Context().Terminal->Decoder(command, processed);
     }
     // The record is what arrived, with the verdict on its one command.
@@ -111,7 +113,7 @@ void TPortInput::decodeCommand(std::string_view command) {
     bool processed = false;
     TReadVerdict verdict;
     if (TTerminal* terminal = FPort.Context().Terminal) {
-        TDecoderLock lock(*terminal, this);
+        TDecoderLock lock(*terminal, this, writer());
         verdict = terminal->Decoder(command, processed);
     }
     FLog.Record(command, verdict);
@@ -136,7 +138,7 @@ void TPortInput::feedLines(std::string_view bytes, bool endOfRecord) {
         int32_t stored = 0;
         if (terminal) {
             {
-                TDecoderLock lock(*terminal, this);
+                TDecoderLock lock(*terminal, this, writer());
                 stored = FLines->DecodeLine(line, *terminal);
             }
             FLog.Record(line, FLines->Verdict());
@@ -156,9 +158,24 @@ void TPortInput::feedLines(std::string_view bytes, bool endOfRecord) {
               " since connect");
 }
 
+TReceivingPort::~TReceivingPort() { forgetWrites(); }
+
+void TReceivingPort::forgetWrites() {
+    if (FContext.Terminal)
+        FContext.Terminal->ForgetWriter(WriterId(*this));
+}
+
 void TReceivingPort::SetInputFormat(const int32_t& value) {
-    if (value >= 0 && value < kInputFormatCount)
-        Input.Format = static_cast<TInputFormat>(value);
+    if (value < 0 || value >= kInputFormatCount || value == static_cast<int32_t>(Input.Format))
+        return;
+    Input.Format = static_cast<TInputFormat>(value);
+    forgetWrites();
+}
+
+void TReceivingPort::SetNames(const std::string& value) {
+    const std::string before = Names.ToText();
+    if (Names.FromText(value) && Names.ToText() != before)
+        forgetWrites();
 }
 
 void TReceivingPort::SetSeparator(const int32_t& value) {
@@ -167,6 +184,10 @@ void TReceivingPort::SetSeparator(const int32_t& value) {
 }
 
 void TReceivingPort::SetFirstChannel(const int32_t& value) {
-    Input.FirstChannel = std::clamp(value, 1, TNameChannels::kLastChannel);
-    Names.SetFirstChannel(Input.FirstChannel);
+    const int32_t first = std::clamp(value, 1, TNameChannels::kLastChannel);
+    if (first == Input.FirstChannel && first == Names.FirstChannel())
+        return;
+    Input.FirstChannel = first;
+    Names.SetFirstChannel(first);
+    forgetWrites();
 }

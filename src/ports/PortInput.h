@@ -61,6 +61,8 @@ private:
     void feedLines(std::string_view bytes, bool endOfRecord);
     void decodeCommand(std::string_view command);
     bool terminalSource() const;
+    // Who the channel table records as the writer of what this input stores: its port.
+    const void* writer() const;
 
     TReceivingPort& FPort;
     TReadLog& FLog;

@@ -1,7 +1,11 @@
 #include "ports/PortChannels.h"
 
 #include "core/Terminal.h"
+#include "ports/ComPort.h"
+#include "ports/MqttPort.h"
 #include "ports/PortList.h"
+#include "ports/TcpClientPort.h"
+#include "ports/TcpServerPort.h"
 #include "ports/UdpPort.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +121,130 @@ TEST(PortChannelsTest, APortMeetingAnotherMovesToTheFirstFreeBlock) {
         EXPECT_EQ(MoveToFreeChannelBlock(ports, *port), c.Moves);
         EXPECT_EQ(dynamic_cast<TReceivingPort&>(*port).Input.FirstChannel, c.FirstChannel);
     }
+}
+
+TEST(PortChannelsTest, EveryKindHasAShortTitle) {
+    TTerminal terminal;
+    const TPortContext context{&terminal};
+    const auto serial = [&] {
+        auto port = std::make_unique<TComPort>(context);
+        port->PortName = "/dev/ttyUSB0";
+        return port;
+    };
+    const auto receiver = [&] {
+        auto port = std::make_unique<TUDPRecv>(context);
+        port->IP = "127.0.0.1";
+        return port;
+    };
+    const auto client = [&] {
+        auto port = std::make_unique<TTcpClientPort>(context);
+        port->Host = "localhost";
+        port->Port = "5000";
+        return port;
+    };
+    const auto server = [&](std::string ip) {
+        auto port = std::make_unique<TTcpServerPort>(context);
+        port->IP = std::move(ip);
+        port->Port = "5000";
+        return port;
+    };
+    const auto mqtt = [&] {
+        auto port = std::make_unique<TMqttPort>(context);
+        port->Topic = "lab/#";
+        return port;
+    };
+    const struct {
+        std::unique_ptr<TSGPort> Port;
+        const char* Title;
+    } cases[] = {
+        {serial(), "Seriell /dev/ttyUSB0"},
+        {receiver(), "UDP 127.0.0.1:15005"},
+        {std::make_unique<TUDPSend>(context), "UDP-Senden 192.168.2.7:15005"},
+        {client(), "TCP localhost:5000"},
+        {server("0.0.0.0"), "TCP-Server :5000"},
+        {server("::"), "TCP-Server :5000"},
+        {server("127.0.0.1"), "TCP-Server 127.0.0.1:5000"},
+        {mqtt(), "MQTT lab/#"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.Port->Title(), c.Title);
+}
+
+// Three ports of a list whose inputs are fed by hand: number lines from 1 over UDP, JSON lines
+// whose names start at 1 over MQTT, name:value lines over TCP with a name moved to channel 2.
+class PortClashTest : public ::testing::Test {
+protected:
+    PortClashTest() {
+        udp = ports.Add<TUDPRecv>();
+        udp->IP = "127.0.0.1";
+        udp->SetInputFormat(static_cast<int32_t>(TInputFormat::NumberLines));
+        mqtt = ports.Add<TMqttPort>();
+        mqtt->Topic = "lab/#";
+        mqtt->SetInputFormat(static_cast<int32_t>(TInputFormat::JsonLines));
+        tcp = ports.Add<TTcpClientPort>();
+        tcp->Host = "localhost";
+        tcp->Port = "5000";
+        tcp->SetInputFormat(static_cast<int32_t>(TInputFormat::NameValues));
+        tcp->SetFirstChannel(21);
+        tcp->Names.SetChannel("Hum", 2);
+        udpInput = udp->MakeInput(TPortInput::TFraming::Record);
+        mqttInput = mqtt->MakeInput(TPortInput::TFraming::Record);
+        tcpInput = tcp->MakeInput(TPortInput::TFraming::Stream);
+    }
+
+    std::vector<TChannelClash> clashes() const { return ChannelClashes(ports); }
+    std::vector<std::pair<std::string, int32_t>> notes() const {
+        std::vector<std::pair<std::string, int32_t>> all;
+        ClashNotes(ports, all);
+        return all;
+    }
+
+    TTerminal terminal;
+    TPortList ports{TPortContext{&terminal}};
+    TUDPRecv* udp = nullptr;
+    TMqttPort* mqtt = nullptr;
+    TTcpClientPort* tcp = nullptr;
+    std::unique_ptr<TPortInput> udpInput;
+    std::unique_ptr<TPortInput> mqttInput;
+    std::unique_ptr<TPortInput> tcpInput;
+};
+
+TEST_F(PortClashTest, EachPortSaysWhichOtherWroteItsChannels) {
+    udpInput->Feed("1,2,3", true);
+    mqttInput->Feed("{\"temp\":5}", true);
+    EXPECT_EQ(clashes(), (std::vector<TChannelClash>{{1, mqtt, udp}}));
+    EXPECT_EQ(ClashText(clashes(), *udp), "Kanal 1 auch von MQTT lab/# beschrieben");
+    EXPECT_EQ(ClashText(clashes(), *mqtt), "Kanal 1 auch von UDP 127.0.0.1:15005 beschrieben");
+    EXPECT_EQ(ClashText(clashes(), *tcp), "");
+
+    tcpInput->Feed("Hum:40\n", false);
+    udpInput->Feed("4,5,6", true);
+    EXPECT_EQ(clashes(), (std::vector<TChannelClash>{{1, udp, mqtt}, {2, udp, tcp}}));
+    EXPECT_EQ(ClashText(clashes(), *udp),
+              "Kanal 1 auch von MQTT lab/# beschrieben; Kanal 2 auch von TCP localhost:5000 beschrieben");
+    EXPECT_EQ(notes(), (std::vector<std::pair<std::string, int32_t>>{
+                           {"von UDP 127.0.0.1:15005 und MQTT lab/# beschrieben", 1},
+                           {"von UDP 127.0.0.1:15005 und TCP localhost:5000 beschrieben", 2}}));
+}
+
+TEST_F(PortClashTest, APortThatGoesOrMovesLeavesNoClash) {
+    udpInput->Feed("1,2", true);
+    mqttInput->Feed("{\"temp\":5}", true);
+    tcpInput->Feed("Hum:40\n", false);
+    ASSERT_EQ(clashes().size(), 2u);
+    // The port moves its channels: what it wrote there is forgotten.
+    tcp->SetFirstChannel(31);
+    EXPECT_EQ(clashes(), (std::vector<TChannelClash>{{1, mqtt, udp}}));
+    // The port goes: the channel table keeps nothing of it.
+    mqttInput.reset();
+    const void* gone = WriterId(*mqtt);
+    ports.Remove(mqtt);
+    EXPECT_TRUE(clashes().empty());
+    for (int32_t channel = 1; channel < kChannelCount; ++channel) {
+        EXPECT_NE(terminal.Channel(channel).Writer, gone) << channel;
+        EXPECT_NE(terminal.Channel(channel).OtherWriter, gone) << channel;
+    }
+    EXPECT_EQ(terminal.Channel(1).Writer, WriterId(*udp));
 }
 
 } // namespace

@@ -135,11 +135,15 @@ public:
     void GetSeparator(int32_t& value) const { value = static_cast<int32_t>(Input.Separator); }
     void SetSeparator(const int32_t& value);
     void GetFirstChannel(int32_t& value) const { value = Input.FirstChannel; }
-    // Bounded to 1..999.
+    // Bounded to 1..999. The names assigned automatically move with it; those by hand stay.
     void SetFirstChannel(const int32_t& value);
     // The assignment as "Temp=1;Hum=2"; a malformed text leaves it as it was.
     void GetNames(std::string& value) const { value = Names.ToText(); }
     void SetNames(const std::string& value);
+    // The names assigned by hand, as "Hum;Pres"; kept in the project beside the assignment, and
+    // read after it.
+    void GetHandNames(std::string& value) const { value = Names.HandText(); }
+    void SetHandNames(const std::string& value) { Names.FromHandText(value); }
 
     // What the port has read, over all its connections since it was made or ResetReadLog; any
     // thread may ask while its receive thread reads.

@@ -188,6 +188,6 @@ void TReceivingPort::SetFirstChannel(const int32_t& value) {
     if (first == Input.FirstChannel && first == Names.FirstChannel())
         return;
     Input.FirstChannel = first;
-    Names.SetFirstChannel(first);
+    Names.MoveFirstChannel(first);
     forgetWrites();
 }

@@ -811,4 +811,32 @@ TEST_F(InterfaceSheetTest, APortSwitchedToAssignChannelsLeavesTheChannelsOfTheOt
     EXPECT_EQ(second->Input.FirstChannel, 1);
 }
 
+// Changing "Erster Kanal" takes the names assigned as they came along; a name typed onto its
+// channel stays there.
+TEST_F(InterfaceSheetTest, TheFirstChannelTakesTheAutomaticNamesAlong) {
+    TUDPRecv* port = Ports.Add<TUDPRecv>();
+    port->SetInputFormat(static_cast<int32_t>(TInputFormat::NameValues));
+    port->Names.ChannelOf("Temp");
+    port->Names.ChannelOf("Hum");
+    click(Sheet.Boxes()[0]);
+    QWidget* page = Sheet.Page(TUDPRecv::kKindCode);
+    auto* spin = page->findChild<QSpinBox*>(QStringLiteral("SpinFirstChannel"));
+    auto* names = page->findChild<QLineEdit*>(QStringLiteral("EditNames"));
+    ASSERT_TRUE(spin && names);
+    EXPECT_EQ(names->text(), QStringLiteral("Temp=1;Hum=2"));
+    const auto typeFirst = [&](const QString& first) {
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin, first);
+        QTest::keyClick(spin, Qt::Key_Return);
+    };
+
+    typeFirst(QStringLiteral("11"));
+    EXPECT_EQ(names->text(), QStringLiteral("Temp=11;Hum=12"));
+    typeAndFinish(names, QStringLiteral("Temp=11;Hum=50"));
+    typeFirst(QStringLiteral("21"));
+    EXPECT_EQ(names->text(), QStringLiteral("Temp=21;Hum=50"));
+    EXPECT_EQ(port->Names.Describe(), "Temp → #21, Hum → #50");
+}
+
 } // namespace

@@ -1709,5 +1709,13 @@ commands it sent and the commands it received.
         <source>von %1 und %2 beschrieben</source>
         <translation>written by %1 and %2</translation>
     </message>
+    <message>
+        <source>Rohdaten</source>
+        <translation>Raw data</translation>
+    </message>
+    <message>
+        <source>Noch nichts empfangen.</source>
+        <translation>Nothing received yet.</translation>
+    </message>
 </context>
 </TS>

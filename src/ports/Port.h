@@ -155,6 +155,10 @@ public:
     void ResetReadLog() { FReadLog.Reset(); }
     // Where the port's inputs count what they read.
     TReadLog& ReadLog() { return FReadLog; }
+    // A handle for what shows the port (a window): it leads to the port while the port is
+    // there and to nothing once it is gone, so nothing is left pointing at a freed port. Window
+    // thread only.
+    std::weak_ptr<TReceivingPort> Handle() { return std::shared_ptr<TReceivingPort>(FAlive, this); }
 
     TInputSettings Input;
     TNameChannels Names;
@@ -164,4 +168,6 @@ private:
     void forgetWrites();
 
     TReadLog FReadLog;
+    // Lives as long as the port: the handles share it. Declared last, so it goes first.
+    std::shared_ptr<const char> FAlive = std::make_shared<const char>('\0');
 };

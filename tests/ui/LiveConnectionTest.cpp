@@ -8,6 +8,7 @@
 #include "instruments/SGTimeChart.h"
 #include "ui/IconButton.h"
 #include "ui/InterfaceSheet.h"
+#include "ui/RawDataView.h"
 #include "ui/SheetSelect.h"
 
 #include <QCheckBox>
@@ -118,8 +119,23 @@ TEST_F(LiveConnectionTest, EachBoxTellsHowItsPortStandsAndSwitchesItAlone) {
     TPortBox* failed = boxOf(*taken);
     ASSERT_NE(good, nullptr);
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(good->StateLabel->text(), QStringLiteral("Verbunden"));
+    EXPECT_TRUE(good->StateLabel->text().startsWith(QStringLiteral("Verbunden · ")))
+        << good->StateLabel->text().toStdString();
     EXPECT_EQ(failed->StateLabel->text(), QStringLiteral("Fehlgeschlagen"));
+    // What the good one reads: its values, their age and the lines it could not read.
+    TSGNumericDisp* display = demoDisplay();
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(deliver(*display, "#5F4;", 4.0));
+    ASSERT_TRUE(sendTo(receiver->Port, "#5Fabc;"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver->ReadStats().Rejected == 1; }, kWaitMs));
+    program->InterfaceSheet->UpdateView();
+    const QString reading = good->StateLabel->text();
+    EXPECT_TRUE(reading.contains(QStringLiteral("Werte/s"))) << reading.toStdString();
+    EXPECT_TRUE(reading.contains(QStringLiteral("letzter Wert vor "))) << reading.toStdString();
+    EXPECT_TRUE(reading.endsWith(QStringLiteral(" · 1 Zeilen nicht lesbar"))) << reading.toStdString();
+    ASSERT_NE(good->RawDataButton, nullptr);
+    click(good->RawDataButton);
+    EXPECT_NE(TRawDataView::Find(*receiver), nullptr);
     EXPECT_EQ(failed->NoteLabel->toolTip().toStdString(), taken->Live.Reason);
     EXPECT_FALSE(taken->Live.Reason.empty());
     EXPECT_EQ(status(), QStringLiteral("Verbunden"));

@@ -1626,6 +1626,110 @@ commands it sent and the commands it received.
         <translation>All ports together (all or none)</translation>
     </message>
     <message>
+        <source>Zeile enthält keinen Wert</source>
+        <translation>The line holds no value</translation>
+    </message>
+    <message>
+        <source>Zeile nicht lesbar: Feld %1 „%2“ ist keine Zahl</source>
+        <translation>Line not readable: field %1 “%2” is not a number</translation>
+    </message>
+    <message>
+        <source>Zeile nicht lesbar: Feld %1 „%2“ fiele hinter den letzten Kanal %3</source>
+        <translation>Line not readable: field %1 “%2” would fall beyond the last channel %3</translation>
+    </message>
+    <message>
+        <source>Zeile nicht lesbar: „%1“ hat keinen Wert</source>
+        <translation>Line not readable: “%1” has no value</translation>
+    </message>
+    <message>
+        <source>Zeile nicht lesbar: „%1“ ist weder Name:Wert noch eine Zahl</source>
+        <translation>Line not readable: “%1” is neither name:value nor a number</translation>
+    </message>
+    <message>
+        <source>Zeile nicht lesbar: der Name „%1“ ist länger als %2 Zeichen</source>
+        <translation>Line not readable: the name “%1” is longer than %2 characters</translation>
+    </message>
+    <message>
+        <source>Zeile nicht lesbar: für „%1“ ist kein Kanal mehr frei</source>
+        <translation>Line not readable: no channel is left for “%1”</translation>
+    </message>
+    <message>
+        <source>Zeile ist kein gültiges JSON</source>
+        <translation>The line is not valid JSON</translation>
+    </message>
+    <message>
+        <source>JSON-Zeile ist kein Objekt „{…}“</source>
+        <translation>The JSON line is not an object “{…}”</translation>
+    </message>
+    <message>
+        <source>JSON-Zeile nicht lesbar: „%1“ ist tiefer als %2 Ebenen verschachtelt</source>
+        <translation>JSON line not readable: “%1” is nested deeper than %2 levels</translation>
+    </message>
+    <message>
+        <source>Zeile länger als %1 Bytes, verworfen</source>
+        <translation>Line longer than %1 bytes, dropped</translation>
+    </message>
+    <message>
+        <source>Befehl nicht lesbar: nach „#“ und der Kanalnummer fehlt „F“ oder „S“</source>
+        <translation>Command not readable: “F” or “S” is missing after “#” and the channel number</translation>
+    </message>
+    <message>
+        <source>Befehl nicht lesbar: Kanal „%1“ ist keine Zahl</source>
+        <translation>Command not readable: channel “%1” is not a number</translation>
+    </message>
+    <message>
+        <source>Befehl nicht lesbar: „%1“ ist keine Zahl</source>
+        <translation>Command not readable: “%1” is not a number</translation>
+    </message>
+    <message>
+        <source>Befehl ohne „;“ nach %1 Zeichen, verworfen</source>
+        <translation>Command without “;” after %1 characters, dropped</translation>
+    </message>
+    <message>
+        <source>Kein Befehl „#…;“ gefunden</source>
+        <translation>No command “#…;” found</translation>
+    </message>
+    <message>
+        <source>Seriell %1</source>
+        <translation>Serial %1</translation>
+    </message>
+    <message>
+        <source>UDP-Senden %1</source>
+        <translation>UDP send %1</translation>
+    </message>
+    <message>
+        <source>Kanal %1 auch von %2 beschrieben</source>
+        <translation>Channel %1 also written by %2</translation>
+    </message>
+    <message>
+        <source>von %1 und %2 beschrieben</source>
+        <translation>written by %1 and %2</translation>
+    </message>
+    <message>
+        <source>Rohdaten</source>
+        <translation>Raw data</translation>
+    </message>
+    <message>
+        <source>Noch nichts empfangen.</source>
+        <translation>Nothing received yet.</translation>
+    </message>
+    <message>
+        <source>Keine Zeile lesbar – siehe „Rohdaten“</source>
+        <translation>No line readable – see “Raw data”</translation>
+    </message>
+    <message>
+        <source>%1 Werte/s</source>
+        <translation>%1 values/s</translation>
+    </message>
+    <message>
+        <source>letzter Wert vor %1 s</source>
+        <translation>last value %1 s ago</translation>
+    </message>
+    <message>
+        <source>%1 Zeilen nicht lesbar</source>
+        <translation>%1 lines unreadable</translation>
+    </message>
+    <message>
         <source>Jede Schnittstelle verbindet sich für sich; fällt eine aus, laufen die anderen weiter.</source>
         <translation>Each port connects on its own; if one fails, the others keep running.</translation>
     </message>

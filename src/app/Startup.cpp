@@ -16,6 +16,7 @@
 #include "instruments/SGled.h"
 #include "instruments/Texts.h"
 #include "ports/ComPort.h"
+#include "ports/PortChannels.h"
 #include "ports/PortList.h"
 #include "ports/SerialDevices.h"
 #include "project/FileLoad.h"
@@ -170,7 +171,11 @@ void TProgram::Init() {
     QuickViewSheet->OnPlace = [this](const std::vector<TQuickPlacement>& placements) {
         PlaceFromQuickView(placements);
     };
-    MainForm->TickTimerChanged = [sheet = QuickViewSheet](bool running) {
+    MainForm->TickTimerChanged = [sheet = QuickViewSheet, terminal = Terminal.get()](bool running) {
+        // A connection begins without clashes: which ports wrote a channel before says nothing
+        // about the channels they write now.
+        if (running)
+            terminal->ForgetWriters();
         sheet->ConnectionChanged(running);
     };
     MainForm->Ticked = [sheet = QuickViewSheet] { sheet->Tick(); };
@@ -181,6 +186,9 @@ void TProgram::Init() {
                 for (auto& assignment : port->Names.Assignments())
                     names.push_back(std::move(assignment));
     });
+    // A channel two ports write says which.
+    QuickViewSheet->Model().SetClashSource(
+        [this](std::vector<std::pair<std::string, int32_t>>& notes) { ClashNotes(*PortList, notes); });
 
     // 9. The port kinds: their project-file sections and how the port list makes each.
     FileLoad = std::make_unique<TFileLoad>();

@@ -18,4 +18,9 @@ struct TKanal {
     // quick view reads both under the decoder lock.
     uint64_t Updates = 0;
     bool LastIsText = false;
+    // The port that stored into the channel last, and the one that did before it when that was
+    // another port: both set means two ports write the channel. Opaque to the channel table;
+    // kept under the decoder lock, and cleared of a port before it goes.
+    const void* Writer = nullptr;
+    const void* OtherWriter = nullptr;
 };

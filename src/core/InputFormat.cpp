@@ -108,6 +108,11 @@ void splitFields(std::string_view line, TFieldSeparator separator, OnField&& onF
 
 bool isPairSeparator(char ch) { return ch == ',' || ch == ' ' || ch == '\t'; }
 
+// Why a name got no channel.
+TReadFault unassignedName(std::string_view name) {
+    return name.size() > TNameChannels::kMaxNameLength ? TReadFault::NameTooLong : TReadFault::NoFreeChannel;
+}
+
 // "Wert" and a place in the line, in a buffer of the caller's (no allocation).
 std::string_view placeName(std::array<char, 16>& buffer, int32_t place) {
     std::memcpy(buffer.data(), "Wert", 4);
@@ -126,12 +131,15 @@ struct TLineDecoder::TJson {
         // Taken once, so that reading a line never allocates; without it no line is read.
         Ready = Parser.allocate(TLineFramer::kMaxLine) == simdjson::SUCCESS;
         Path.reserve(kMaxPath + 64);
+        FaultPath.reserve(kMaxPath + 64);
     }
 
     std::vector<char> Buffer;
     simdjson::dom::parser Parser;
     bool Ready = false;
     std::string Path;
+    // The path of the line's first fault.
+    std::string FaultPath;
 };
 
 TLineDecoder::TLineDecoder(TInputFormat format, TFieldSeparator separator, int32_t firstChannel,
@@ -144,29 +152,51 @@ TLineDecoder::TLineDecoder(TInputFormat format, TFieldSeparator separator, int32
 TLineDecoder::~TLineDecoder() = default;
 
 int32_t TLineDecoder::DecodeLine(std::string_view line, TValueSink& sink) {
+    FVerdict = TReadVerdict{};
+    int32_t stored = 0;
     switch (FFormat) {
     case TInputFormat::NumberLines:
-        return decodeNumbers(line, sink);
+        stored = decodeNumbers(line, sink);
+        break;
     case TInputFormat::NameValues:
-        return decodeNameValues(line, sink);
+        stored = decodeNameValues(line, sink);
+        break;
     case TInputFormat::JsonLines:
-        return decodeJson(line, sink);
+        stored = decodeJson(line, sink);
+        break;
     case TInputFormat::Commands:
         break;
     }
-    return 0;
+    FVerdict.Stored = stored;
+    if (stored == 0 && !FVerdict.Rejected())
+        FVerdict.Fault = TReadFault::NothingStored;
+    return stored;
+}
+
+void TLineDecoder::fail(TReadFault fault, std::string_view culprit, int32_t field) {
+    if (FVerdict.Rejected())
+        return;
+    FVerdict.Fault = fault;
+    FVerdict.Culprit = culprit;
+    FVerdict.Field = field;
 }
 
 int32_t TLineDecoder::decodeNumbers(std::string_view line, TValueSink& sink) {
     int32_t stored = 0;
     splitFields(line, FSeparator, [&](int32_t index, std::string_view field) {
         const int64_t channel = int64_t{FFirstChannel} + index;
-        if (field.empty() || channel > kLastChannel)
+        if (field.empty())
             return;
+        if (channel > kLastChannel) {
+            fail(TReadFault::FieldPastLastChannel, field, index + 1);
+            return;
+        }
         bool ok = false;
         const double value = TextToFloat(field, ok);
-        if (!ok)
+        if (!ok) {
+            fail(TReadFault::FieldNotNumber, field, index + 1);
             return;
+        }
         sink.StoreNumber(static_cast<int32_t>(channel), value);
         ++stored;
     });
@@ -175,8 +205,10 @@ int32_t TLineDecoder::decodeNumbers(std::string_view line, TValueSink& sink) {
 
 int32_t TLineDecoder::storeNamed(std::string_view name, std::string_view value, TValueSink& sink) {
     const int32_t channel = FNames.ChannelOf(name);
-    if (channel < 0)
+    if (channel < 0) {
+        fail(unassignedName(name), name);
         return 0;
+    }
     bool ok = false;
     const double number = TextToFloat(value, ok);
     if (ok)
@@ -208,14 +240,18 @@ int32_t TLineDecoder::decodeNameValues(std::string_view line, TValueSink& sink) 
             TextToFloat(token, ok);
             if (ok)
                 stored += storeNamed(placeName(nameBuffer, place), token, sink);
+            else
+                fail(TReadFault::NeitherPairNorNumber, token);
             continue;
         }
         std::string_view name = token.substr(0, mark);
         std::string_view value = token.substr(mark + 1);
         if (value.empty())
             value = nextToken(); // "Temp: 22.5"
-        if (value.empty())
+        if (value.empty()) {
+            fail(TReadFault::NameWithoutValue, name.empty() ? token : name);
             continue;
+        }
         if (name.empty())
             name = placeName(nameBuffer, place);
         stored += storeNamed(name, value, sink);
@@ -228,16 +264,23 @@ namespace {
 // Walks one JSON value, naming every number and text by its dotted path.
 class TJsonWalk {
 public:
-    TJsonWalk(std::string& path, TNameChannels& names, TValueSink& sink) : FPath(path), FNames(names), FSink(sink) {}
+    // The path of the first value that cannot be read is copied to `faultPath`, as the walk goes
+    // on changing `path`.
+    TJsonWalk(std::string& path, std::string& faultPath, TNameChannels& names, TValueSink& sink)
+        : FPath(path), FFaultPath(faultPath), FNames(names), FSink(sink) {}
 
     int32_t Stored = 0;
+    // The first value that could not be read, and why; its path is in the fault path.
+    TReadFault Fault = TReadFault::None;
 
     void Walk(simdjson::dom::element element, size_t depth) {
         using simdjson::dom::element_type;
         switch (element.type()) {
         case element_type::OBJECT: {
-            if (depth >= kMaxDepth)
+            if (depth >= kMaxDepth) {
+                failAt(TReadFault::JsonTooDeep);
                 return;
+            }
             for (const auto [key, value] : simdjson::dom::object(element)) {
                 const size_t mark = FPath.size();
                 if (!append(key))
@@ -248,8 +291,10 @@ public:
             return;
         }
         case element_type::ARRAY: {
-            if (depth >= kMaxDepth)
+            if (depth >= kMaxDepth) {
+                failAt(TReadFault::JsonTooDeep);
                 return;
+            }
             size_t index = 0;
             for (const simdjson::dom::element value : simdjson::dom::array(element)) {
                 char digits[24];
@@ -299,19 +344,35 @@ public:
     }
 
 private:
-    static constexpr size_t kMaxDepth = 32;
+    static constexpr size_t kMaxDepth = TLineDecoder::kMaxJsonDepth;
     static constexpr size_t kMaxPath = 1024;
 
     bool append(std::string_view part) {
-        if (FPath.size() + 1 + part.size() > kMaxPath)
+        if (FPath.size() + 1 + part.size() > kMaxPath) {
+            failAt(TReadFault::NameTooLong);
             return false;
+        }
         if (!FPath.empty())
             FPath += '.';
         FPath += part;
         return true;
     }
 
-    int32_t channel_() { return FPath.empty() ? -1 : FNames.ChannelOf(FPath); }
+    int32_t channel_() {
+        if (FPath.empty())
+            return -1;
+        const int32_t channel = FNames.ChannelOf(FPath);
+        if (channel < 0)
+            failAt(unassignedName(FPath));
+        return channel;
+    }
+
+    void failAt(TReadFault fault) {
+        if (Fault != TReadFault::None)
+            return;
+        Fault = fault;
+        FFaultPath.assign(FPath);
+    }
 
     void storeNumber(double number) {
         const int32_t channel = channel_();
@@ -322,6 +383,7 @@ private:
     }
 
     std::string& FPath;
+    std::string& FFaultPath;
     TNameChannels& FNames;
     TValueSink& FSink;
 };
@@ -329,17 +391,25 @@ private:
 } // namespace
 
 int32_t TLineDecoder::decodeJson(std::string_view line, TValueSink& sink) {
-    if (!FJson || !FJson->Ready || line.size() > TLineFramer::kMaxLine)
+    if (!FJson || !FJson->Ready || line.size() > TLineFramer::kMaxLine) {
+        fail(TReadFault::JsonNotParsed, {});
         return 0;
+    }
     std::memcpy(FJson->Buffer.data(), line.data(), line.size());
     simdjson::dom::element root;
-    if (FJson->Parser.parse(FJson->Buffer.data(), line.size(), false).get(root))
+    if (FJson->Parser.parse(FJson->Buffer.data(), line.size(), false).get(root)) {
+        fail(TReadFault::JsonNotParsed, {});
         return 0;
-    if (root.type() != simdjson::dom::element_type::OBJECT)
+    }
+    if (root.type() != simdjson::dom::element_type::OBJECT) {
+        fail(TReadFault::JsonNotObject, {});
         return 0;
+    }
     FJson->Path.clear();
-    TJsonWalk walk(FJson->Path, FNames, sink);
+    TJsonWalk walk(FJson->Path, FJson->FaultPath, FNames, sink);
     walk.Walk(root, 0);
+    if (walk.Fault != TReadFault::None)
+        fail(walk.Fault, FJson->FaultPath);
     return walk.Stored;
 }
 

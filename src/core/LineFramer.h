@@ -14,29 +14,39 @@ public:
 
     TLineFramer() { FLine.reserve(kMaxLine); }
 
-    // Hands every line completed by `bytes` to onLine(std::string_view), without its end.
-    template <typename OnLine>
-    void Feed(std::string_view bytes, OnLine&& onLine) {
+    // How much of a dropped line is kept to show what it was.
+    static constexpr size_t kDroppedStart = 256;
+
+    // Hands every line completed by `bytes` to onLine(std::string_view), without its end, and
+    // the first kDroppedStart bytes of every line dropped to onDropped(std::string_view).
+    template <typename OnLine, typename OnDropped>
+    void Feed(std::string_view bytes, OnLine&& onLine, OnDropped&& onDropped) {
         for (const char ch : bytes) {
             if (ch == '\n' || ch == '\r') {
-                endLine(onLine);
+                endLine(onLine, onDropped);
                 continue;
             }
             if (FDropping)
                 continue;
             if (FLine.size() == kMaxLine) {
                 FDropping = true;
-                FLine.clear();
+                FLine.resize(kDroppedStart);
                 continue;
             }
             FLine.push_back(ch);
         }
     }
+    template <typename OnLine> void Feed(std::string_view bytes, OnLine&& onLine) {
+        Feed(bytes, onLine, [](std::string_view) {});
+    }
 
     // The end of a record (a datagram, a message) ends its last line too.
+    template <typename OnLine, typename OnDropped> void EndRecord(OnLine&& onLine, OnDropped&& onDropped) {
+        endLine(onLine, onDropped);
+    }
     template <typename OnLine>
     void EndRecord(OnLine&& onLine) {
-        endLine(onLine);
+        EndRecord(onLine, [](std::string_view) {});
     }
 
     // Forgets a line begun (a new connection starts afresh); the count stays.
@@ -50,11 +60,12 @@ public:
     void ResetDropped() { FDropped = 0; }
 
 private:
-    template <typename OnLine>
-    void endLine(OnLine& onLine) {
+    template <typename OnLine, typename OnDropped> void endLine(OnLine& onLine, OnDropped& onDropped) {
         if (FDropping) {
             ++FDropped;
             FDropping = false;
+            onDropped(std::string_view(FLine));
+            FLine.clear();
             return;
         }
         if (!FLine.empty())

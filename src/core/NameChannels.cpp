@@ -4,16 +4,28 @@
 
 #include <algorithm>
 
+namespace {
+
+void appendEscaped(std::string& text, std::string_view name) {
+    for (const char ch : name) {
+        if (ch == '=' || ch == ';' || ch == '\\')
+            text += '\\';
+        text += ch;
+    }
+}
+
+} // namespace
+
 int32_t TNameChannels::ChannelOf(std::string_view name) {
     std::lock_guard lock(FLock);
     if (const auto found = FByName.find(name); found != FByName.end())
-        return found->second;
+        return found->second.Channel;
     if (name.empty() || name.size() > kMaxNameLength)
         return -1;
     const int32_t channel = nextFree();
     if (channel < 0)
         return -1;
-    FByName.emplace(std::string(name), channel);
+    FByName.emplace(std::string(name), TEntry{channel, false});
     FOrder.emplace_back(name);
     FTaken[static_cast<size_t>(channel)] = true;
     return channel;
@@ -29,22 +41,48 @@ int32_t TNameChannels::FirstChannel() const {
     return FFirst;
 }
 
+void TNameChannels::MoveFirstChannel(int32_t first) {
+    std::lock_guard lock(FLock);
+    first = std::clamp(first, 1, kLastChannel);
+    const int32_t offset = first - FFirst;
+    FFirst = first;
+    if (offset == 0)
+        return;
+    for (auto entry = FByName.begin(); entry != FByName.end();) {
+        TEntry& assignment = entry->second;
+        if (assignment.ByHand) {
+            ++entry;
+            continue;
+        }
+        assignment.Channel += offset;
+        if (assignment.Channel >= 1 && assignment.Channel <= kLastChannel) {
+            ++entry;
+            continue;
+        }
+        FOrder.erase(std::find(FOrder.begin(), FOrder.end(), entry->first));
+        entry = FByName.erase(entry);
+    }
+    markTaken();
+}
+
 bool TNameChannels::SetChannel(std::string_view name, int32_t channel) {
     if (name.empty() || name.size() > kMaxNameLength || channel < 1 || channel > kLastChannel)
         return false;
     std::lock_guard lock(FLock);
     if (const auto found = FByName.find(name); found != FByName.end()) {
-        found->second = channel;
+        found->second = TEntry{channel, true};
     } else {
-        FByName.emplace(std::string(name), channel);
+        FByName.emplace(std::string(name), TEntry{channel, true});
         FOrder.emplace_back(name);
     }
-    // Two names may share a channel when the user wants it so; a channel counts as taken while
-    // any name points at it.
-    std::fill(FTaken.begin(), FTaken.end(), false);
-    for (const auto& [known, number] : FByName)
-        FTaken[static_cast<size_t>(number)] = true;
+    markTaken();
     return true;
+}
+
+bool TNameChannels::ByHand(std::string_view name) const {
+    std::lock_guard lock(FLock);
+    const auto found = FByName.find(name);
+    return found != FByName.end() && found->second.ByHand;
 }
 
 void TNameChannels::Remove(std::string_view name) {
@@ -54,9 +92,7 @@ void TNameChannels::Remove(std::string_view name) {
         return;
     FByName.erase(found);
     FOrder.erase(std::find(FOrder.begin(), FOrder.end(), name));
-    std::fill(FTaken.begin(), FTaken.end(), false);
-    for (const auto& [known, number] : FByName)
-        FTaken[static_cast<size_t>(number)] = true;
+    markTaken();
 }
 
 void TNameChannels::Clear() {
@@ -71,7 +107,7 @@ std::vector<TNameChannels::TAssignment> TNameChannels::Assignments() const {
     std::vector<TAssignment> result;
     result.reserve(FOrder.size());
     for (const std::string& name : FOrder)
-        result.emplace_back(name, FByName.find(name)->second);
+        result.emplace_back(name, FByName.find(name)->second.Channel);
     return result;
 }
 
@@ -90,11 +126,7 @@ std::string TNameChannels::ToText() const {
     for (const auto& [name, channel] : Assignments()) {
         if (!text.empty())
             text += ';';
-        for (const char ch : name) {
-            if (ch == '=' || ch == ';' || ch == '\\')
-                text += '\\';
-            text += ch;
-        }
+        appendEscaped(text, name);
         text += '=' + std::to_string(channel);
     }
     return text;
@@ -127,17 +159,52 @@ bool TNameChannels::FromText(std::string_view text) {
             ++i; // the ";"
     }
     std::lock_guard lock(FLock);
+    std::map<std::string, TEntry, std::less<>> before = std::move(FByName);
     FByName.clear();
     FOrder.clear();
-    std::fill(FTaken.begin(), FTaken.end(), false);
     for (auto& [known, channel] : read) {
         if (FByName.contains(known))
             continue;
-        FByName.emplace(known, channel);
+        const auto old = before.find(known);
+        const bool byHand = old == before.end() || old->second.Channel != channel || old->second.ByHand;
+        FByName.emplace(known, TEntry{channel, byHand});
         FOrder.push_back(std::move(known));
-        FTaken[static_cast<size_t>(channel)] = true;
     }
+    markTaken();
     return true;
+}
+
+std::string TNameChannels::HandText() const {
+    std::lock_guard lock(FLock);
+    std::string text;
+    for (const std::string& name : FOrder) {
+        if (!FByName.find(name)->second.ByHand)
+            continue;
+        if (!text.empty())
+            text += ';';
+        appendEscaped(text, name);
+    }
+    return text;
+}
+
+void TNameChannels::FromHandText(std::string_view text) {
+    std::lock_guard lock(FLock);
+    for (auto& [name, assignment] : FByName)
+        assignment.ByHand = false;
+    std::string name;
+    size_t i = 0;
+    while (i <= text.size()) {
+        if (i == text.size() || text[i] == ';') {
+            if (const auto found = FByName.find(name); found != FByName.end())
+                found->second.ByHand = true;
+            name.clear();
+            ++i;
+            continue;
+        }
+        if (text[i] == '\\' && i + 1 < text.size())
+            ++i;
+        name += text[i++];
+    }
 }
 
 int32_t TNameChannels::nextFree() const {
@@ -146,4 +213,12 @@ int32_t TNameChannels::nextFree() const {
             return channel;
     }
     return -1;
+}
+
+void TNameChannels::markTaken() {
+    // Two names may share a channel when the user wants it so; a channel counts as taken while
+    // any name points at it.
+    std::fill(FTaken.begin(), FTaken.end(), false);
+    for (const auto& [name, assignment] : FByName)
+        FTaken[static_cast<size_t>(assignment.Channel)] = true;
 }

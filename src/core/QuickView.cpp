@@ -102,25 +102,27 @@ void TQuickView::Tick(int64_t nowMs) {
         row.FMarks[(row.FMarkHead + row.FMarkCount) % kMaxMarks] = {nowMs, row.FUpdates};
         ++row.FMarkCount;
     }
-    updateNames();
+    updateTexts(FNameSource, &TQuickRow::Name);
+    updateTexts(FClashSource, &TQuickRow::Clash);
 }
 
-void TQuickView::updateNames() {
-    if (!FNameSource)
+void TQuickView::updateTexts(const TNameSource& source, std::string TQuickRow::*field) {
+    if (!source)
         return;
     FNames.clear();
-    FNameSource(FNames);
+    source(FNames);
     if (FNameOf.empty())
         FNameOf.assign(kChannelCount, -1);
     for (size_t i = 0; i < FNames.size(); ++i)
         if (const int32_t channel = FNames[i].second; channel > 0 && channel < kChannelCount)
             FNameOf[static_cast<size_t>(channel)] = static_cast<int32_t>(i);
     for (TQuickRow& row : FRows) {
+        std::string& text = row.*field;
         const int32_t index = FNameOf[static_cast<size_t>(row.Channel)];
         if (index < 0)
-            row.Name.clear();
-        else if (const std::string& name = FNames[static_cast<size_t>(index)].first; row.Name != name)
-            row.Name = name;
+            text.clear();
+        else if (const std::string& given = FNames[static_cast<size_t>(index)].first; text != given)
+            text = given;
     }
     for (const auto& [name, channel] : FNames)
         if (channel > 0 && channel < kChannelCount)

@@ -19,6 +19,9 @@ struct TQuickRow {
     int32_t Channel = 0;
     // The name a port's input format gave the channel; empty where none did.
     std::string Name;
+    // Which two ports wrote the channel ("von MQTT lab/# und UDP :15005 beschrieben"); empty
+    // while one port (or none) writes it.
+    std::string Clash;
     // The last thing received was a text (Text), else a number (Value).
     bool IsText = false;
     double Value = 0.0;
@@ -62,7 +65,8 @@ public:
     // The tick is 400 ms; a few more points than a minute of ticks take up any jitter.
     static constexpr size_t kMaxPoints = 160;
 
-    // Appends the name-to-channel assignments of every port that names its channels.
+    // Appends texts with their channels: the name-to-channel assignments of every port that
+    // names its channels, or the channels two ports wrote with a note saying which.
     using TNameSource = std::function<void(std::vector<std::pair<std::string, int32_t>>&)>;
 
     explicit TQuickView(TTerminal& terminal) : FTerminal(terminal) {}
@@ -76,16 +80,19 @@ public:
     void Tick(int64_t nowMs);
 
     void SetNameSource(TNameSource source) { FNameSource = std::move(source); }
+    void SetClashSource(TNameSource source) { FClashSource = std::move(source); }
     // In channel order.
     const std::vector<TQuickRow>& Rows() const { return FRows; }
     // The row of a channel; none when it received nothing since the start.
     const TQuickRow* RowOf(int32_t channel) const;
 
 private:
-    void updateNames();
+    // Hands each row the text `source` gives its channel, in the row's field `field`.
+    void updateTexts(const TNameSource& source, std::string TQuickRow::*field);
 
     TTerminal& FTerminal;
     TNameSource FNameSource;
+    TNameSource FClashSource;
     bool FRunning = false;
     int64_t FStartMs = 0;
     // The update counts at the start, per channel.
@@ -93,6 +100,6 @@ private:
     std::vector<TQuickRow> FRows;
     // Kept between ticks so that reading the names allocates only when they change.
     std::vector<std::pair<std::string, int32_t>> FNames;
-    // Per channel, its name's place in FNames while the names are handed to the rows; -1: none.
+    // Per channel, its text's place in FNames while the texts are handed to the rows; -1: none.
     std::vector<int32_t> FNameOf;
 };

@@ -49,11 +49,14 @@ void TTerminal::waitForDecoder(const void* owner) {
     }
 }
 
-void TTerminal::Decoder(std::string_view instruction, bool& processed) {
+TReadVerdict TTerminal::Decoder(std::string_view instruction, bool& processed) {
     processed = false;
+    TReadVerdict verdict;
     const size_t length = instruction.size();
-    if (length == 0 || instruction.front() != '#' || instruction.back() != ';')
-        return;
+    if (length == 0 || instruction.front() != '#' || instruction.back() != ';') {
+        verdict.Fault = TReadFault::NoCommand;
+        return verdict;
+    }
     // The type letter stands at position 3, 4 or 5 (1-based), before the final ";".
     size_t digits = 0;
     for (size_t d = 1; d <= 3; ++d) {
@@ -63,32 +66,53 @@ void TTerminal::Decoder(std::string_view instruction, bool& processed) {
             break;
         }
     }
-    if (digits == 0)
-        return;
+    if (digits == 0) {
+        verdict.Fault = TReadFault::CommandWithoutType;
+        return verdict;
+    }
     bool ok = false;
     const int32_t channel = ParseChannelNumber(instruction.substr(1, digits), ok);
     processed = ok;
-    if (!ok)
-        return;
+    if (!ok) {
+        verdict.Fault = TReadFault::CommandBadChannel;
+        verdict.Culprit = instruction.substr(1, digits);
+        return verdict;
+    }
     const char type = instruction[digits + 1];
     const size_t payloadStart = digits + 2;
     const std::string_view payload = instruction.substr(payloadStart, length - 1 - payloadStart);
     if (channel == 0) {
         if (FConsole && FConsole->Enabled()) {
             FConsole->Write(instruction.substr(digits + 1, length - 1 - (digits + 1)));
-            return;
+            return verdict;
         }
         processed = false;
-        return;
+        return verdict;
     }
     processed = false;
     if (type == 'F') {
         const double value = TextToFloat(payload, ok);
-        if (ok)
-            processed = StoreNumber(channel, value);
-        return;
+        if (!ok) {
+            verdict.Fault = TReadFault::CommandNotNumber;
+            verdict.Culprit = payload;
+            return verdict;
+        }
+        processed = StoreNumber(channel, value);
+        verdict.Stored = 1;
+        return verdict;
     }
     processed = StoreText(channel, payload);
+    verdict.Stored = 1;
+    return verdict;
+}
+
+void TTerminal::noteWriter(TKanal& channel) const {
+    // The window's own commands (a simulated receive) belong to no port.
+    if (!FWriter)
+        return;
+    if (channel.Writer && channel.Writer != FWriter)
+        channel.OtherWriter = channel.Writer;
+    channel.Writer = FWriter;
 }
 
 bool TTerminal::StoreNumber(int32_t channel, double value) {
@@ -98,6 +122,7 @@ bool TTerminal::StoreNumber(int32_t channel, double value) {
     target.Value = value;
     ++target.Updates;
     target.LastIsText = false;
+    noteWriter(target);
     for (TSGElementBase* subscriber : target.Subscribers)
         Calculate(FInterpreter, *subscriber);
     return target.Subscribers.Count() > 0;
@@ -110,6 +135,7 @@ bool TTerminal::StoreText(int32_t channel, std::string_view text) {
     target.Text.assign(text);
     ++target.Updates;
     target.LastIsText = true;
+    noteWriter(target);
     for (TSGElementBase* subscriber : target.Subscribers)
         TakeText(*this, *subscriber);
     return target.Subscribers.Count() > 0;
@@ -144,6 +170,38 @@ void TTerminal::ResetChannels() {
     for (TKanal& channel : Channels) {
         channel.Value = 0.0;
         channel.Subscribers.Clear();
+        channel.Writer = nullptr;
+        channel.OtherWriter = nullptr;
+    }
+}
+
+std::vector<TWriterClash> TTerminal::WriterClashes() {
+    std::vector<TWriterClash> clashes;
+    TDecoderLock lock(*this, &kUserInterfaceOwner);
+    for (int32_t number = 1; number < kChannelCount; ++number)
+        if (const TKanal& channel = Channel(number); channel.OtherWriter)
+            clashes.push_back({number, channel.Writer, channel.OtherWriter});
+    return clashes;
+}
+
+void TTerminal::ForgetWriter(const void* writer) {
+    TDecoderLock lock(*this, &kUserInterfaceOwner);
+    for (TKanal& channel : Channels) {
+        // The other port, if any, becomes the one that wrote last.
+        if (channel.Writer == writer) {
+            channel.Writer = channel.OtherWriter;
+            channel.OtherWriter = nullptr;
+        }
+        if (channel.OtherWriter == writer)
+            channel.OtherWriter = nullptr;
+    }
+}
+
+void TTerminal::ForgetWriters() {
+    TDecoderLock lock(*this, &kUserInterfaceOwner);
+    for (TKanal& channel : Channels) {
+        channel.Writer = nullptr;
+        channel.OtherWriter = nullptr;
     }
 }
 
@@ -365,6 +423,15 @@ void TTerminal::DisconnectPort(int32_t index) {
     FPorts->ClosePort(index);
     FPorts->PortsPass();
     showLiveState();
+}
+
+void TTerminal::PortsChanged() {
+    if (AllOrNone() || !IsConnected())
+        return;
+    FPorts->PortsPass();
+    showLiveState();
+    if (IsConnected() && FView)
+        FView->SetConnectionPass(true);
 }
 
 void TTerminal::showLiveState() {

@@ -16,6 +16,14 @@ class TCons;
 class TTerm;
 class TSGElementBase;
 
+// A channel that two ports wrote: the one that wrote it last, and the other.
+struct TWriterClash {
+    int32_t Channel = 0;
+    const void* Writer = nullptr;
+    const void* Other = nullptr;
+    bool operator==(const TWriterClash&) const = default;
+};
+
 // The channel table: the last number and text of every channel, the command decoder that
 // fills it, the way out to the ports, and the connection of all ports with its tick.
 class TTerminal final : public TValueSink {
@@ -30,7 +38,10 @@ public:
 
     void SetConsole(TCons* console) { FConsole = console; }
     void SetTerm(TTerm* term) { FTerm = term; }
-    void SetPortList(TPortControl* ports) { FPorts = ports; }
+    void SetPortList(TPortControl* ports) {
+        FPorts = ports;
+        FSharedPorts.store(ports, std::memory_order_release);
+    }
     void SetView(TConnectionView* view) { FView = view; }
     // While the ports run each on their own, the channel table compiles an instrument whose
     // formula changed, or that is new, at the next tick, so that it follows its channels at once.
@@ -50,10 +61,23 @@ public:
     }
     void UnlockDecoder() { FDecoderOwner.store(nullptr, std::memory_order_release); }
     const void* DecoderOwner() const { return FDecoderOwner.load(std::memory_order_acquire); }
+    // Which port the stores under the decoder lock come from (none: the window's own); the
+    // holder of the lock sets it. Each channel remembers the last two ports that wrote it.
+    void SetWriter(const void* writer) { FWriter = writer; }
+
+    // The channels two ports wrote since the table was reset or the writers forgotten, in
+    // channel order. Takes the decoder lock.
+    std::vector<TWriterClash> WriterClashes();
+    // Takes a port out of every channel's writers (it goes, or its channels changed), so that
+    // no record points at it. Takes the decoder lock.
+    void ForgetWriter(const void* writer);
+    // Forgets which ports wrote the channels (a new connection begins). Takes the decoder lock.
+    void ForgetWriters();
 
     // Decodes one command into the table; the caller holds the decoder lock. `processed`
-    // tells whether the command reached a receiver (the console or a subscribed instrument).
-    void Decoder(std::string_view instruction, bool& processed);
+    // tells whether the command reached a receiver (the console or a subscribed instrument);
+    // the verdict whether it was well formed (a console line stores no value but is read whole).
+    TReadVerdict Decoder(std::string_view instruction, bool& processed);
     // Store a number or a text in a channel as a command does, for the ports that read other
     // formats; the caller holds the decoder lock. True when it reached a receiver.
     bool StoreNumber(int32_t channel, double value) override;
@@ -85,8 +109,14 @@ public:
     // last open port turns it off.
     void ConnectPort(int32_t index);
     void DisconnectPort(int32_t index);
+    // Each on its own: a port was added or given new settings while connected; it begins
+    // opening now and the connection pass keeps its quick pace until it is open.
+    void PortsChanged();
     // Whether the project connects its ports all or none (see TPortControl::AllOrNone).
-    bool AllOrNone() const { return !FPorts || FPorts->AllOrNone(); }
+    bool AllOrNone() const {
+        const TPortControl* ports = FSharedPorts.load(std::memory_order_acquire);
+        return !ports || ports->AllOrNone();
+    }
     // Whether a lost port is left to the connection pass without a message box: the program
     // waits for the device, or the ports run each on their own and the port's box shows the loss.
     bool QuietLoss() const { return AutoReconnect() || !AllOrNone(); }
@@ -136,6 +166,8 @@ private:
     void showLiveState();
     // The connection ends: ports closed, tick and streams stopped, last values shown.
     void endConnection(const std::string& reason);
+    // The channel was stored into by the writer of the lock holder.
+    void noteWriter(TKanal& channel) const;
     void finishConnect();
     // Takes the result of a retry once its ports are ready.
     void finishRetry();
@@ -159,8 +191,12 @@ private:
     // A retry has started looking up the host names it needs.
     bool FRetryPrepared = false;
     std::atomic<const void*> FDecoderOwner{nullptr};
+    // The port storing now; guarded by the decoder lock.
+    const void* FWriter = nullptr;
     TCons* FConsole = nullptr;
     TPortControl* FPorts = nullptr;
+    // The same for the receive threads, which ask how a lost port is reported.
+    std::atomic<const TPortControl*> FSharedPorts{nullptr};
     TConnectionView* FView = nullptr;
     const TInstrumentList* FInstruments = nullptr;
     TInstrumentList* FTickList = nullptr;
@@ -174,11 +210,18 @@ private:
     TInterpreter FInterpreter;
 };
 
-// Holds the decoder lock for one scope, whatever happens inside.
+// Holds the decoder lock for one scope, whatever happens inside; the stores made in it come from
+// `writer` (a port; none for the window).
 class TDecoderLock {
 public:
-    TDecoderLock(TTerminal& terminal, const void* owner) : FTerminal(terminal) { FTerminal.LockDecoder(owner); }
-    ~TDecoderLock() { FTerminal.UnlockDecoder(); }
+    TDecoderLock(TTerminal& terminal, const void* owner, const void* writer = nullptr) : FTerminal(terminal) {
+        FTerminal.LockDecoder(owner);
+        FTerminal.SetWriter(writer);
+    }
+    ~TDecoderLock() {
+        FTerminal.SetWriter(nullptr);
+        FTerminal.UnlockDecoder();
+    }
     TDecoderLock(const TDecoderLock&) = delete;
     TDecoderLock& operator=(const TDecoderLock&) = delete;
 

@@ -281,6 +281,10 @@ void TComThread::receive() {
         Input->Feed(std::string_view(&ch, 1), false);
 }
 
+std::string TComPort::Title() const {
+    return UiText(SG_TEXT("Signalo", "Seriell %1"), {PortName});
+}
+
 TComPort::~TComPort() { Disconnect(); }
 
 void TComPort::BeginConnect(bool again) {

@@ -130,6 +130,8 @@ public:
     ~TComPort() override;
 
     int32_t Kind() const override { return kKindCode; }
+    // "Seriell /dev/ttyUSB0"
+    std::string Title() const override;
     // Starts opening the line on the port's thread and returns at once.
     void BeginConnect(bool again) override;
     bool ConnectReady() const override;

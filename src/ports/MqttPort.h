@@ -87,6 +87,8 @@ public:
     static constexpr int32_t kKindCode = 6;
 
     int32_t Kind() const override { return kKindCode; }
+    // "MQTT lab/#": the topic filter tells the ports of one broker apart.
+    std::string Title() const override { return "MQTT " + Topic; }
     void HostNames(std::vector<std::string>& hosts) const override { hosts.push_back(Host); }
 
     void GetHost(std::string& value) const { value = Host; }

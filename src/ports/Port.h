@@ -5,6 +5,7 @@
 #include "core/StoppableThread.h"
 #include "core/UiText.h"
 #include "ports/PortInput.h"
+#include "ports/ReadLog.h"
 
 #include <atomic>
 #include <cstdint>
@@ -95,6 +96,8 @@ public:
     // the system refuses the thread.
     virtual bool StartReceiving() { return true; }
     virtual bool IsLost() const { return false; }
+    // A short title that tells the port from the others ("MQTT lab/#", "Seriell /dev/ttyUSB0").
+    virtual std::string Title() const = 0;
     // The port's name and why it was lost, for the user; empty when it was not.
     virtual std::string LostReason() const { return {}; }
     // The port's name and how many datagrams the system dropped since the last connect, for the
@@ -134,11 +137,18 @@ protected:
     TPortContext FContext;
 };
 
+// How the channel table knows a port as the writer of a channel.
+inline const void* WriterId(const TSGPort& port) {
+    return static_cast<const void*>(&port);
+}
+
 // A port that reads from its device: it keeps the input format its data arrives in and the
 // channels its names go to, which outlive every connection.
 class TReceivingPort : public TSGPort {
 public:
     using TSGPort::TSGPort;
+    // Leaves no record of what it wrote in the channel table.
+    ~TReceivingPort() override;
 
     // An input for one stream or connection, made from the settings as they are now.
     std::unique_ptr<TPortInput> MakeInput(TPortInput::TFraming framing) {
@@ -151,12 +161,39 @@ public:
     void GetSeparator(int32_t& value) const { value = static_cast<int32_t>(Input.Separator); }
     void SetSeparator(const int32_t& value);
     void GetFirstChannel(int32_t& value) const { value = Input.FirstChannel; }
-    // Bounded to 1..999.
+    // Bounded to 1..999. The names assigned automatically move with it; those by hand stay.
     void SetFirstChannel(const int32_t& value);
     // The assignment as "Temp=1;Hum=2"; a malformed text leaves it as it was.
     void GetNames(std::string& value) const { value = Names.ToText(); }
-    void SetNames(const std::string& value) { Names.FromText(value); }
+    void SetNames(const std::string& value);
+    // The names assigned by hand, as "Hum;Pres"; kept in the project beside the assignment, and
+    // read after it.
+    void GetHandNames(std::string& value) const { value = Names.HandText(); }
+    void SetHandNames(const std::string& value) { Names.FromHandText(value); }
+
+    // What the port has read, over all its connections since it was made or ResetReadLog; any
+    // thread may ask while its receive thread reads.
+    TReadStats ReadStats() const { return FReadLog.Stats(); }
+    // The last lines (commands, records) as they arrived, oldest first.
+    std::vector<TRawLine> RawLines() const { return FReadLog.Lines(); }
+    // Something arrived and every line of it was rejected.
+    bool EveryLineRejected() const { return FReadLog.EveryRecordRejected(); }
+    void ResetReadLog() { FReadLog.Reset(); }
+    // Where the port's inputs count what they read.
+    TReadLog& ReadLog() { return FReadLog; }
+    // A handle for what shows the port (a window): it leads to the port while the port is
+    // there and to nothing once it is gone, so nothing is left pointing at a freed port. Window
+    // thread only.
+    std::weak_ptr<TReceivingPort> Handle() { return std::shared_ptr<TReceivingPort>(FAlive, this); }
 
     TInputSettings Input;
     TNameChannels Names;
+
+private:
+    // The channels it wrote say nothing about the channels it writes from now on.
+    void forgetWrites();
+
+    TReadLog FReadLog;
+    // Lives as long as the port: the handles share it. Declared last, so it goes first.
+    std::shared_ptr<const char> FAlive = std::make_shared<const char>('\0');
 };

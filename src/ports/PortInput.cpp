@@ -14,11 +14,17 @@ constexpr size_t kFrameSize = TTerminal::kMaxCommandLength;
 
 char blankControl(char ch) { return static_cast<unsigned char>(ch) < 32 ? ' ' : ch; }
 
+TReadVerdict rejectedFor(TReadFault fault) {
+    TReadVerdict verdict;
+    verdict.Fault = fault;
+    return verdict;
+}
+
 } // namespace
 
-TPortInput::TPortInput(const TSGPort& port, const TInputSettings& settings, TNameChannels& names,
+TPortInput::TPortInput(TReceivingPort& port, const TInputSettings& settings, TNameChannels& names,
                        TFraming framing)
-    : FPort(port), FSettings(settings), FFraming(framing) {
+    : FPort(port), FLog(port.ReadLog()), FSettings(settings), FFraming(framing) {
     if (FSettings.Format == TInputFormat::Commands) {
         FFrame.reserve(kFrameSize);
         return;
@@ -30,6 +36,10 @@ TPortInput::TPortInput(const TSGPort& port, const TInputSettings& settings, TNam
 TPortInput::~TPortInput() = default;
 
 uint64_t TPortInput::DroppedLines() const { return FLines ? FLines->Framer().Dropped() : 0; }
+
+const void* TPortInput::writer() const {
+    return WriterId(FPort);
+}
 
 bool TPortInput::terminalSource() const { return FPort.TerminalSource() && FPort.Context().Term; }
 
@@ -65,8 +75,10 @@ void TPortInput::feedStreamCommands(std::string_view bytes) {
             continue;
         }
         // 255 characters without ";": dropped, and the search for "#" starts after them.
-        if (FFrame.size() >= kFrameSize)
+        if (FFrame.size() >= kFrameSize) {
             FInFrame = false;
+            FLog.Record(FFrame, rejectedFor(TReadFault::CommandTooLong));
+        }
     }
 }
 
@@ -88,20 +100,25 @@ void TPortInput::feedRecordCommand(std::string_view record) {
         term->AddChar('\\'); // end mark of the record
     }
     bool processed = false;
+    TReadVerdict verdict = rejectedFor(command.empty() ? TReadFault::NoCommand : TReadFault::None);
     if (!command.empty() && FPort.Context().Terminal) {
-        TDecoderLock lock(*FPort.Context().Terminal, this);
-        FPort.Context().Terminal->Decoder(command, processed);
+        TDecoderLock lock(*FPort.Context().Terminal, this, writer());
+        verdict = FPort.Context().Terminal->Decoder(command, processed);
     }
+    // The record is what arrived, with the verdict on its one command.
+    FLog.Record(shown, verdict);
     if (term)
         term->AddQuotedCommand(command.empty() ? shown : command, processed);
 }
 
 void TPortInput::decodeCommand(std::string_view command) {
     bool processed = false;
+    TReadVerdict verdict;
     if (TTerminal* terminal = FPort.Context().Terminal) {
-        TDecoderLock lock(*terminal, this);
-        terminal->Decoder(command, processed);
+        TDecoderLock lock(*terminal, this, writer());
+        verdict = terminal->Decoder(command, processed);
     }
+    FLog.Record(command, verdict);
     if (terminalSource())
         FPort.Context().Term->AddQuotedCommand(command, processed);
 }
@@ -122,24 +139,47 @@ void TPortInput::feedLines(std::string_view bytes, bool endOfRecord) {
     auto decode = [this, term, terminal](std::string_view line) {
         int32_t stored = 0;
         if (terminal) {
-            TDecoderLock lock(*terminal, this);
-            stored = FLines->DecodeLine(line, *terminal);
+            {
+                TDecoderLock lock(*terminal, this, writer());
+                stored = FLines->DecodeLine(line, *terminal);
+            }
+            FLog.Record(line, FLines->Verdict());
         }
         if (term)
             term->AddQuotedCommand(line.substr(0, kFrameSize), stored > 0);
     };
-    FLines->Framer().Feed(bytes, decode);
+    auto dropped = [this](std::string_view start) {
+        FLog.Record(start, rejectedFor(TReadFault::LineTooLong));
+    };
+    FLines->Framer().Feed(bytes, decode, dropped);
     if (endOfRecord)
-        FLines->Framer().EndRecord(decode);
+        FLines->Framer().EndRecord(decode, dropped);
     if (const uint64_t dropped = FLines->Framer().Dropped(); dropped != droppedBefore)
         Trace("Port input: " + std::to_string(dropped - droppedBefore) + " line(s) over " +
               std::to_string(TLineFramer::kMaxLine) + " bytes dropped, " + std::to_string(dropped) +
               " since connect");
 }
 
+TReceivingPort::~TReceivingPort() {
+    forgetWrites();
+}
+
+void TReceivingPort::forgetWrites() {
+    if (FContext.Terminal)
+        FContext.Terminal->ForgetWriter(WriterId(*this));
+}
+
 void TReceivingPort::SetInputFormat(const int32_t& value) {
-    if (value >= 0 && value < kInputFormatCount)
-        Input.Format = static_cast<TInputFormat>(value);
+    if (value < 0 || value >= kInputFormatCount || value == static_cast<int32_t>(Input.Format))
+        return;
+    Input.Format = static_cast<TInputFormat>(value);
+    forgetWrites();
+}
+
+void TReceivingPort::SetNames(const std::string& value) {
+    const std::string before = Names.ToText();
+    if (Names.FromText(value) && Names.ToText() != before)
+        forgetWrites();
 }
 
 void TReceivingPort::SetSeparator(const int32_t& value) {
@@ -148,6 +188,10 @@ void TReceivingPort::SetSeparator(const int32_t& value) {
 }
 
 void TReceivingPort::SetFirstChannel(const int32_t& value) {
-    Input.FirstChannel = std::clamp(value, 1, TNameChannels::kLastChannel);
-    Names.SetFirstChannel(Input.FirstChannel);
+    const int32_t first = std::clamp(value, 1, TNameChannels::kLastChannel);
+    if (first == Input.FirstChannel && first == Names.FirstChannel())
+        return;
+    Input.FirstChannel = first;
+    Names.MoveFirstChannel(first);
+    forgetWrites();
 }

@@ -9,7 +9,8 @@
 #include <string_view>
 
 class TNameChannels;
-class TSGPort;
+class TReadLog;
+class TReceivingPort;
 
 // How a receiving port reads its device: the input format and its options, kept with the port's
 // settings and copied into a TPortInput at every connect.
@@ -38,9 +39,10 @@ class TPortInput {
 public:
     enum class TFraming { Stream, Record };
 
-    // `port` is the receiving port (for its channel table, its terminal page and whether it is the
-    // terminal source); `names` is its name assignment, shared by all its connections.
-    TPortInput(const TSGPort& port, const TInputSettings& settings, TNameChannels& names, TFraming framing);
+    // `port` is the receiving port (for its channel table, its terminal page, whether it is the
+    // terminal source and its read log); `names` is its name assignment, shared by all its
+    // connections.
+    TPortInput(TReceivingPort& port, const TInputSettings& settings, TNameChannels& names, TFraming framing);
     ~TPortInput();
     TPortInput(const TPortInput&) = delete;
     TPortInput& operator=(const TPortInput&) = delete;
@@ -59,8 +61,11 @@ private:
     void feedLines(std::string_view bytes, bool endOfRecord);
     void decodeCommand(std::string_view command);
     bool terminalSource() const;
+    // Who the channel table records as the writer of what this input stores: its port.
+    const void* writer() const;
 
-    const TSGPort& FPort;
+    TReceivingPort& FPort;
+    TReadLog& FLog;
     TInputSettings FSettings;
     TFraming FFraming;
     // The command being framed from a stream; FInFrame once its "#" came.

@@ -55,6 +55,8 @@ public:
     ~TTcpClientPort() override;
 
     int32_t Kind() const override { return kKindCode; }
+    // "TCP localhost:5000"
+    std::string Title() const override { return "TCP " + EndpointText(Host, Port); }
     void HostNames(std::vector<std::string>& hosts) const override { hosts.push_back(Host); }
 
     void GetHost(std::string& value) const { value = Host; }

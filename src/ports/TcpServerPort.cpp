@@ -117,6 +117,11 @@ void TTcpServerThread::close(std::size_t index) {
     FCount.store(static_cast<int>(FConnections.size()), std::memory_order_release);
 }
 
+std::string TTcpServerPort::Title() const {
+    const bool everyAddress = IP.empty() || IP == "0.0.0.0" || IP == "::";
+    return UiText(SG_TEXT("Signalo", "TCP-Server %1"), {everyAddress ? ":" + Port : EndpointText(IP, Port)});
+}
+
 TTcpServerPort::~TTcpServerPort() {
     Disconnect();
 }

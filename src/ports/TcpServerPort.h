@@ -76,6 +76,8 @@ public:
     ~TTcpServerPort() override;
 
     int32_t Kind() const override { return kKindCode; }
+    // "TCP-Server :5000" while it listens on every address, else "TCP-Server 127.0.0.1:5000".
+    std::string Title() const override;
     // Listens at once: binding waits for nobody.
     void Connect() override;
     void Disconnect() override;

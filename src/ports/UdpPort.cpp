@@ -6,6 +6,7 @@
 #include "ports/NameLookup.h"
 #include "ports/PortAddress.h"
 #include "ports/SocketApi.h"
+#include "ports/TcpSocket.h"
 
 #include <algorithm>
 
@@ -90,6 +91,10 @@ uint64_t TUDPRecv::DroppedBySystem() const {
     return FDroppedBefore;
 }
 
+std::string TUDPRecv::Title() const {
+    return "UDP " + EndpointText(IP, Port);
+}
+
 std::string TUDPRecv::DropReport() const {
     const uint64_t dropped = DroppedBySystem();
     if (dropped == 0)
@@ -102,6 +107,10 @@ int TUDPRecv::ReceiveBufferSize() const {
     if (!Thread || !Thread->Socket)
         return 0;
     return Thread->Socket->ReceiveBufferSize();
+}
+
+std::string TUDPSend::Title() const {
+    return UiText(SG_TEXT("Signalo", "UDP-Senden %1"), {EndpointText(IP, Port)});
 }
 
 TUDPSend::~TUDPSend() {

@@ -40,6 +40,8 @@ public:
     ~TUDPRecv() override;
 
     int32_t Kind() const override { return kKindCode; }
+    // "UDP 127.0.0.1:15005"
+    std::string Title() const override;
     void Connect() override;
     void Disconnect() override;
     bool StartReceiving() override;
@@ -77,6 +79,8 @@ public:
     ~TUDPSend() override;
 
     int32_t Kind() const override { return kKindCode; }
+    // "UDP-Senden 192.168.2.7:15005"
+    std::string Title() const override;
     void Connect() override;
     void Disconnect() override;
     void Send(std::string_view text) override;

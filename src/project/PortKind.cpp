@@ -20,6 +20,12 @@ const TSetting<int32_t> kSeparator("separator", &TReceivingPort::GetSeparator, &
                                    TBounds<int32_t>{0, kFieldSeparatorCount - 1}, TAddedLater<int32_t>{0});
 const TSetting<std::string> kNames("names", &TReceivingPort::GetNames, &TReceivingPort::SetNames,
                                    TAddedLater<std::string>{}, kMaxAssignmentText);
+// Which names the user put on their channels, so that they stay there when the first channel
+// moves. A line of its own, written only when there is one, so that the assignment reads as it
+// always did and a project without names by hand saves byte for byte as before.
+const TSetting<std::string> kHandNames("handnames", &TReceivingPort::GetHandNames,
+                                       &TReceivingPort::SetHandNames, TAddedLater<std::string>{},
+                                       kMaxAssignmentText);
 
 template <class Enum> std::vector<TChoice<int32_t>> choices(int32_t count, const char* (*caption)(Enum)) {
     std::vector<TChoice<int32_t>> items;
@@ -47,7 +53,7 @@ std::string describeNames(const TSGPort& port) {
 
 const TSettingList& InputSection() {
     // These lines came after the port sections; files without them open with the defaults.
-    static const TSettingList section = {&kFormat, &kFirstChannel, &kSeparator, &kNames};
+    static const TSettingList section = {&kFormat, &kFirstChannel, &kSeparator, &kNames, &kHandNames};
     return section;
 }
 

@@ -5,10 +5,12 @@
 #include "core/Conversions.h"
 #include "instruments/Pictures.h"
 #include "instruments/Texts.h"
+#include "ports/PortChannels.h"
 #include "ports/PortList.h"
 #include "ports/SerialLine.h"
 #include "project/PortKind.h"
 #include "project/PortSections.h"
+#include "ui/RawDataView.h"
 #include "ui/Refusal.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -359,7 +363,11 @@ class TNumberField final : public TInterfaceSheet::TField {
 public:
     TNumberField(QSpinBox& spin, const TSetting<int32_t>& setting, bool (*enabled)(const TSGPort&))
         : TField(spin), FSpin(spin), FSetting(setting), FEnabled(enabled) {}
-    void Apply(TSGPort& port) override { set(FSetting, port, FSpin.value()); }
+    void Apply(TSGPort& port) override {
+        // What is typed counts once it is confirmed (Enter, leaving the field), not per digit.
+        FSpin.interpretText();
+        set(FSetting, port, FSpin.value());
+    }
 
 protected:
     void Fill(const TSGPort& port) override {
@@ -528,6 +536,8 @@ public:
         auto* spin = new QSpinBox(FForm->parentWidget());
         spin->setObjectName(QString::fromLatin1(name));
         spin->setRange(bounds.Low, bounds.High);
+        // A port that runs reopens with a new number: not at every digit typed.
+        spin->setKeyboardTracking(false);
         FForm->addRow(EngineText(caption), spin);
         connect(spin, &QSpinBox::valueChanged, &FSheet, &TInterfaceSheet::ApplyPage);
         add(std::make_unique<TNumberField>(*spin, setting, enabled));
@@ -642,6 +652,13 @@ TPortBox::TPortBox(TInterfaceSheet& sheet, TSGPort& port, const TPortKind& kind)
     SwitchButton->setObjectName(QStringLiteral("SwitchButton"));
     SwitchButton->setFocusPolicy(Qt::NoFocus);
     connect(SwitchButton, &QPushButton::clicked, this, &TPortBox::SwitchButtonClick);
+    // What a receiving port's device sent, line by line.
+    if (kind.Record.Receives) {
+        RawDataButton = new QPushButton(TTexts::tr("Rohdaten"), this);
+        RawDataButton->setObjectName(QStringLiteral("RawDataButton"));
+        RawDataButton->setFocusPolicy(Qt::NoFocus);
+        connect(RawDataButton, &QPushButton::clicked, this, &TPortBox::RawDataButtonClick);
+    }
     placeChildren();
     // A click on the picture or a label is a click on the box.
     for (QWidget* child :
@@ -695,14 +712,24 @@ void TPortBox::updateState() {
         text = TTexts::tr("Getrennt");
         break;
     }
+    QString note;
+    if (const auto* receiver = dynamic_cast<const TReceivingPort*>(Port))
+        text += readingText(*receiver, state == TPortState::Connected, note);
     if (StateLabel->text() != text) {
         StateLabel->setText(text);
-        setTextColor(StateLabel, color);
+        StateLabel->setToolTip(text);
     }
-    // Why it failed or was lost, for as long as it is not connected again.
+    if (StateLabel->palette().color(QPalette::WindowText) != color)
+        setTextColor(StateLabel, color);
+    // Why it failed or was lost, for as long as it is not connected again; otherwise what is
+    // wrong with what it reads.
     const bool reasonShown = state == TPortState::Failed || state == TPortState::Waiting ||
                              (state == TPortState::Connecting && !Port->Live.Reason.empty());
-    showNote(reasonShown ? toQString(Port->Live.Reason) : QString());
+    if (reasonShown)
+        note = toQString(Port->Live.Reason);
+    if (FSheet && note.isEmpty())
+        note = toQString(ClashText(ChannelClashes(FSheet->FPorts), *Port));
+    showNote(note);
 
     // Each port has its own switch while the ports run each on their own.
     const bool own = FSheet && !FSheet->FPorts.AllOrNone();
@@ -712,6 +739,42 @@ void TPortBox::updateState() {
     const QString caption = open ? TTexts::tr("Trennen") : TTexts::tr("Verbinden");
     if (SwitchButton->text() != caption)
         SwitchButton->setText(caption);
+}
+
+QString TPortBox::readingText(const TReceivingPort& port, bool connected, QString& note) {
+    const TReadStats stats = port.ReadStats();
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    // Values a second over the time since the last look, at least a second.
+    if (FRateSinceMs < 0 || stats.Values < FRateValues) {
+        FRateSinceMs = now;
+        FRateValues = stats.Values;
+    } else if (now - FRateSinceMs >= 1000) {
+        FRate = static_cast<double>(stats.Values - FRateValues) * 1000.0 /
+                static_cast<double>(now - FRateSinceMs);
+        FRateSinceMs = now;
+        FRateValues = stats.Values;
+    }
+    if (port.EveryLineRejected())
+        note = TTexts::tr("Keine Zeile lesbar – siehe „Rohdaten“");
+    if (!connected)
+        return {};
+    const QLocale locale;
+    QString text = QStringLiteral(" · ") + TTexts::tr("%1 Werte/s").arg(locale.toString(FRate, 'f', 1));
+    if (stats.LastValueMs >= 0)
+        text += QStringLiteral(" · ") +
+                TTexts::tr("letzter Wert vor %1 s")
+                    .arg(locale.toString(
+                        static_cast<double>(std::max<int64_t>(0, now - stats.LastValueMs)) / 1000.0, 'f', 1));
+    if (stats.Rejected > 0)
+        text += QStringLiteral(" · ") + TTexts::tr("%1 Zeilen nicht lesbar").arg(stats.Rejected);
+    return text;
+}
+
+void TPortBox::RawDataButtonClick() {
+    if (auto* receiver = dynamic_cast<TReceivingPort*>(Port))
+        TRawDataView::ShowFor(*receiver, window());
 }
 
 void TPortBox::showNote(const QString& note) {
@@ -746,7 +809,12 @@ void TPortBox::placeChildren() {
     const int right = width() - kBoxRight;
     SwitchButton->setGeometry(right - kBoxButtonWidth, kTitleTop - 2, kBoxButtonWidth, kBoxButtonHeight);
     StateLabel->setGeometry(kLabelLeft, kStateTop, std::max(0, right - kLabelLeft), kLineHeight);
-    NoteLabel->setGeometry(kLabelLeft, kNoteTop, std::max(0, right - kLabelLeft), kLineHeight);
+    int noteRight = right;
+    if (RawDataButton) {
+        RawDataButton->setGeometry(right - kBoxButtonWidth, kNoteTop - 2, kBoxButtonWidth, kBoxButtonHeight);
+        noteRight = right - kBoxButtonWidth - kBoxRight;
+    }
+    NoteLabel->setGeometry(kLabelLeft, kNoteTop, std::max(0, noteRight - kLabelLeft), kLineHeight);
 }
 
 void TPortBox::showEvent(QShowEvent* event) {
@@ -1060,15 +1128,24 @@ void TInterfaceSheet::ApplyPage() {
         return;
     TSGPort& port = *FSelectedBox->Port;
     const std::string before = settingsPrint(*page->Kind, port);
+    const auto* receiver = dynamic_cast<const TReceivingPort*>(&port);
+    const bool assigned = receiver && AssignsChannels(receiver->Input.Format);
     FFilling = true;
     for (const auto& field : page->Fields)
         field->Apply(port);
+    // A port switched from the command protocol to a format that assigns channels leaves the
+    // channels of the other ports.
+    if (receiver && !assigned && AssignsChannels(receiver->Input.Format))
+        MoveToFreeChannelBlock(FPorts, port);
     // Rows that mean something only for some values follow what was applied.
     fillPage(*page, port);
     FFilling = false;
     // A port that runs takes its new settings at once, alone.
-    if (settingsPrint(*page->Kind, port) != before)
+    if (settingsPrint(*page->Kind, port) != before) {
         FPorts.SettingsChanged(&port);
+        if (TTerminal* terminal = port.Context().Terminal)
+            terminal->PortsChanged();
+    }
     FSelectedBox->UpdateView();
     changed();
 }

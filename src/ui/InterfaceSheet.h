@@ -59,8 +59,11 @@ public:
     QLabel* NoteLabel = nullptr;
     // Connects or disconnects this port alone (not while the ports connect all or none).
     QPushButton* SwitchButton = nullptr;
+    // Opens the window of what a receiving port's device sent; none for a sending port.
+    QPushButton* RawDataButton = nullptr;
 
     void SwitchButtonClick();
+    void RawDataButtonClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -72,10 +75,17 @@ private:
     friend class TInterfaceSheet;
 
     void updateState();
+    // " · 12,0 Werte/s · letzter Wert vor 0,3 s · 2 Zeilen nicht lesbar" while connected; `note`
+    // says when every line was rejected.
+    QString readingText(const TReceivingPort& port, bool connected, QString& note);
     void showNote(const QString& note);
     void placeChildren();
 
     TInterfaceSheet* FSheet = nullptr;
+    // The values counted at the last look and when, for the values a second.
+    uint64_t FRateValues = 0;
+    int64_t FRateSinceMs = -1;
+    double FRate = 0.0;
 };
 
 // The sheet where the ports are configured: a column with one box per port and, for the

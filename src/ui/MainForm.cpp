@@ -8,6 +8,7 @@
 #include "instruments/Pictures.h"
 #include "instruments/Shape.h"
 #include "instruments/Texts.h"
+#include "ports/PortChannels.h"
 #include "ports/PortList.h"
 #include "project/PortKind.h"
 #include "project/PortSections.h"
@@ -941,8 +942,15 @@ void TMainForm::BitBtnEntfClick() {
 }
 
 void TMainForm::AddPortClick(int32_t kindCode) {
-    if (Links.PortList)
-        Links.PortList->Add(kindCode);
+    if (!Links.PortList)
+        return;
+    // A port whose input format assigns channels starts at a block no other port uses.
+    TSGPort* port = Links.PortList->Add(kindCode);
+    if (port && MoveToFreeChannelBlock(*Links.PortList, *port) && port->Box)
+        port->Box->UpdateView();
+    // Added while connected, it opens at once.
+    if (port && Links.Terminal)
+        Links.Terminal->PortsChanged();
 }
 
 void TMainForm::NewClick() {

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,6 +34,8 @@ const QColor kStripeColor{245, 247, 250};
 const QColor kGridColor{210, 210, 210};
 const QColor kCurveColor{30, 90, 200};
 const QColor kHintColor{110, 110, 110};
+// A channel two ports write.
+const QColor kClashColor{190, 30, 30};
 
 int64_t steadyMilliseconds() {
     using namespace std::chrono;
@@ -113,7 +116,10 @@ protected:
                                  Qt::AlignLeft | Qt::AlignVCenter, shown);
             };
             cell(0, kChannelWidth, QStringLiteral("#%1").arg(row.Channel));
-            cell(kChannelWidth, kNameWidth, QString::fromStdString(row.Name));
+            if (!row.Clash.empty())
+                painter.setPen(kClashColor);
+            cell(kChannelWidth, kNameWidth, FSheet.NameText(index));
+            painter.setPen(Qt::black);
             cell(kChannelWidth + kNameWidth, kValueWidth,
                  row.IsText ? QString::fromStdString(row.Text) : number(row.Value));
             cell(kChannelWidth + kNameWidth + kValueWidth, kRateWidth, rateText(row.Rate));
@@ -128,6 +134,22 @@ protected:
             return;
         const bool text = FSheet.FModel.Rows()[static_cast<size_t>(row)].IsText;
         FSheet.place(text ? TQuickInstrument::Display : TQuickInstrument::TimeChart, row);
+    }
+
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::ToolTip)
+            return QWidget::event(event);
+        // The whole name column, which may be cut in the row.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int row = FSheet.RowAt(help->pos());
+        const QString text = row < 0 ? QString() : FSheet.NameText(row);
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(), text, this);
+        return true;
     }
 
     void contextMenuEvent(QContextMenuEvent* event) override {
@@ -258,6 +280,18 @@ QString TQuickViewSheet::EmptyText() const {
     return FConnected
                ? TTexts::tr("Verbunden – noch kein Wert empfangen.")
                : TTexts::tr("Nach dem Verbinden erscheint hier jeder Kanal, sobald er einen Wert erhält.");
+}
+
+QString TQuickViewSheet::NameText(int row) const {
+    const std::vector<TQuickRow>& rows = FModel.Rows();
+    if (row < 0 || row >= static_cast<int>(rows.size()))
+        return {};
+    const TQuickRow& shown = rows[static_cast<size_t>(row)];
+    const QString name = QString::fromStdString(shown.Name);
+    if (shown.Clash.empty())
+        return name;
+    const QString clash = QStringLiteral("\u26A0 ") + QString::fromStdString(shown.Clash);
+    return name.isEmpty() ? clash : name + QLatin1Char(' ') + clash;
 }
 
 QMenu* TQuickViewSheet::RowMenu(int row) {

@@ -57,6 +57,9 @@ public:
     QWidget* RowsWidget() const;
     // What the sheet says while it has no rows.
     QString EmptyText() const;
+    // The name column of a row: the channel's name, and when two ports wrote the channel, which
+    // ("Temp ⚠ von MQTT lab/# und UDP :15005 beschrieben"). Also the row's tool tip.
+    QString NameText(int row) const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -100,6 +100,49 @@ TEST_P(LineDecoderTest, StoresWhatTheLineHolds) {
 INSTANTIATE_TEST_SUITE_P(Formats, LineDecoderTest, testing::ValuesIn(kLines),
                          [](const testing::TestParamInfo<TLineCase>& info) { return info.param.Name; });
 
+// What the decoder says about a line it could not read whole: the first field that failed.
+TEST(LineDecoderTest, TheVerdictNamesTheFirstFieldThatFailed) {
+    const struct {
+        const char* Name;
+        TInputFormat Format;
+        int32_t First;
+        const char* Line;
+        TReadFault Fault;
+        int32_t Field;
+        const char* Culprit;
+        int32_t Stored;
+    } cases[] = {
+        {"whole number line", TInputFormat::NumberLines, 1, "1,2", TReadFault::None, 0, "", 2},
+        {"two bad fields", TInputFormat::NumberLines, 1, "1,a,b", TReadFault::FieldNotNumber, 2, "a", 1},
+        {"empty fields only", TInputFormat::NumberLines, 1, ",,", TReadFault::NothingStored, 0, "", 0},
+        {"past channel 999", TInputFormat::NumberLines, 998, "1 2 3", TReadFault::FieldPastLastChannel, 3,
+         "3", 2},
+        {"text value is read", TInputFormat::NameValues, 1, "State:Heizen", TReadFault::None, 0, "", 1},
+        {"pair without value", TInputFormat::NameValues, 1, "a:1 b=", TReadFault::NameWithoutValue, 0, "b",
+         1},
+        {"bare word", TInputFormat::NameValues, 1, "word", TReadFault::NeitherPairNorNumber, 0, "word", 0},
+        {"no channel left", TInputFormat::NameValues, 999, "a:1 b:2", TReadFault::NoFreeChannel, 0, "b", 1},
+        {"JSON broken", TInputFormat::JsonLines, 1, "{", TReadFault::JsonNotParsed, 0, "", 0},
+        {"JSON array", TInputFormat::JsonLines, 1, "[1]", TReadFault::JsonNotObject, 0, "", 0},
+        {"JSON nulls only", TInputFormat::JsonLines, 1, R"({"a":null})", TReadFault::NothingStored, 0, "", 0},
+        {"JSON no channel left", TInputFormat::JsonLines, 999, R"({"a":{"b":1,"c":[2]}})",
+         TReadFault::NoFreeChannel, 0, "a.c.0", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TNameChannels names;
+        names.SetFirstChannel(c.First);
+        TLineDecoder decoder(c.Format, TFieldSeparator::Automatic, c.First, names);
+        TRecordingSink sink;
+        EXPECT_EQ(decoder.DecodeLine(c.Line, sink), c.Stored);
+        const TReadVerdict& verdict = decoder.Verdict();
+        EXPECT_EQ(verdict.Fault, c.Fault);
+        EXPECT_EQ(verdict.Field, c.Field);
+        EXPECT_EQ(verdict.Culprit, c.Culprit);
+        EXPECT_EQ(verdict.Stored, c.Stored);
+    }
+}
+
 TEST(LineDecoderTest, NamesTakeChannelsInOrderOfFirstAppearance) {
     TNameChannels names;
     TLineDecoder decoder(TInputFormat::NameValues, TFieldSeparator::Automatic, 1, names);
@@ -169,6 +212,79 @@ TEST(NameChannelsTest, RefusesMalformedTextAndKeepsWhatItHad) {
     EXPECT_EQ(names.Describe(), "Temp \u2192 #1");
     EXPECT_TRUE(names.FromText(""));
     EXPECT_TRUE(names.Assignments().empty());
+}
+
+// Moving the first channel takes the automatic assignments along and leaves those by hand.
+TEST(NameChannelsTest, MovingTheFirstChannelMovesOnlyTheAutomaticNames) {
+    const struct {
+        const char* Name;
+        int32_t First;
+        std::vector<std::string> Arriving;                   // assigned automatically, in order
+        std::vector<std::pair<std::string, int32_t>> ByHand; // then put there by hand
+        int32_t MovedTo;
+        const char* Expected; // the assignment after the move
+        int32_t NextNew;      // where a name new after the move goes
+    } cases[] = {
+        {"up by ten", 1, {"Temp", "Hum"}, {}, 11, "Temp=11;Hum=12", 13},
+        {"down", 21, {"Temp", "Hum"}, {}, 1, "Temp=1;Hum=2", 3},
+        {"a name by hand stays", 1, {"Temp", "Hum", "Pres"}, {{"Hum", 40}}, 11, "Temp=11;Hum=40;Pres=13", 12},
+        {"a name new by hand stays", 1, {"Temp"}, {{"Pres", 5}}, 3, "Temp=3;Pres=5", 4},
+        {"a name moved past 999 is forgotten", 1, {"a", "b", "c"}, {}, 998, "a=998;b=999", -1},
+        {"not moved", 5, {"Temp"}, {{"Hum", 9}}, 5, "Temp=5;Hum=9", 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TNameChannels names;
+        names.SetFirstChannel(c.First);
+        for (const std::string& name : c.Arriving)
+            names.ChannelOf(name);
+        for (const auto& [name, channel] : c.ByHand)
+            ASSERT_TRUE(names.SetChannel(name, channel));
+        names.MoveFirstChannel(c.MovedTo);
+        EXPECT_EQ(names.ToText(), c.Expected);
+        EXPECT_EQ(names.FirstChannel(), c.MovedTo);
+        const int32_t next = names.ChannelOf("new");
+        EXPECT_EQ(next, c.NextNew);
+    }
+}
+
+TEST(NameChannelsTest, ATypedAssignmentIsByHandWhereItChangedSomething) {
+    TNameChannels names;
+    names.ChannelOf("Temp");
+    names.ChannelOf("Hum");
+    names.ChannelOf("Pres");
+    // The user moves Hum and adds Wind; Temp and Pres stay where they were put automatically.
+    ASSERT_TRUE(names.FromText("Temp=1;Hum=7;Pres=3;Wind=9"));
+    EXPECT_FALSE(names.ByHand("Temp"));
+    EXPECT_TRUE(names.ByHand("Hum"));
+    EXPECT_FALSE(names.ByHand("Pres"));
+    EXPECT_TRUE(names.ByHand("Wind"));
+    EXPECT_EQ(names.HandText(), "Hum;Wind");
+    // Typed again unchanged, a name by hand stays by hand.
+    ASSERT_TRUE(names.FromText("Temp=1;Hum=7;Pres=3;Wind=9"));
+    EXPECT_EQ(names.HandText(), "Hum;Wind");
+    names.MoveFirstChannel(11);
+    EXPECT_EQ(names.ToText(), "Temp=11;Hum=7;Pres=13;Wind=9");
+}
+
+TEST(NameChannelsTest, KeepsWhichNamesAreByHandAsText) {
+    TNameChannels names;
+    names.ChannelOf("Temp");
+    ASSERT_TRUE(names.SetChannel("a=b;c\\d", 7));
+    ASSERT_TRUE(names.SetChannel("Hum", 8));
+    EXPECT_EQ(names.HandText(), "a\\=b\\;c\\\\d;Hum");
+    TNameChannels read;
+    ASSERT_TRUE(read.FromText(names.ToText()));
+    read.FromHandText(names.HandText());
+    EXPECT_FALSE(read.ByHand("Temp"));
+    EXPECT_TRUE(read.ByHand("a=b;c\\d"));
+    EXPECT_TRUE(read.ByHand("Hum"));
+    // Read without the list, every name is automatic, as in a project from before it.
+    read.FromHandText("");
+    EXPECT_EQ(read.HandText(), "");
+    // A name the list holds that is not assigned changes nothing.
+    read.FromHandText("Hum;unknown");
+    EXPECT_EQ(read.HandText(), "Hum");
 }
 
 TEST(NameChannelsTest, RunsOutOfChannelsWithoutGrowing) {

@@ -166,6 +166,26 @@ TEST_F(QuickViewTest, NamesFollowTheirSource) {
     EXPECT_EQ(View.RowOf(3)->Name, "Hum");
 }
 
+TEST_F(QuickViewTest, ARowSaysWhenTwoPortsWriteItsChannel) {
+    std::vector<std::pair<std::string, int32_t>> notes{{"von A und B beschrieben", 2}};
+    View.SetNameSource(
+        [](std::vector<std::pair<std::string, int32_t>>& out) { out.emplace_back("Temp", 2); });
+    View.SetClashSource([&](std::vector<std::pair<std::string, int32_t>>& out) {
+        out.insert(out.end(), notes.begin(), notes.end());
+    });
+    View.Start(0);
+    number(1, 1.0);
+    number(2, 2.0);
+    View.Tick(400);
+    EXPECT_EQ(View.RowOf(1)->Clash, "");
+    EXPECT_EQ(View.RowOf(2)->Clash, "von A und B beschrieben");
+    EXPECT_EQ(View.RowOf(2)->Name, "Temp");
+    // The clash is forgotten (a new connection): the row says so at the next tick.
+    notes.clear();
+    View.Tick(800);
+    EXPECT_EQ(View.RowOf(2)->Clash, "");
+}
+
 TEST_F(QuickViewTest, StoppedViewKeepsItsRowsAndTakesNothingMore) {
     View.Start(0);
     number(8, 1.0);

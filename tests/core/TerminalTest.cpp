@@ -190,6 +190,87 @@ TEST_F(TerminalTest, ResetChannelsClearsValuesAndSubscribers) {
     EXPECT_EQ(terminal.Channel(5).Subscribers.Count(), 0);
 }
 
+// Ports (here three stand-ins and the window, -1) storing into channels, and which channels
+// the table then says two ports wrote: the last writer first.
+TEST_F(TerminalTest, TheTableRemembersWhichPortsWroteAChannel) {
+    struct TStore {
+        int Writer;
+        int32_t Channel;
+        bool Text;
+    };
+    struct TClash {
+        int32_t Channel;
+        int Writer;
+        int Other;
+        bool operator==(const TClash&) const = default;
+    };
+    const struct {
+        const char* Name;
+        std::vector<TStore> Stores;
+        std::vector<TClash> Expected;
+    } cases[] = {
+        {"one port", {{0, 1, false}, {0, 1, true}, {0, 2, false}}, {}},
+        {"two ports, one channel", {{0, 1, false}, {1, 1, false}}, {{1, 1, 0}}},
+        {"a text counts as a number", {{0, 1, true}, {1, 1, false}}, {{1, 1, 0}}},
+        {"back and forth keeps the pair", {{0, 1, false}, {1, 1, false}, {0, 1, false}}, {{1, 0, 1}}},
+        {"a third port takes the place of the first",
+         {{0, 1, false}, {1, 1, false}, {2, 1, false}},
+         {{1, 2, 1}}},
+        {"the window writes as nobody", {{0, 3, false}, {-1, 3, false}, {0, 3, false}}, {}},
+        {"in channel order",
+         {{0, 9, false}, {1, 9, false}, {1, 2, false}, {2, 2, true}},
+         {{2, 2, 1}, {9, 1, 0}}},
+    };
+    const char ports[3] = {};
+    const auto writerOf = [&ports](int index) -> const void* { return index < 0 ? nullptr : &ports[index]; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        terminal.ForgetWriters();
+        for (const TStore& store : c.Stores) {
+            TDecoderLock lock(terminal, &terminal, writerOf(store.Writer));
+            if (store.Text)
+                terminal.StoreText(store.Channel, "x");
+            else
+                terminal.StoreNumber(store.Channel, 1.0);
+        }
+        std::vector<TWriterClash> expected;
+        for (const TClash& clash : c.Expected)
+            expected.push_back({clash.Channel, writerOf(clash.Writer), writerOf(clash.Other)});
+        EXPECT_EQ(terminal.WriterClashes(), expected);
+    }
+}
+
+TEST_F(TerminalTest, APortForgottenLeavesNoRecord) {
+    const char first = 0;
+    const char second = 0;
+    for (const void* writer : std::vector<const void*>{&first, &second, &first}) {
+        TDecoderLock lock(terminal, &terminal, writer);
+        terminal.StoreNumber(4, 1.0);
+        terminal.StoreNumber(5, 1.0);
+    }
+    ASSERT_EQ(terminal.WriterClashes().size(), 2u);
+    terminal.ForgetWriter(&first);
+    EXPECT_TRUE(terminal.WriterClashes().empty());
+    EXPECT_EQ(terminal.Channel(4).Writer, &second);
+    // The port that stays clashes again once another writes its channel.
+    {
+        TDecoderLock lock(terminal, &terminal, &first);
+        terminal.StoreNumber(4, 2.0);
+    }
+    EXPECT_EQ(terminal.WriterClashes(), (std::vector<TWriterClash>{{4, &first, &second}}));
+    terminal.ForgetWriter(&second);
+    EXPECT_EQ(terminal.Channel(4).Writer, &first);
+    EXPECT_EQ(terminal.Channel(5).Writer, nullptr);
+    EXPECT_EQ(terminal.Channel(5).OtherWriter, nullptr);
+    {
+        TDecoderLock lock(terminal, &terminal, &second);
+        terminal.StoreNumber(4, 3.0);
+    }
+    terminal.ResetChannels();
+    EXPECT_TRUE(terminal.WriterClashes().empty());
+    EXPECT_EQ(terminal.Channel(4).Writer, nullptr);
+}
+
 // An instrument that notices when two decodes overlap inside it.
 class TOverlapProbe : public TTestInstrument {
 public:

@@ -189,6 +189,25 @@ TEST_P(PortInputTest, TheNameAssignmentOutlivesTheConnection) {
     EXPECT_EQ(port.Names.Describe(), "Temp → #1, Hum → #7");
 }
 
+TEST_P(PortInputTest, TheReadCountsOutliveTheConnection) {
+    TReceivingPort& port = device->Port();
+    port.SetInputFormat(static_cast<int32_t>(TInputFormat::NumberLines));
+    connect();
+    ASSERT_TRUE(device->Send("1,2\nx\n"));
+    ASSERT_TRUE(WaitUntil([&] { return port.ReadStats().Records == 2; }));
+    port.Disconnect();
+    connect();
+    ASSERT_TRUE(device->Send("3\n"));
+    ASSERT_TRUE(WaitUntil([&] { return port.ReadStats().Records == 3; }));
+    const TReadStats stats = port.ReadStats();
+    EXPECT_EQ(stats.Values, 3u);
+    EXPECT_EQ(stats.Rejected, 1u);
+    EXPECT_EQ(port.RawLines(),
+              (std::vector<TRawLine>{{"1,2", true, ""},
+                                     {"x", false, "Zeile nicht lesbar: Feld 1 „x“ ist keine Zahl"},
+                                     {"3", true, ""}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, PortInputTest, ::testing::Values(TTransport::Serial, TTransport::Udp),
                          [](const ::testing::TestParamInfo<TTransport>& info) {
                              return info.param == TTransport::Serial ? "Serial" : "Udp";

@@ -117,15 +117,25 @@ TEST(PortSectionsTest, InputSettingsAreWrittenOnlyWhenChanged) {
         {"format", [](TReceivingPort& port) { port.SetInputFormat(2); }, "inputformat 2\r\n"},
         {"first channel", [](TReceivingPort& port) { port.SetFirstChannel(12); }, "firstchannel 12\r\n"},
         {"separator", [](TReceivingPort& port) { port.SetSeparator(3); }, "separator 3\r\n"},
-        {"names", [](TReceivingPort& port) { port.Names.SetChannel("Temp", 4); }, "names \"Temp=4\"\r\n"},
-        {"all", [](TReceivingPort& port) {
+        {"names assigned as they came",
+         [](TReceivingPort& port) {
+             port.Names.ChannelOf("Temp");
+             port.Names.ChannelOf("Hum");
+         },
+         "names \"Temp=1;Hum=2\"\r\n"},
+        {"a name by hand", [](TReceivingPort& port) { port.Names.SetChannel("Temp", 4); },
+         "names \"Temp=4\"\r\nhandnames \"Temp\"\r\n"},
+        {"all",
+         [](TReceivingPort& port) {
              port.SetInputFormat(1);
              port.SetFirstChannel(7);
              port.SetSeparator(2);
              port.Names.SetChannel("a=b", 9);
+             port.Names.ChannelOf("Temp");
              port.Names.SetChannel("Hum", 3);
          },
-         "inputformat 1\r\nfirstchannel 7\r\nseparator 2\r\nnames \"a\\=b=9;Hum=3\"\r\n"},
+         "inputformat 1\r\nfirstchannel 7\r\nseparator 2\r\nnames \"a\\=b=9;Temp=7;Hum=3\"\r\n"
+         "handnames \"a\\=b;Hum\"\r\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -149,9 +159,33 @@ TEST(PortSectionsTest, InputSettingsAreWrittenOnlyWhenChanged) {
             const auto& port = dynamic_cast<const TReceivingPort&>(*loaded.Ports[i]);
             EXPECT_EQ(port.Input, recv->Input);
             EXPECT_EQ(port.Names.Assignments(), recv->Names.Assignments());
+            EXPECT_EQ(port.Names.HandText(), recv->Names.HandText());
         }
         EXPECT_EQ(loaded.Files.SaveToText(), text);
     }
+}
+
+// A project from before names could be put by hand: its names are automatic, move with the
+// first channel, and the project saves as it was.
+TEST(PortSectionsTest, NamesOfAnOlderProjectMoveWithTheFirstChannel) {
+    const std::string text = "SGUDPRECV\r\nip \"127.0.0.1\"\r\nport \"15005\"\r\ninputformat 2\r\n"
+                             "firstchannel 5\r\nnames \"Temp=5;Hum=6;Pres=40\"\r\n";
+    TProject project;
+    project.Files.LoadFromText(text);
+    ASSERT_EQ(project.Ports.Count(), 1);
+    EXPECT_EQ(project.Files.SaveToText(), text);
+    auto& port = dynamic_cast<TReceivingPort&>(*project.Ports[0]);
+    EXPECT_EQ(port.Names.HandText(), "");
+    port.SetFirstChannel(11);
+    EXPECT_EQ(port.Names.ToText(), "Temp=11;Hum=12;Pres=46");
+    // Saved with a name by hand and opened again, that name stays when the first channel moves.
+    port.SetNames("Temp=11;Hum=12;Pres=40");
+    TProject loaded;
+    loaded.Files.LoadFromText(project.Files.SaveToText());
+    auto& again = dynamic_cast<TReceivingPort&>(*loaded.Ports[0]);
+    EXPECT_EQ(again.Names.HandText(), "Pres");
+    again.SetFirstChannel(1);
+    EXPECT_EQ(again.Names.ToText(), "Temp=1;Hum=2;Pres=40");
 }
 
 TEST(PortSectionsTest, InputSettingsOutsideTheirValuesAreBoundedAndReported) {

@@ -784,4 +784,61 @@ TEST_F(InterfaceSheetTest, TheInputSettingsOfAReceivingPortAreSetOnItsPage) {
     }
 }
 
+// A port switched from the command protocol to a format that assigns channels starts at a block
+// of ten that no other port uses; a port clear of the others keeps its first channel.
+TEST_F(InterfaceSheetTest, APortSwitchedToAssignChannelsLeavesTheChannelsOfTheOthers) {
+    TUDPRecv* first = Ports.Add<TUDPRecv>();
+    first->SetInputFormat(static_cast<int32_t>(TInputFormat::NumberLines));
+    TUDPRecv* second = Ports.Add<TUDPRecv>();
+    click(Sheet.Boxes()[1]);
+    QWidget* page = Sheet.Page(TUDPRecv::kKindCode);
+    auto* format = page->findChild<QComboBox*>(QStringLiteral("ComboBoxInputFormat"));
+    auto* spin = page->findChild<QSpinBox*>(QStringLiteral("SpinFirstChannel"));
+    ASSERT_TRUE(format && spin);
+
+    pickItem(format, QStringLiteral("JSON-Zeilen"));
+    EXPECT_EQ(second->Input.FirstChannel, 11);
+    EXPECT_EQ(spin->value(), 11);
+    // Back to commands and to lines again: the block it has is free, so it stays.
+    pickItem(format, QStringLiteral("Signalo-Befehle"));
+    pickItem(format, QStringLiteral("Zahlenzeilen"));
+    EXPECT_EQ(second->Input.FirstChannel, 11);
+    // Moved by hand onto the first port's channels, and switched between assigning formats,
+    // it stays where the user put it.
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("1"));
+    QTest::keyClick(spin, Qt::Key_Return);
+    pickItem(format, QStringLiteral("Name:Wert"));
+    EXPECT_EQ(second->Input.FirstChannel, 1);
+}
+
+// Changing "Erster Kanal" takes the names assigned as they came along; a name typed onto its
+// channel stays there.
+TEST_F(InterfaceSheetTest, TheFirstChannelTakesTheAutomaticNamesAlong) {
+    TUDPRecv* port = Ports.Add<TUDPRecv>();
+    port->SetInputFormat(static_cast<int32_t>(TInputFormat::NameValues));
+    port->Names.ChannelOf("Temp");
+    port->Names.ChannelOf("Hum");
+    click(Sheet.Boxes()[0]);
+    QWidget* page = Sheet.Page(TUDPRecv::kKindCode);
+    auto* spin = page->findChild<QSpinBox*>(QStringLiteral("SpinFirstChannel"));
+    auto* names = page->findChild<QLineEdit*>(QStringLiteral("EditNames"));
+    ASSERT_TRUE(spin && names);
+    EXPECT_EQ(names->text(), QStringLiteral("Temp=1;Hum=2"));
+    const auto typeFirst = [&](const QString& first) {
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin, first);
+        QTest::keyClick(spin, Qt::Key_Return);
+    };
+
+    typeFirst(QStringLiteral("11"));
+    EXPECT_EQ(names->text(), QStringLiteral("Temp=11;Hum=12"));
+    typeAndFinish(names, QStringLiteral("Temp=11;Hum=50"));
+    typeFirst(QStringLiteral("21"));
+    EXPECT_EQ(names->text(), QStringLiteral("Temp=21;Hum=50"));
+    EXPECT_EQ(port->Names.Describe(), "Temp → #21, Hum → #50");
+}
+
 } // namespace

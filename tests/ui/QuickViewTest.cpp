@@ -12,8 +12,11 @@
 #include "ui/SheetSelect.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QToolTip>
 
 namespace {
 
@@ -261,6 +264,36 @@ TEST_F(QuickViewTest, NamesComeFromThePortsInputFormat) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet().Model().RowOf(2)->Name == "Hum"; }, kWaitMs));
     EXPECT_EQ(sheet().Model().RowOf(1)->Name, "Temp");
     EXPECT_DOUBLE_EQ(sheet().Model().RowOf(1)->Value, 22.5);
+}
+
+// A channel written by two ports says so in its name column and its tool tip, until the next
+// connection starts afresh.
+TEST_F(QuickViewTest, AChannelWrittenByTwoPortsSaysWhich) {
+    TUDPRecv* second = addLoopbackReceiver();
+    second->Input.Format = TInputFormat::NameValues;
+    connectAndOpenQuickView();
+    TUdpSocket otherDevice;
+    ASSERT_TRUE(otherDevice.SetRemote(kLoopback, second->Port));
+    ASSERT_TRUE(device.Send("#1F5;"));
+    ASSERT_TRUE(showsChannels({1}));
+    ASSERT_TRUE(otherDevice.Send("Temp:7\n"));
+    const QString expected =
+        QStringLiteral("Temp \u26A0 von UDP 127.0.0.1:%1 und UDP 127.0.0.1:%2 beschrieben")
+            .arg(QString::fromStdString(second->Port), QString::fromStdString(receiver->Port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet().NameText(0) == expected; }, kWaitMs))
+        << sheet().NameText(0).toStdString();
+    QHelpEvent help(QEvent::ToolTip, rowPoint(0), sheet().RowsWidget()->mapToGlobal(rowPoint(0)));
+    QApplication::sendEvent(sheet().RowsWidget(), &help);
+    EXPECT_EQ(QToolTip::text(), expected);
+
+    // Connected again, the ports start without a clash.
+    clickTab(kTabRun);
+    click(form().ButtonDisconnect);
+    ASSERT_EQ(status(), QStringLiteral("Getrennt"));
+    connectAndOpenQuickView();
+    ASSERT_TRUE(otherDevice.Send("Temp:8\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet().NameText(0) == QStringLiteral("Temp"); }, kWaitMs))
+        << sheet().NameText(0).toStdString();
 }
 
 } // namespace

@@ -715,10 +715,13 @@ void TPortBox::updateState() {
     QString note;
     if (const auto* receiver = dynamic_cast<const TReceivingPort*>(Port))
         text += readingText(*receiver, state == TPortState::Connected, note);
-    if (StateLabel->text() != text) {
-        StateLabel->setText(text);
+    // Cut to the box's width; the whole line is the tool tip.
+    const QString shownState =
+        StateLabel->fontMetrics().elidedText(text, Qt::ElideRight, StateLabel->width());
+    if (StateLabel->text() != shownState)
+        StateLabel->setText(shownState);
+    if (StateLabel->toolTip() != text)
         StateLabel->setToolTip(text);
-    }
     if (StateLabel->palette().color(QPalette::WindowText) != color)
         setTextColor(StateLabel, color);
     // Why it failed or was lost, for as long as it is not connected again; otherwise what is
@@ -727,8 +730,11 @@ void TPortBox::updateState() {
                              (state == TPortState::Connecting && !Port->Live.Reason.empty());
     if (reasonShown)
         note = toQString(Port->Live.Reason);
-    if (FSheet && note.isEmpty())
-        note = toQString(ClashText(ChannelClashes(FSheet->FPorts), *Port));
+    if (FSheet && !reasonShown) {
+        const QString clashes = toQString(ClashText(ChannelClashes(FSheet->FPorts), *Port));
+        if (!clashes.isEmpty())
+            note += (note.isEmpty() ? QString() : QStringLiteral("; ")) + clashes;
+    }
     showNote(note);
 
     // Each port has its own switch while the ports run each on their own.
@@ -756,8 +762,11 @@ QString TPortBox::readingText(const TReceivingPort& port, bool connected, QStrin
         FRateSinceMs = now;
         FRateValues = stats.Values;
     }
+    // What it could not read goes on the red line below, where it is not cut off.
     if (port.EveryLineRejected())
         note = TTexts::tr("Keine Zeile lesbar – siehe „Rohdaten“");
+    else if (stats.Rejected > 0)
+        note = TTexts::tr("%1 Zeilen nicht lesbar").arg(stats.Rejected);
     if (!connected)
         return {};
     const QLocale locale;
@@ -767,8 +776,6 @@ QString TPortBox::readingText(const TReceivingPort& port, bool connected, QStrin
                 TTexts::tr("letzter Wert vor %1 s")
                     .arg(locale.toString(
                         static_cast<double>(std::max<int64_t>(0, now - stats.LastValueMs)) / 1000.0, 'f', 1));
-    if (stats.Rejected > 0)
-        text += QStringLiteral(" · ") + TTexts::tr("%1 Zeilen nicht lesbar").arg(stats.Rejected);
     return text;
 }
 

@@ -75,8 +75,8 @@ private:
     friend class TInterfaceSheet;
 
     void updateState();
-    // " · 12,0 Werte/s · letzter Wert vor 0,3 s · 2 Zeilen nicht lesbar" while connected; `note`
-    // says when every line was rejected.
+    // " · 12,0 Werte/s · letzter Wert vor 0,3 s" while connected; `note` says how many lines
+    // could not be read, or that none could.
     QString readingText(const TReceivingPort& port, bool connected, QString& note);
     void showNote(const QString& note);
     void placeChildren();

@@ -129,10 +129,10 @@ TEST_F(LiveConnectionTest, EachBoxTellsHowItsPortStandsAndSwitchesItAlone) {
     ASSERT_TRUE(sendTo(receiver->Port, "#5Fabc;"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return receiver->ReadStats().Rejected == 1; }, kWaitMs));
     program->InterfaceSheet->UpdateView();
-    const QString reading = good->StateLabel->text();
+    const QString reading = good->StateLabel->toolTip();
     EXPECT_TRUE(reading.contains(QStringLiteral("Werte/s"))) << reading.toStdString();
     EXPECT_TRUE(reading.contains(QStringLiteral("letzter Wert vor "))) << reading.toStdString();
-    EXPECT_TRUE(reading.endsWith(QStringLiteral(" · 1 Zeilen nicht lesbar"))) << reading.toStdString();
+    EXPECT_EQ(good->NoteLabel->toolTip(), QStringLiteral("1 Zeilen nicht lesbar"));
     ASSERT_NE(good->RawDataButton, nullptr);
     click(good->RawDataButton);
     EXPECT_NE(TRawDataView::Find(*receiver), nullptr);

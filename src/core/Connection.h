@@ -45,6 +45,8 @@ public:
     // ones and tries waiting ones again; true when a port's state changed since the last pass.
     virtual bool PortsPass() { return false; }
     virtual TPortsSummary Summary() const { return {}; }
+    // Each on its own: whether a port is opening or waiting to be tried again (asked every pass).
+    virtual bool AnyOpening() const { return false; }
     // Starts what ConnectAll needs done first and may take long (looking up host names,
     // opening serial lines, on worker threads); returns at once.
     virtual void PrepareConnect() {}

@@ -9,6 +9,7 @@
 #include "core/UiText.h"
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -465,7 +466,7 @@ void TTerminal::showLiveState() {
     FView->ShowConnectError(reasons);
 }
 
-void TTerminal::endConnection(const std::string& reason) {
+void TTerminal::endConnection(const std::optional<std::string>& reason) {
     if (FView)
         FView->SetConnectionPass(false);
     if (FPorts)
@@ -474,13 +475,14 @@ void TTerminal::endConnection(const std::string& reason) {
     FSummaryShown = false;
     StopStream();
     Tick();
-    if (!reason.empty())
-        Trace("Connection ended: " + reason);
+    if (reason && !reason->empty())
+        Trace("Connection ended: " + *reason);
     if (!FView)
         return;
     FView->ShowStatus(kStatusSilver, UiText(SG_TEXT("Signalo", "Getrennt")));
     FView->ShowAlive(false);
-    FView->ShowConnectError(reason);
+    if (reason)
+        FView->ShowConnectError(*reason);
     FView->UpdateFrames();
 }
 
@@ -489,8 +491,7 @@ bool TTerminal::IsConnecting() const {
         return true;
     if (AllOrNone() || !IsConnected())
         return false;
-    const TPortsSummary summary = FPorts->Summary();
-    return summary.Connecting + summary.Waiting > 0;
+    return FPorts->AnyOpening();
 }
 
 void TTerminal::Disconnect() {
@@ -504,22 +505,9 @@ void TTerminal::Disconnect() {
     }
     if (!IsConnected())
         return;
-    if (FView)
-        FView->SetConnectionPass(false);
-    if (FPorts)
-        FPorts->DisconnectAll();
-    Connected.store(false, std::memory_order_release);
-    FSummaryShown = false;
-    StopStream();
-    Tick();
-    if (!FView)
-        return;
-    FView->ShowStatus(kStatusSilver, UiText(SG_TEXT("Signalo", "Getrennt")));
-    FView->ShowAlive(false);
-    // What a port failed with is no news once the user ended the connection.
-    if (!AllOrNone())
-        FView->ShowConnectError({});
-    FView->UpdateFrames();
+    // What a port failed with is no news once the user ended the connection; all or none keeps
+    // showing why the last connect failed.
+    endConnection(AllOrNone() ? std::nullopt : std::optional<std::string>(std::string()));
 }
 
 void TTerminal::StopConnecting() {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,8 +165,9 @@ private:
     // Each port on its own: shows how the ports stand, and ends the connection once every
     // port has failed for good or is switched off.
     void showLiveState();
-    // The connection ends: ports closed, tick and streams stopped, last values shown.
-    void endConnection(const std::string& reason);
+    // The connection ends: ports closed, tick and streams stopped, last values shown; `reason`
+    // replaces what the line beside the status says (none: it stays).
+    void endConnection(const std::optional<std::string>& reason);
     // The channel was stored into by the writer of the lock holder.
     void noteWriter(TKanal& channel) const;
     void finishConnect();

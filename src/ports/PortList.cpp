@@ -381,6 +381,13 @@ TPortsSummary TPortList::Summary() const {
     return summary;
 }
 
+bool TPortList::AnyOpening() const {
+    for (const auto& port : FPorts)
+        if (port->Live.State == TPortState::Connecting || port->Live.State == TPortState::Waiting)
+            return true;
+    return false;
+}
+
 TPortState TPortList::StateOf(const TSGPort& port) const {
     if (!AllOrNone())
         return port.Live.State;

@@ -55,6 +55,7 @@ public:
     void ClosePort(int32_t index) override;
     bool PortsPass() override;
     TPortsSummary Summary() const override;
+    bool AnyOpening() const override;
     // Opens, switches off or reopens one port alone.
     void Open(TSGPort* port);
     void Close(TSGPort* port);

@@ -40,15 +40,10 @@ protected:
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return ports().StateOf(*receiver) == TPortState::Connected; }, kWaitMs));
     }
-    // Sends until the element shows the value: a datagram sent before its port was open is gone.
+    // Sends one command to the open port and waits until the element shows the value.
     bool deliver(const TSGElementBase& element, const std::string& command, double value) {
-        return QTest::qWaitFor(
-            [&] {
-                sendTo(receiver->Port, command);
-                QTest::qWait(20);
-                return element.Value() == value;
-            },
-            kWaitMs);
+        return sendTo(receiver->Port, command) &&
+               QTest::qWaitFor([&] { return element.Value() == value; }, kWaitMs);
     }
     TSGNumericDisp* demoDisplay() {
         for (TSGElementBase* element : *program->InstrumentList)
@@ -97,13 +92,9 @@ TEST_F(LiveConnectionTest, AChartPlacedWhileConnectedDrawsAtOnce) {
     ASSERT_NE(chart, nullptr);
     chart->SetSource("#9");
     chart->SettingsChanged();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            sendTo(receiver->Port, "#9F2;");
-            QTest::qWait(50);
-            return chart->PointCount(0) > 2;
-        },
-        kWaitMs))
+    // One value, and the chart samples it at its period from now on.
+    ASSERT_TRUE(deliver(*chart, "#9F2;", 2.0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart->PointCount(0) > 2; }, kWaitMs))
         << "the chart stayed empty";
 }
 
